@@ -1,0 +1,51 @@
+// The article catalogue: loading, saving and searching the article table.
+#include "app/core_logic/articles.hpp"
+
+#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/sortie.hpp"
+
+int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int capacite) {
+    int r = 0;
+    float p = 0, v = 0, x = 0;
+    return chargerEnregistrements(
+        FICHIER_ARTICLES, capacite,
+        [&](Flux& flux) {
+            return convertirEntier(flux, r) == Conversion::Reussie &&
+                   convertirReel(flux, p) == Conversion::Reussie &&
+                   convertirReel(flux, v) == Conversion::Reussie &&
+                   convertirReel(flux, x) == Conversion::Reussie;
+        },
+        [&](int ligne) {
+            const auto i = static_cast<std::size_t>(ligne);
+            ref[i] = r;
+            poids[i] = p;
+            volume[i] = v;
+            prix[i] = x;
+        });
+}
+
+void sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids,
+                       const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles) {
+    Contenu contenu;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nbArticles) && i < ref.size(); ++i) {
+        ajouterTexte(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
+                     static_cast<double>(poids[i]), static_cast<double>(volume[i]),
+                     static_cast<double>(prix[i]));
+    }
+    if (remplacerFichier(FICHIER_ARTICLES, contenu) != 0) {
+        ecrireErreur("\n Problème ouverture ficher\n");
+    }
+}
+
+int trouver_index_article(int valeur, const ColonneInt& colonne, int nb) {
+    return trouverIndex(valeur, colonne, nb);
+}
+
+void rechercheRefArticle(const ColonneInt& ref, int refCherchee, int* index, int nbArticles) {
+    *index = trouverIndex(refCherchee, ref, nbArticles);
+    if (*index < 0) {
+        ecrireErreur("\t Article non trouvé.\n");
+    }
+}

@@ -1,0 +1,27 @@
+// The article catalogue: its table, the file donnee/articles.txt and the lookups by reference.
+#pragma once
+
+#include "app/core_logic/tables.hpp"
+
+/// Path of the catalogue file, relative to the working directory.
+inline constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
+
+/// Loads the catalogue file into the four columns, at most `capacite` rows; returns the count.
+/// A file that cannot be opened is reported ("fopen: ...") and loads nothing; reading stops
+/// silently at the first record that does not convert; a record beyond the capacity is dropped
+/// with "Tableau plein" on standard error.
+int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int capacite);
+
+/// Writes the `nbArticles` rows to the catalogue file, one line each, measures with two
+/// decimals. On failure prints "\n Problème ouverture ficher\n" on standard error and leaves
+/// the file as it was.
+void sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids,
+                       const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles);
+
+/// Index of the first of the `nb` first entries of `colonne` equal to `valeur`, or -1.
+int trouver_index_article(int valeur, const ColonneInt& colonne, int nb);
+
+/// Stores in `*index` the row of the first article whose reference is `refCherchee`; when
+/// there is none, prints "\t Article non trouvé.\n" on standard error and stores -1.
+void rechercheRefArticle(const ColonneInt& ref, int refCherchee, int* index, int nbArticles);

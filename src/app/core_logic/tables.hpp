@@ -1,0 +1,39 @@
+// Column tables shared by the whole shop: capacity, column types, row lookup and row removal.
+#pragma once
+
+#include <array>
+
+/// Capacity of every table (articles, clients, cart lines).
+inline constexpr int TAILLE_MAX = 100;
+
+using ColonneInt = std::array<int, TAILLE_MAX>;
+using ColonneFloat = std::array<float, TAILLE_MAX>;
+
+/// Index of the first of the entries 0 to nb-1 of `colonne` equal to `valeur`, or -1.
+/// Entries past `nb` are never read; a count outside 0..TAILLE_MAX is clamped to it.
+inline int trouverIndex(int valeur, const ColonneInt& colonne, int nb) {
+    if (nb > TAILLE_MAX) {
+        nb = TAILLE_MAX;
+    }
+    for (int i = 0; i < nb; ++i) {
+        if (colonne[static_cast<std::size_t>(i)] == valeur) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/// Removes row `index` of a table of `nb` rows held as parallel columns: every later row moves
+/// one place towards the front, in order, and `nb` falls by one.
+/// Requires 0 <= index < nb <= TAILLE_MAX; otherwise nothing changes.
+template <typename... Colonnes>
+void supprimerLigne(int index, int& nb, Colonnes&... colonnes) {
+    if (index < 0 || index >= nb || nb > TAILLE_MAX) {
+        return;
+    }
+    for (int j = index; j < nb - 1; ++j) {
+        const auto a = static_cast<std::size_t>(j);
+        ((colonnes[a] = colonnes[a + 1]), ...);
+    }
+    --nb;
+}

@@ -1,0 +1,56 @@
+// The program's entry: the choice of interface, and the end of a run however it comes.
+#include "main/boutique.hpp"
+
+#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/sortie.hpp"
+#include "app/interface/interface_client.hpp"
+#include "app/interface/interface_resp.hpp"
+
+namespace {
+
+constexpr int INTERFACE_RESPONSABLE = 1;
+constexpr int INTERFACE_CLIENT = 2;
+
+}  // namespace
+
+int choixInterface() {
+    ecrire("Choix de l'interface: \n");
+    ecrire("1. Interface 'responsable': Pour les responsables\n");
+    ecrire("2. Interface 'Client'     : Pour les clients\n");
+    static constexpr Lecture lecture{
+        .invite = "Vous choisissez l'interface n°: ",
+        .erreur = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ",
+        .inviteRepetee = true};
+    const int choix = lireValide<int>(lecture, [](int v) {
+        return v == INTERFACE_RESPONSABLE || v == INTERFACE_CLIENT;
+    });
+    if (choix == INTERFACE_RESPONSABLE) {
+        ecrire("Vous avez choisi l'interface responsable.\n");
+    } else {
+        ecrire("Vous avez choisi l'interface client.\n");
+    }
+    return choix;
+}
+
+int lancerBoutique() {
+    int statut = 0;
+    try {
+        if (choixInterface() == INTERFACE_RESPONSABLE) {
+            if (affichageConnexion() == 0) {
+                global_resp();
+            }
+        } else {
+            global_client();
+        }
+    } catch (const FinDeSaisie&) {
+        ecrireErreur("Fin de la saisie : rien n'a été enregistré.\n");
+        statut = 1;
+    } catch (const DonneesOccupees&) {
+        ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
+        statut = 1;
+    }
+    viderSortie();
+    deverrouillerDonnees();
+    return statut;
+}

@@ -1,0 +1,11 @@
+// The program's entry: the choice of interface and the one place where a run ends.
+#pragma once
+
+/// Asks which interface to open until the answer is 1 (manager) or 2 (client), confirms it and
+/// returns it. Raises FinDeSaisie at the end of input.
+int choixInterface();
+
+/// The whole run: the choice, then the chosen interface. Returns the exit status: 0 after a
+/// quit through a menu or a failed login; 1 when standard input ended (nothing is saved then)
+/// or when another run holds donnee/.
+int lancerBoutique();

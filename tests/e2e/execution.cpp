@@ -1,0 +1,174 @@
+// Runs a built program in a fresh working directory with a scripted standard input.
+#include "e2e/execution.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+// Removes every directory made by dossierTemporaire when the test program ends.
+struct Nettoyage {
+    std::vector<std::string> dossiers;
+    ~Nettoyage() {
+        for (const auto& d : dossiers) {
+            std::error_code ignore;
+            std::filesystem::remove_all(d, ignore);
+        }
+    }
+};
+
+Nettoyage& nettoyage() {
+    static Nettoyage n;
+    return n;
+}
+
+}  // namespace
+
+std::string programmeBoutique() { return BOUTIQUE_EXE; }
+
+std::string dossierTemporaire() {
+    const char* base = std::getenv("TMPDIR");
+    std::string modele = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                         "/boutique-test-XXXXXX";
+    if (::mkdtemp(modele.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp a échoué";
+        return "/nonexistent";
+    }
+    nettoyage().dossiers.push_back(modele);
+    return modele;
+}
+
+std::optional<std::string> lireFichier(const std::string& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) {
+        return std::nullopt;
+    }
+    std::ostringstream tout;
+    tout << f.rdbuf();
+    return tout.str();
+}
+
+void ecrireFichier(const std::string& chemin, const std::string& contenu) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << contenu;
+}
+
+Donnees lireDossier(const std::string& dossier) {
+    Donnees fichiers;
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator(dossier, erreur)) {
+        const std::string nom = entree.path().filename().string();
+        fichiers[nom] = lireFichier(entree.path().string()).value_or("<illisible>");
+    }
+    return fichiers;
+}
+
+void preparerDonnees(const std::string& dossier, const Donnees& donnees) {
+    std::filesystem::create_directories(dossier + "/donnee");
+    for (const auto& [nom, contenu] : donnees) {
+        ecrireFichier(dossier + "/donnee/" + nom, contenu);
+    }
+}
+
+int executer(const std::string& dossier, const std::string& programme,
+             const std::vector<std::string>& arguments, const std::string& entree,
+             const std::string& sortie, const std::string& erreur) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dossier.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, entree.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (erreur == sortie) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(programme.c_str()));
+    for (const auto& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    // A French locale in the environment must change nothing in what the program reads or
+    // prints.
+    std::vector<std::string> env = {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8",
+                                    "PATH=/usr/bin:/bin"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string v = *e;
+        if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 ||
+            v.rfind("TMPDIR=", 0) == 0) {
+            env.push_back(v);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& v : env) {
+        envp.push_back(v.data());
+    }
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(),
+                               envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        ADD_FAILURE() << "posix_spawn " << programme << " : " << rc;
+        return -1;
+    }
+    int etat = 0;
+    while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(etat)) {
+        return 128 + WTERMSIG(etat);
+    }
+    return WEXITSTATUS(etat);
+}
+
+Execution lancer(const std::string& entree, const Donnees& avant, const Options& options) {
+    const std::string programme =
+        options.programme.empty() ? programmeBoutique() : options.programme;
+    Execution resultat;
+    for (int tour = 0; tour < 2; ++tour) {
+        const std::string base = dossierTemporaire();
+        const std::string travail = base + "/travail";
+        std::filesystem::create_directories(travail);
+        if (!options.sansDossierDonnee) {
+            preparerDonnees(travail, avant);
+        }
+        ecrireFichier(base + "/entree", entree);
+        const bool melange = tour == 1;
+        const std::string sortie = base + "/sortie";
+        const std::string erreur = melange ? sortie : base + "/erreur";
+        const int statut = executer(travail, programme, options.arguments, base + "/entree",
+                                    sortie, erreur);
+        Donnees apres = lireDossier(travail + "/donnee");
+        if (melange) {
+            resultat.melange = lireFichier(sortie).value_or("");
+            EXPECT_EQ(statut, resultat.statut) << "le second passage diffère du premier";
+            EXPECT_EQ(apres, resultat.apres) << "le second passage diffère du premier";
+        } else {
+            resultat.sortie = lireFichier(sortie).value_or("");
+            resultat.erreur = lireFichier(erreur).value_or("");
+            resultat.statut = statut;
+            resultat.apres = std::move(apres);
+        }
+    }
+    return resultat;
+}
+
+}  // namespace e2e

@@ -1,0 +1,56 @@
+// Runs a built program in a fresh working directory with a scripted standard input.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+/// The files of donnee/ before a run (by name: "articles.txt", "client.txt", "mdp.txt"); a
+/// name left out is a file that does not exist.
+using Donnees = std::map<std::string, std::string>;
+
+struct Execution {
+    std::string sortie;   // standard output alone
+    std::string erreur;   // standard error alone
+    std::string melange;  // both streams through one pipe, as a terminal shows them
+    int statut = -1;      // exit status; 128 + n when killed by signal n
+    Donnees apres;        // every file in donnee/ after the run, by name
+};
+
+struct Options {
+    std::string programme;                 // defaults to the boutique executable
+    std::vector<std::string> arguments;
+    bool sansDossierDonnee = false;        // run without creating donnee/
+};
+
+/// Runs the program twice on copies of `avant` with `entree` as standard input: once with the
+/// two streams apart, once merged. `apres` and the status come from the first run; the test
+/// fails when the two runs disagree on the status or the files.
+Execution lancer(const std::string& entree, const Donnees& avant = {}, const Options& options = {});
+
+/// A new empty directory under the system's temporary directory, removed at the end of the
+/// test program's run.
+std::string dossierTemporaire();
+
+/// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> lireFichier(const std::string& chemin);
+/// Writes `contenu` to `chemin`, replacing it.
+void ecrireFichier(const std::string& chemin, const std::string& contenu);
+/// The files directly in `dossier`, by name, with their content.
+Donnees lireDossier(const std::string& dossier);
+/// Creates `dossier`/donnee and the files of `donnees` in it.
+void preparerDonnees(const std::string& dossier, const Donnees& donnees);
+
+/// Runs `programme` in `dossier` with standard input from the file `entree` and the two
+/// streams into the files `sortie` and `erreur` (the same path merges them). Returns the status.
+int executer(const std::string& dossier, const std::string& programme,
+             const std::vector<std::string>& arguments, const std::string& entree,
+             const std::string& sortie, const std::string& erreur);
+
+/// The path of the boutique executable under test.
+std::string programmeBoutique();
+
+}  // namespace e2e

@@ -1,0 +1,189 @@
+// Console input: the conversions, the shared validated read, verifInt, verifFloat, end of input.
+#include "app/core_logic/saisie.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/console.hpp"
+
+using essai::surConsole;
+
+namespace {
+
+constexpr const char* ERREUR_INT = "Erreur de saisie, veuillez recommencer : ";
+constexpr const char* ERREUR_FLOAT =
+    "ERREUR : Veuillez entrer une valeur valide (entier positif) : ";
+
+struct CasInt {
+    const char* nom;
+    const char* entree;
+    int attendu;
+    const char* reste;      // what the next read sees
+    int refus;              // how many error texts were printed
+};
+
+TEST(VerifInt, AccepteLePremierEntierPositifEtJetteSaLigne) {
+    const CasInt cas[] = {
+        {"simple", "7\nsuite", 7, "suite", 0},
+        {"blancs et lignes vides sautés", "\n   \n\t 12\n", 12, "", 0},
+        {"lettres après le nombre jetées", "12abc\n5\n", 12, "5\n", 0},
+        {"décimale tronquée, .5 jeté", "3.5\n9\n", 3, "9\n", 0},
+        {"mot refusé, ligne suivante lue", "abc\n4\n", 4, "", 1},
+        {"zéro et négatif refusés", "0\n-4\n8\n", 8, "", 2},
+        {"le reste d'une ligne refusée est perdu", "0 5\n6\n", 6, "", 1},
+        {"trop grand pour un int refusé", "99999999999\n3\n", 3, "", 1},
+        {"ne s'enroule jamais", "4294967298\n2\n", 2, "", 1},
+        {"plus grand int accepté", "2147483647\n", 2147483647, "", 0},
+        {"signe plus accepté", "+15\n", 15, "", 0},
+        {"signe seul refusé", "- 5\n1\n", 1, "", 1},
+        {"sans saut de ligne final", "42", 42, "", 0},
+    };
+    for (const auto& c : cas) {
+        int valeur = 0;
+        const auto ecran = surConsole(c.entree, [&] { verifInt(&valeur); });
+        EXPECT_EQ(valeur, c.attendu) << c.nom;
+        EXPECT_EQ(ecran.resteEntree, c.reste) << c.nom;
+        std::string erreurs;
+        for (int i = 0; i < c.refus; ++i) {
+            erreurs += ERREUR_INT;
+        }
+        EXPECT_EQ(ecran.erreur, erreurs) << c.nom;
+        EXPECT_EQ(ecran.sortie, "") << c.nom;
+        EXPECT_FALSE(ecran.finDeSaisie) << c.nom;
+    }
+}
+
+struct CasFloat {
+    const char* nom;
+    const char* entree;
+    float attendu;
+    const char* reste;
+    int refus;
+};
+
+TEST(VerifFloat, AccepteLePremierReelPositifEtLaisseLaLigne) {
+    const CasFloat cas[] = {
+        {"simple", "2.5\n", 2.5f, "\n", 0},
+        {"lettres laissées dans l'entrée", "12abc\n", 12.0f, "abc\n", 0},
+        {"la virgule arrête le nombre", "2,5\n", 2.0f, ",5\n", 0},
+        {"exposant", "1e2\n", 100.0f, "\n", 0},
+        {"zéro et négatif refusés", "0\n-4\n3\n", 3.0f, "\n", 2},
+        {"mot refusé", "abc\n1.25\n", 1.25f, "\n", 1},
+        {"nan refusé", "nan\n1\n", 1.0f, "\n", 1},
+        {"inf refusé, toute casse", "INF\n-Infinity\ninfinity\n2\n", 2.0f, "\n", 3},
+        {"dépassement du float refusé", "1e39\n5\n", 5.0f, "\n", 1},
+        {"point initial", ".5\n", 0.5f, "\n", 0},
+    };
+    for (const auto& c : cas) {
+        float valeur = 0;
+        const auto ecran = surConsole(c.entree, [&] { verifFloat(&valeur); });
+        EXPECT_EQ(valeur, c.attendu) << c.nom;
+        EXPECT_EQ(ecran.resteEntree, c.reste) << c.nom;
+        std::string erreurs;
+        for (int i = 0; i < c.refus; ++i) {
+            erreurs += ERREUR_FLOAT;
+        }
+        EXPECT_EQ(ecran.erreur, erreurs) << c.nom;
+    }
+}
+
+TEST(Lecture, FinDeSaisieLeveeSansBoucler) {
+    const char* entrees[] = {"", "   \n\n", "abc\n", "0\n", "abc"};
+    for (const char* entree : entrees) {
+        int valeur = 0;
+        const auto ecran = surConsole(entree, [&] { verifInt(&valeur); });
+        EXPECT_TRUE(ecran.finDeSaisie) << entree;
+    }
+    float reel = 0;
+    EXPECT_TRUE(surConsole("nan", [&] { verifFloat(&reel); }).finDeSaisie);
+    char mot[8];
+    std::size_t longueur = 0;
+    EXPECT_TRUE(surConsole(" \n ", [&] { lireMot(mot, sizeof mot, longueur); }).finDeSaisie);
+}
+
+TEST(Lecture, VariantesDuTexteApresUnRefus) {
+    static int menus = 0;
+    const Lecture simple{.invite = "Q ? ", .erreur = "E : "};
+    const Lecture inviteRepetee{.invite = "Q ? ", .erreur = "E : ", .inviteRepetee = true};
+    const Lecture menu{.invite = "Q ? ", .erreur = "E : ", .avantErreur = [] {
+                           ++menus;
+                           ecrire("[menu]");
+                       }};
+    const auto positif = [](int v) { return v > 0; };
+    int v = 0;
+    EXPECT_EQ(surConsole("x\n0\n3 4\n", [&] { v = lireValide<int>(simple, positif); }).sortie,
+              "Q ? E : E : ");
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(surConsole("x\n3\n", [&] { v = lireValide<int>(inviteRepetee, positif); }).sortie,
+              "Q ? E : Q ? ");
+    EXPECT_EQ(surConsole("x\n3\n", [&] { v = lireValide<int>(menu, positif); }).sortie,
+              "Q ? [menu]E : ");
+    EXPECT_EQ(menus, 1);
+    // The value's line stays for the next read unless the variant drops it.
+    EXPECT_EQ(surConsole("3 4\n", [&] { v = lireValide<int>(simple, positif); }).resteEntree,
+              " 4\n");
+}
+
+TEST(Lecture, OuiNonRefuseToutSaufZeroEtUn) {
+    const Lecture question{.invite = "Oui ? ", .erreur = "E"};
+    int reponse = -1;
+    const auto ecran = surConsole("2\n-1\nnon\n1abc\n", [&] { reponse = lireOuiNon(question); });
+    EXPECT_EQ(reponse, 1);
+    EXPECT_EQ(ecran.sortie, "Oui ? EEE");
+    EXPECT_EQ(ecran.resteEntree, "abc\n");
+}
+
+TEST(Lecture, RechercheRelitTantQueLaValeurEstAbsente) {
+    int trouve = 0;
+    const auto ecran = surConsole("5\nabc\n7 8\n", [&] {
+        trouve = lireRecherche("N : ", "Absent : ", [](int v) { return v == 7; });
+    });
+    EXPECT_EQ(trouve, 7);
+    EXPECT_EQ(ecran.sortie, "N : Absent : ");
+    EXPECT_EQ(ecran.erreur, ERREUR_INT);
+    EXPECT_EQ(ecran.resteEntree, "");
+}
+
+TEST(Conversions, MotLuEnEntierSansDepasserLeTampon) {
+    Flux flux;
+    const std::string long_mot(10000, 'a');
+    const std::string texte = "  court " + long_mot + " fin";
+    ouvrirFlux(flux, texte);
+    char mot[6];
+    std::size_t longueur = 0;
+    ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie);
+    EXPECT_STREQ(mot, "court");
+    EXPECT_EQ(longueur, 5u);
+    ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie);
+    EXPECT_STREQ(mot, "aaaaa");
+    EXPECT_EQ(longueur, long_mot.size());
+    ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie);
+    EXPECT_STREQ(mot, "fin");
+    EXPECT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Fin);
+}
+
+TEST(Conversions, NombreAChevalSurDeuxBlocs) {
+    // A number that starts at the very end of one block must be read whole.
+    const std::string texte = std::string(TAILLE_BLOC - 2, ' ') + "123456 -7.25e1";
+    Flux flux;
+    ouvrirFlux(flux, texte);
+    int entier = 0;
+    double reel = 0;
+    ASSERT_EQ(convertirEntier(flux, entier), Conversion::Reussie);
+    EXPECT_EQ(entier, 123456);
+    ASSERT_EQ(convertirDouble(flux, reel), Conversion::Reussie);
+    EXPECT_EQ(reel, -72.5);
+    EXPECT_EQ(convertirEntier(flux, entier), Conversion::Fin);
+}
+
+TEST(Conversions, NombreDePlusDUnBlocRefuse) {
+    const std::string texte = std::string(2 * TAILLE_BLOC, '1');
+    Flux flux;
+    ouvrirFlux(flux, texte);
+    double reel = 0;
+    EXPECT_EQ(convertirDouble(flux, reel), Conversion::Echouee);
+}
+
+}  // namespace
