@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/console.hpp"
 
@@ -20,8 +21,8 @@ struct CasInt {
     const char* nom;
     const char* entree;
     int attendu;
-    const char* reste;      // what the next read sees
-    int refus;              // how many error texts were printed
+    const char* reste;  // what the next read sees
+    int refus;          // how many error texts were printed
 };
 
 TEST(VerifInt, AccepteLePremierEntierPositifEtJetteSaLigne) {
@@ -39,6 +40,17 @@ TEST(VerifInt, AccepteLePremierEntierPositifEtJetteSaLigne) {
         {"signe plus accepté", "+15\n", 15, "", 0},
         {"signe seul refusé", "- 5\n1\n", 1, "", 1},
         {"sans saut de ligne final", "42", 42, "", 0},
+        {"ligne CRLF", "12\r\n7\n", 12, "7\n", 0},
+        {"zéros en tête: décimal, pas octal", "012\n", 12, "", 0},
+        {"hexadécimal: 0 lu puis refusé", "0x1A\n5\n", 5, "", 1},
+        {"exposant: seul 1 est pris", "1e3\n", 1, "", 0},
+        {"juste au-dessus du plus grand int", "2147483648\n6\n", 6, "", 1},
+        {"plus petit int refusé (négatif)", "-2147483648\n6\n", 6, "", 1},
+        {"dépassement négatif refusé", "-99999999999\n6\n", 6, "", 1},
+        {"vingt chiffres", "99999999999999999999\n6\n", 6, "", 1},
+        {"nan n'est pas un entier", "nan\ninf\n3\n", 3, "", 2},
+        {"chiffres non ASCII refusés", "\xd9\xa3\n3\n", 3, "", 1},
+        {"le reste de la ligne acceptée est perdu", " 5 6\n7\n", 5, "7\n", 0},
     };
     for (const auto& c : cas) {
         int valeur = 0;
@@ -75,6 +87,16 @@ TEST(VerifFloat, AccepteLePremierReelPositifEtLaisseLaLigne) {
         {"inf refusé, toute casse", "INF\n-Infinity\ninfinity\n2\n", 2.0f, "\n", 3},
         {"dépassement du float refusé", "1e39\n5\n", 5.0f, "\n", 1},
         {"point initial", ".5\n", 0.5f, "\n", 0},
+        {"sans saut de ligne final", "2.5", 2.5f, "", 0},
+        {"ligne CRLF", "2.5\r\n", 2.5f, "\r\n", 0},
+        {"exposant incomplet: 1 pris, e laissé", "1e\n", 1.0f, "e\n", 0},
+        {"hexadécimal lu comme le ferait %f", "0x1p3\n", 8.0f, "\n", 0},
+        {"moins zéro refusé", "-0\n-0.0\n4\n", 4.0f, "\n", 2},
+        {"plus grand float accepté", "3.4028235e38\n", 3.4028235e38f, "\n", 0},
+        {"trop petit pour un float: refusé, jamais 0", "1e-50\n2\n", 2.0f, "\n", 1},
+        {"sous-normal refusé", "1e-40\n2\n", 2.0f, "\n", 1},
+        {"tout le reste d'une ligne refusée est perdu", "abc 5\n6\n", 6.0f, "\n", 1},
+        {"plus petit float normal accepté", "1.17549435e-38\n", 1.17549435e-38f, "\n", 0},
     };
     for (const auto& c : cas) {
         float valeur = 0;
@@ -184,6 +206,158 @@ TEST(Conversions, NombreDePlusDUnBlocRefuse) {
     ouvrirFlux(flux, texte);
     double reel = 0;
     EXPECT_EQ(convertirDouble(flux, reel), Conversion::Echouee);
+}
+
+// Every spelling of a non-finite number, in every case and with every sign, is refused by both
+// real conversions, and the input is left where it was so that the refusal drops it whole.
+TEST(Conversions, NonFinisRefusesPourFloatEtDouble) {
+    const char* textes[] = {"nan",       "NaN",       "NAN",      "-nan", "+nan",     "nan(123)",
+                            "inf",       "Inf",       "-inf",     "+INF", "infinity", "Infinity",
+                            "-INFINITY", "+infinity", "infinite", "nano"};
+    for (const char* texte : textes) {
+        const std::string ligne = std::string(texte) + " 7";
+        Flux flux;
+        ouvrirFlux(flux, ligne);
+        float reel = 1;
+        EXPECT_EQ(convertirReel(flux, reel), Conversion::Echouee) << texte;
+        EXPECT_EQ(reel, 1.0f) << texte;
+        double double_ = 1;
+        EXPECT_EQ(convertirDouble(flux, double_), Conversion::Echouee) << texte;
+        EXPECT_EQ(double_, 1.0) << texte;
+        char mot[16];
+        std::size_t longueur = 0;
+        ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie);
+        EXPECT_STREQ(mot, texte) << "the refused text must still be in the input";
+    }
+}
+
+// A number that does not fit its type fails without taking anything from the input.
+TEST(Conversions, NombreHorsLimitesLaisseLEntree) {
+    struct Cas {
+        const char* nom;
+        const char* texte;
+        Conversion (*convertir)(Flux&);
+    };
+    const Cas cas[] = {
+        {"int 4294967298", "4294967298",
+         [](Flux& f) {
+             int v = 0;
+             return convertirEntier(f, v);
+         }},
+        {"int -2147483649", "-2147483649",
+         [](Flux& f) {
+             int v = 0;
+             return convertirEntier(f, v);
+         }},
+        {"float 1e39", "1e39",
+         [](Flux& f) {
+             float v = 0;
+             return convertirReel(f, v);
+         }},
+        {"float 1e-50", "1e-50",
+         [](Flux& f) {
+             float v = 0;
+             return convertirReel(f, v);
+         }},
+        {"double 1e309", "1e309",
+         [](Flux& f) {
+             double v = 0;
+             return convertirDouble(f, v);
+         }},
+        {"double 1e-400", "1e-400",
+         [](Flux& f) {
+             double v = 0;
+             return convertirDouble(f, v);
+         }},
+    };
+    for (const auto& c : cas) {
+        const std::string texte = std::string("  ") + c.texte + "\n";
+        Flux flux;
+        ouvrirFlux(flux, texte);
+        EXPECT_EQ(c.convertir(flux), Conversion::Echouee) << c.nom;
+        char mot[16];
+        std::size_t longueur = 0;
+        ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie) << c.nom;
+        EXPECT_STREQ(mot, c.texte) << c.nom;
+    }
+}
+
+// "%lf", as the budget is read: a validated read of a double greater than 0.
+TEST(Lecture, DoubleCommeLeBudget) {
+    struct Cas {
+        const char* nom;
+        const char* entree;
+        double attendu;
+        const char* reste;
+        int refus;
+    };
+    const Cas cas[] = {
+        {"décimal", "12.5\n", 12.5, "\n", 0},
+        {"exposant", "1e3\n", 1000.0, "\n", 0},
+        {"précision double gardée", "0.1\n", 0.1, "\n", 0},
+        {"1e-50 est un double", "1e-50\n", 1e-50, "\n", 0},
+        {"sous-dépassement du double refusé", "1e-400\n3\n", 3.0, "\n", 1},
+        {"dépassement du double refusé", "1e309\n3\n", 3.0, "\n", 1},
+        {"au-delà du float mais double", "1e39\n", 1e39, "\n", 0},
+        {"nan et inf refusés", "-NaN\nINF\n-infinity\n3\n", 3.0, "\n", 3},
+        {"zéro et négatif refusés", "0\n-5\n3\n", 3.0, "\n", 2},
+        {"virgule arrête le nombre", "2,5\n", 2.0, ",5\n", 0},
+        {"sans saut de ligne final", "7.25", 7.25, "", 0},
+        {"ligne CRLF", "7.25\r\n", 7.25, "\r\n", 0},
+    };
+    const Lecture budget{.invite = "B : ", .erreur = "E : "};
+    for (const auto& c : cas) {
+        double valeur = 0;
+        const auto ecran = surConsole(
+            c.entree, [&] { valeur = lireValide<double>(budget, [](double v) { return v > 0; }); });
+        EXPECT_EQ(valeur, c.attendu) << c.nom;
+        EXPECT_EQ(ecran.resteEntree, c.reste) << c.nom;
+        std::string sortie = "B : ";
+        for (int i = 0; i < c.refus; ++i) {
+            sortie += "E : ";
+        }
+        EXPECT_EQ(ecran.sortie, sortie) << c.nom;
+        EXPECT_EQ(ecran.erreur, "") << c.nom;
+    }
+}
+
+// The prompt must be out before the program waits: standard output is flushed before each read.
+TEST(Lecture, SortieVideeAvantChaqueLecture) {
+    std::string sortie, erreur;
+    std::vector<std::string> vuAvantTest;
+    saisirDepuis("x\n5\n");
+    capturerSortie(&sortie, &erreur);
+    ecrire("Avant. ");
+    const Lecture lecture{.invite = "Q ? ", .erreur = "E : "};
+    lireValide<int>(lecture, [&](int v) {
+        vuAvantTest.push_back(sortie);
+        return v > 0;
+    });
+    capturerSortie(nullptr, nullptr);
+    // The test is only reached after a conversion, that is after the read.
+    EXPECT_EQ(vuAvantTest, (std::vector<std::string>{"Avant. Q ? E : "}));
+}
+
+TEST(Lecture, MotSansSautDeLigneEtLigneCRLF) {
+    char mot[8];
+    std::size_t longueur = 0;
+    auto ecran = surConsole("fin", [&] { lireMot(mot, sizeof mot, longueur); });
+    EXPECT_STREQ(mot, "fin");
+    EXPECT_FALSE(ecran.finDeSaisie);
+    ecran = surConsole("abc\r\nsuite", [&] { lireMot(mot, sizeof mot, longueur); });
+    EXPECT_STREQ(mot, "abc");
+    EXPECT_EQ(longueur, 3u);
+    EXPECT_EQ(ecran.resteEntree, "\r\nsuite");
+}
+
+// After a refusal at the very end of the input the error text is printed once, then the read
+// ends: it never loops on an input that cannot give more.
+TEST(Lecture, RefusPuisFinDeSaisie) {
+    int valeur = 0;
+    const auto ecran = surConsole("abc", [&] { verifInt(&valeur); });
+    EXPECT_TRUE(ecran.finDeSaisie);
+    EXPECT_EQ(ecran.erreur, ERREUR_INT);
+    EXPECT_EQ(ecran.resteEntree, "");
 }
 
 }  // namespace

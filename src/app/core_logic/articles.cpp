@@ -26,10 +26,10 @@ int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
         });
 }
 
-void sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids,
-                       const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles) {
+void sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
+                       const ColonneFloat& prix, int nbArticles) {
     Contenu contenu;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(nbArticles) && i < ref.size(); ++i) {
+    for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
         ajouterTexte(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));

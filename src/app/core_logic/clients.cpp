@@ -8,8 +8,7 @@
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 
-int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
-                    int capacite) {
+int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite) {
     int n = 0, e = 0;
     float c = 0;
     return chargerEnregistrements(
@@ -30,8 +29,7 @@ int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& e
 void sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                         const ColonneInt& etat, int nbClients) {
     Contenu contenu;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(nbClients) && i < numClient.size();
-         ++i) {
+    for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
         ajouterTexte(contenu, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]),
                      etat[i]);
     }

@@ -51,6 +51,21 @@ std::string dossierDe(const std::string& chemin) {
     return barre == std::string::npos ? "." : chemin.substr(0, barre);
 }
 
+std::string nomDe(const std::string& chemin) {
+    const std::size_t barre = chemin.rfind('/');
+    return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+// Whether the file at `chemin` may be replaced: a file that exists but that this user may not
+// write (a read-only catalogue) is refused as opening it for writing would be, rather than
+// silently replaced by the rename.
+bool remplacable(const char* chemin) {
+    if (::faccessat(AT_FDCWD, chemin, F_OK, AT_EACCESS) != 0) {
+        return true;  // a new file: whether it can be created is for mkstemp to say
+    }
+    return ::faccessat(AT_FDCWD, chemin, W_OK, AT_EACCESS) == 0;
+}
+
 int fdVerrou = -1;
 
 }  // namespace
@@ -80,15 +95,18 @@ int remplacerFichier(const char* chemin, const Contenu& contenu) {
     const std::string dossier = dossierDe(cible);
     // A leading dot keeps the temporary file apart from the data files; a run killed before the
     // rename leaves only such a file, which no loader ever opens.
-    std::string temporaire = dossier + "/." + cible.substr(dossier.size() + 1) + ".XXXXXX";
+    std::string temporaire = dossier + "/." + nomDe(cible) + ".XXXXXX";
+    if (!remplacable(chemin)) {
+        return -1;  // errno says why (EACCES, EROFS)
+    }
     const mode_t droits = droitsPour(chemin);
 
     const int fd = ::mkstemp(temporaire.data());
     if (fd < 0) {
         return -1;
     }
-    const bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille) && ::fchmod(fd, droits) == 0 &&
-                       ::fsync(fd) == 0;
+    const bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille) &&
+                       ::fchmod(fd, droits) == 0 && ::fsync(fd) == 0;
     if (!ecrit) {
         GardeErrno garde;
         ::close(fd);
@@ -140,4 +158,6 @@ int ouvrirDonnee(const char* chemin) {
     return fd;
 }
 
-void fermerDonnee(int fd) { ::close(fd); }
+void fermerDonnee(int fd) {
+    ::close(fd);
+}

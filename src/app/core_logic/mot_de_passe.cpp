@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/core_logic/fichier.hpp"
@@ -34,7 +35,9 @@ void chiffrementCesar(char* texte, int decalage) {
     }
 }
 
-void dechiffrerCesar(char* texte, int decalage) { chiffrementCesar(texte, decalage); }
+void dechiffrerCesar(char* texte, int decalage) {
+    chiffrementCesar(texte, decalage);
+}
 
 int decodageMDP(char* saisi) {
     const int fd = ::open(FICHIER_MDP, O_RDONLY | O_CLOEXEC);
@@ -46,10 +49,9 @@ int decodageMDP(char* saisi) {
     char stocke[MDP_TAMPON];
     std::size_t longueur = 0;
     int decalage = 0;
-    const bool lisible = convertirMot(flux, stocke, sizeof stocke, longueur) ==
-                             Conversion::Reussie &&
-                         longueur <= MDP_LONGUEUR_MAX &&
-                         convertirEntier(flux, decalage) == Conversion::Reussie;
+    const bool lisible =
+        convertirMot(flux, stocke, sizeof stocke, longueur) == Conversion::Reussie &&
+        longueur <= MDP_LONGUEUR_MAX && convertirEntier(flux, decalage) == Conversion::Reussie;
     fermerDonnee(fd);
     if (!lisible) {
         return -2;
@@ -58,10 +60,29 @@ int decodageMDP(char* saisi) {
     return std::strcmp(saisi, stocke) == 0 ? 0 : -2;
 }
 
+namespace {
+
+// Whether `mdp` is a word that decodageMDP can read back: 1 to 20 bytes, none of them white
+// space. Storing anything else would lock the manager out at the next login.
+bool motStockable(const char* mdp) {
+    const std::size_t longueur = ::strnlen(mdp, MDP_LONGUEUR_MAX + 1);
+    if (longueur == 0 || longueur > MDP_LONGUEUR_MAX) {
+        return false;
+    }
+    return std::none_of(mdp, mdp + longueur, [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    });
+}
+
+}  // namespace
+
 int enregistrerMotDePasse(char* mdp, int decalage) {
+    if (!motStockable(mdp)) {
+        ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+        return -1;
+    }
     char chiffre[MDP_TAMPON];
-    std::strncpy(chiffre, mdp, sizeof chiffre - 1);
-    chiffre[sizeof chiffre - 1] = '\0';
+    std::memcpy(chiffre, mdp, std::strlen(mdp) + 1);
     chiffrementCesar(chiffre, decalage);
     Contenu contenu;
     ajouterTexte(contenu, "%s %d", chiffre, decalage);

@@ -25,7 +25,8 @@ int decodageMDP(char* saisi);
 
 /// Enciphers `mdp` in place and writes it with its shift, replacing the file whole. Returns 0,
 /// or -1 with "Erreur lors de l'ouverture du fichier.\n" on standard error when the file could
-/// not be written whole (the old file then stays as it was, and `mdp` is left unchanged).
+/// not be written whole, or when `mdp` is not a word the login could read back (empty, over 20
+/// characters, holding white space); the old file then stays as it was, `mdp` unchanged.
 int enregistrerMotDePasse(char* mdp, int decalage);
 
 /// Stores `premier` with the shift when the two typings are equal. Returns 0 when stored; -1

@@ -83,7 +83,10 @@ bool fenetre(Flux& flux, char (&copie)[TAILLE_BLOC], std::size_t& longueur) {
         const char* debut = flux.tampon.data() + flux.debut;
         const std::size_t dispo = std::min(flux.fin - flux.debut, LONGUEUR_FENETRE);
         const char* blanc = std::find_if(debut, debut + dispo, estBlanc);
-        const bool complet = blanc != debut + dispo || flux.epuise;
+        // The run is whole when a blank ends it, or when the source is exhausted and the window
+        // holds everything that is left.
+        const bool complet =
+            blanc != debut + dispo || (flux.epuise && dispo == flux.fin - flux.debut);
         if (complet || dispo == LONGUEUR_FENETRE) {
             longueur = static_cast<std::size_t>(blanc - debut);
             std::memcpy(copie, debut, longueur);
@@ -171,16 +174,19 @@ Conversion convertirEntier(Flux& flux, int& valeur) {
         [](long v, bool debordement) { return !debordement && v >= INT_MIN && v <= INT_MAX; });
 }
 
+// A float or double is refused when it is not finite (a NaN makes every later comparison
+// false) or when its type cannot hold it: too large, or so small that it would silently become
+// 0 or lose its precision (ERANGE on underflow), like an int that does not fit.
 Conversion convertirReel(Flux& flux, float& valeur) {
     return convertirNombre(
         flux, valeur, [](const char* s, char** fin) { return std::strtof(s, fin); },
-        [](float v, bool) { return std::isfinite(v); });
+        [](float v, bool horsLimites) { return !horsLimites && std::isfinite(v); });
 }
 
 Conversion convertirDouble(Flux& flux, double& valeur) {
     return convertirNombre(
         flux, valeur, [](const char* s, char** fin) { return std::strtod(s, fin); },
-        [](double v, bool) { return std::isfinite(v); });
+        [](double v, bool horsLimites) { return !horsLimites && std::isfinite(v); });
 }
 
 Conversion convertirMot(Flux& flux, char* tampon, std::size_t taille, std::size_t& longueur) {
@@ -252,9 +258,15 @@ bool essayer(T& valeur, Convertir&& convertir) {
 
 }  // namespace
 
-bool essayerLecture(int& valeur) { return essayer(valeur, convertirEntier); }
-bool essayerLecture(float& valeur) { return essayer(valeur, convertirReel); }
-bool essayerLecture(double& valeur) { return essayer(valeur, convertirDouble); }
+bool essayerLecture(int& valeur) {
+    return essayer(valeur, convertirEntier);
+}
+bool essayerLecture(float& valeur) {
+    return essayer(valeur, convertirReel);
+}
+bool essayerLecture(double& valeur) {
+    return essayer(valeur, convertirDouble);
+}
 
 void commencerLecture(const Lecture& lecture) {
     if (lecture.invite != nullptr) {

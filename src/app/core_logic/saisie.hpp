@@ -19,12 +19,12 @@ inline constexpr std::size_t TAILLE_BLOC = 4096;
 
 /// A text read in blocks: a file descriptor (standard input, a data file) or a text in memory.
 struct Flux {
-    int fd = -1;                       // -1: the text comes from `memoire`
-    std::string_view memoire;          // what is left of an in-memory text
+    int fd = -1;               // -1: the text comes from `memoire`
+    std::string_view memoire;  // what is left of an in-memory text
     std::array<char, TAILLE_BLOC> tampon{};
-    std::size_t debut = 0;             // first unread byte of `tampon`
-    std::size_t fin = 0;               // one past the last byte read into `tampon`
-    bool epuise = false;               // the source has nothing more to give
+    std::size_t debut = 0;  // first unread byte of `tampon`
+    std::size_t fin = 0;    // one past the last byte read into `tampon`
+    bool epuise = false;    // the source has nothing more to give
 };
 
 /// Outcome of one conversion.
@@ -42,9 +42,10 @@ void ouvrirFlux(Flux& flux, std::string_view texte);
 /// "%d": skips white space, then takes the longest start of the input that forms an int.
 /// A number too large for an int fails like a non-number; the input is then left where it was.
 Conversion convertirEntier(Flux& flux, int& valeur);
-/// "%f": the same for a float; nan, inf, infinity and overflowing numbers fail.
+/// "%f": the same for a float; nan, inf, infinity (any case, any sign) fail, and so does a
+/// number too large or too small in magnitude for a float (1e39, 1e-50).
 Conversion convertirReel(Flux& flux, float& valeur);
-/// "%lf": the same for a double.
+/// "%lf": the same for a double (1e-50 is a double; 1e-400 and 1e309 are not).
 Conversion convertirDouble(Flux& flux, double& valeur);
 /// "%s": skips white space, then takes a word (a run of bytes without white space), whole.
 /// Keeps its first `taille`-1 bytes and a zero byte in `tampon`; `longueur` gets its full length.
@@ -63,12 +64,12 @@ void saisirDepuis(std::string_view texte);
 
 /// What a screen gives to the shared validated read.
 struct Lecture {
-    const char* invite = nullptr;      // printed once on standard output before the first try
-    const char* erreur = "";           // printed after each refusal
-    bool erreurSurErreur = false;      // the error text goes to standard error
-    bool inviteRepetee = false;        // after the error text, the prompt is printed again
-    void (*avantErreur)() = nullptr;   // printed before the error text (the menu box again)
-    bool ligneJeteeApres = false;      // after a good value the rest of its line is dropped too
+    const char* invite = nullptr;     // printed once on standard output before the first try
+    const char* erreur = "";          // printed after each refusal
+    bool erreurSurErreur = false;     // the error text goes to standard error
+    bool inviteRepetee = false;       // after the error text, the prompt is printed again
+    void (*avantErreur)() = nullptr;  // printed before the error text (the menu box again)
+    bool ligneJeteeApres = false;     // after a good value the rest of its line is dropped too
 };
 
 /// One attempt of a validated read: the conversion and nothing else. Raises FinDeSaisie.

@@ -2,12 +2,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 /// Capacity of every table (articles, clients, cart lines).
 inline constexpr int TAILLE_MAX = 100;
 
 using ColonneInt = std::array<int, TAILLE_MAX>;
 using ColonneFloat = std::array<float, TAILLE_MAX>;
+
+/// The number of rows a count stands for, as an index bound: the count itself when it is
+/// within 0..TAILLE_MAX, 0 for a negative count and TAILLE_MAX for a larger one.
+inline std::size_t lignesDe(int nb) {
+    return nb <= 0 ? 0 : static_cast<std::size_t>(nb < TAILLE_MAX ? nb : TAILLE_MAX);
+}
 
 /// Index of the first of the entries 0 to nb-1 of `colonne` equal to `valeur`, or -1.
 /// Entries past `nb` are never read; a count outside 0..TAILLE_MAX is clamped to it.

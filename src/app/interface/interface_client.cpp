@@ -1,4 +1,342 @@
 // The client run: session, menu, cart recap and cart screens.
 #include "app/interface/interface_client.hpp"
 
-void global_client() {}
+#include <cstddef>
+#include <limits>
+
+#include "app/core_logic/articles.hpp"
+#include "app/core_logic/clients.hpp"
+#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/panier.hpp"
+#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/tables.hpp"
+#include "app/interface/caisse.hpp"
+#include "app/interface/liste_articles.hpp"
+
+namespace {
+
+constexpr int CHOIX_RIEN = 0;
+constexpr int CHOIX_RECAP = 1;
+constexpr int CHOIX_ARTICLES = 2;
+constexpr int CHOIX_AJOUTER = 3;
+constexpr int CHOIX_SUPPRIMER = 4;
+constexpr int CHOIX_QUANTITE = 5;
+constexpr int CHOIX_REINITIALISER = 6;
+constexpr int CHOIX_QUITTER = 9;
+
+constexpr double SANS_BUDGET = -1;
+
+constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
+constexpr const char* ERREUR_REF_PANIER =
+    "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
+
+std::size_t rang(int i) { return static_cast<std::size_t>(i); }
+
+void affiche_contenu_panier(const ColonneInt& refPanier, int nbPanier) {
+    ecrire("Contenu du panier : ");
+    for (int i = 0; i < nbPanier; ++i) {
+        ecrire("%d ", refPanier[rang(i)]);
+    }
+    ecrire("\n");
+}
+
+// The lookup read of a reference among the cart's lines; the line is the first that holds it.
+int lire_ligne_panier(const char* invite, const ColonneInt& refPanier, int nbPanier) {
+    const int reference = lireRecherche(invite, ERREUR_REF_PANIER, [&](int v) {
+        return trouver_index_article(v, refPanier, nbPanier) >= 0;
+    });
+    return trouver_index_article(reference, refPanier, nbPanier);
+}
+
+}  // namespace
+
+float budget_en_float(double budget) {
+    constexpr auto plusGrand = static_cast<double>(std::numeric_limits<float>::max());
+    // Narrowing a double beyond every float is undefined; such a budget can never be exceeded
+    // anyway, and the largest float keeps it so.
+    if (budget > plusGrand) {
+        return std::numeric_limits<float>::max();
+    }
+    return static_cast<float>(budget);
+}
+
+void configurer_session_client(const ColonneInt& numClient, int nbClients, double* budget,
+                               float* volumeVehicule, float* chargeMax, int* numero_client) {
+    *numero_client = lireRecherche("Veuillez saisir votre numéro de client : ",
+                                   "ERREUR : Veuillez entrer un numéro de client valide : ",
+                                   [&](int v) {
+                                       return trouver_index_client(v, numClient, nbClients) >= 0;
+                                   });
+
+    static constexpr Lecture questionBudget{
+        .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
+        .erreur = ERREUR_OUI_NON};
+    if (lireOuiNon(questionBudget) == 1) {
+        static constexpr Lecture lectureBudget{
+            .invite = "Entrez le budget à ne pas dépasser : ",
+            .erreur = "ERREUR : Veuillez entrer un budget valide (nombre positif) : "};
+        *budget = lireValide<double>(lectureBudget, [](double v) { return v > 0; });
+    }
+
+    ecrire("Veuillez saisir la taille disponible du véhicule (en litres) : ");
+    verifFloat(volumeVehicule);
+    ecrire("Veuillez saisir la charge maximale autorisée (en kg) : ");
+    verifFloat(chargeMax);
+}
+
+void affiche_client() {
+    ecrire("\n");
+    ecrire("+-------------+\n");
+    ecrire("|| Bonjour ! ||\n");
+    ecrire("+-------------+\n");
+    ecrire("\n");
+    ecrire("+----------------------------------------------------------------+\n");
+    ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+    ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
+    ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
+    ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
+    ecrire("||\t4 : Supprimer un article du panier. \t\t\t||\n");
+    ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
+    ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
+    ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
+    ecrire("+----------------------------------------------------------------+\n");
+}
+
+void menu_client(int* choix) {
+    static constexpr Lecture lecture{.invite = "Vous choisissez: ",
+                                     .erreur = "ERREUR : Veuillez entrer un choix valide : "};
+    affiche_client();
+    *choix = lireValide<int>(lecture, [](int v) {
+        return (v >= CHOIX_RIEN && v <= CHOIX_REINITIALISER) || v == CHOIX_QUITTER;
+    });
+}
+
+void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePanier, int nbPanier,
+                          const ColonneInt& ref, const ColonneFloat& poids,
+                          const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
+                          const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                          int nbClients, int numero_client, float volumeVehicule, float chargeMax,
+                          float budget) {
+    float chargeTotale = 0;
+    float volumeTotal = 0;
+    float prixTotal = 0;
+    TexteAvertissement avertissement{};
+
+    affiche_contenu_panier(refPanier, nbPanier);
+    ecrire("Récap :\n");
+    ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
+    for (int i = 0; i < nbPanier; ++i) {
+        const int article = trouver_index_article(refPanier[rang(i)], ref, nbArticles);
+        if (article < 0) {
+            continue;  // nothing to show or to add up for a reference the catalogue lacks
+        }
+        const std::size_t a = rang(article);
+        const int quantite = qtePanier[rang(i)];
+        const auto q = static_cast<float>(quantite);
+        const float poidsLigne = poids[a] * q;
+        const float volumeLigne = volume[a] * q;
+        const float prixLigne = prix[a] * q;
+        ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[rang(i)], quantite,
+               static_cast<double>(poids[a]), static_cast<double>(volume[a]),
+               static_cast<double>(prix[a]), static_cast<double>(poidsLigne),
+               static_cast<double>(volumeLigne), static_cast<double>(prixLigne));
+        chargeTotale += poidsLigne;
+        volumeTotal += volumeLigne;
+        prixTotal += prixLigne;
+
+        if (chargeTotale > chargeMax) {
+            ajouter_avertissement(avertissement, "Dépassement de la charge autorisée de %.2f kg.\n",
+                                  static_cast<double>(chargeTotale - chargeMax));
+        }
+        if (volumeTotal > volumeVehicule) {
+            ajouter_avertissement(avertissement,
+                                  "Dépassement du volume autorisé de %.2f litres.\n",
+                                  static_cast<double>(volumeTotal - volumeVehicule));
+        }
+        if (budget > 0 && prixTotal > budget) {
+            ajouter_avertissement(avertissement, "Dépassement du budget autorisé de %.2f euros.\n",
+                                  static_cast<double>(prixTotal - budget));
+        }
+    }
+
+    const int client = trouver_index_client(numero_client, numClient, nbClients);
+    ecrire("Prix total à payer: %.2f euros\n", static_cast<double>(prixTotal));
+    if (client >= 0) {
+        ecrire("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte[rang(client)]));
+    }
+    ecrire("Volume utilise : %.2f litres\n", static_cast<double>(volumeTotal));
+    ecrire("Charge Actuelle: %.2f kg\n", static_cast<double>(chargeTotale));
+    if (avertissement[0] != '\0') {
+        ecrire("Attention : %s", avertissement.data());
+    }
+}
+
+void ajouter_article_au_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
+                               const ColonneInt& ref, const ColonneFloat& poids,
+                               const ColonneFloat& volume, const ColonneFloat& prix,
+                               int nbArticles, const ColonneInt& numClient,
+                               ColonneFloat& cagnotte, int nbClients, int numero_client,
+                               float volumeVehicule, float chargeMax, float budget) {
+    // Refused before anything is asked: there is no room for the line, nor any reference that
+    // the lookup could ever accept.
+    if (nbPanier >= TAILLE_MAX) {
+        ecrire("Le panier est plein : %d lignes au plus.\n", TAILLE_MAX);
+        return;
+    }
+    if (nbArticles <= 0) {
+        ecrire("Le catalogue est vide : aucun article ne peut être ajouté.\n");
+        return;
+    }
+
+    const int reference = lireRecherche(
+        "Entrez la référence de l'article : ",
+        "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
+        [&](int v) { return trouver_index_article(v, ref, nbArticles) >= 0; });
+    int quantite = 0;
+    ecrire("Entrez la quantité : ");
+    verifInt(&quantite);
+
+    const std::size_t article = rang(trouver_index_article(reference, ref, nbArticles));
+    const float prixLigne = prix[article] * static_cast<float>(quantite);
+    crediter_cagnotte(numero_client, numClient, cagnotte, nbClients, prixLigne);
+
+    refPanier[rang(nbPanier)] = reference;
+    qtePanier[rang(nbPanier)] = quantite;
+    ++nbPanier;
+
+    affiche_contenu_panier(refPanier, nbPanier);
+    affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix, nbArticles,
+                         numClient, cagnotte, nbClients, numero_client, volumeVehicule, chargeMax,
+                         budget);
+}
+
+void supprimer_article_du_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
+                                 const ColonneInt& ref, const ColonneFloat& prix, int nbArticles,
+                                 const ColonneInt& numClient, ColonneFloat& cagnotte,
+                                 int nbClients, int numero_client) {
+    if (nbPanier <= 0) {
+        ecrire("Le panier est vide.\n");  // no reference could ever be found: do not ask
+        return;
+    }
+    const int ligne =
+        lire_ligne_panier("Entrez la référence de l'article à supprimer : ", refPanier, nbPanier);
+    supprimer_article(refPanier, qtePanier, nbPanier, refPanier[rang(ligne)], numero_client,
+                      numClient, cagnotte, nbClients, ref, prix, nbArticles);
+    ecrire("Article supprimé du panier avec succès.\n");
+}
+
+void modifier_quantite_article_panier(const ColonneInt& refPanier, ColonneInt& qtePanier,
+                                      int nbPanier, int numero_client,
+                                      const ColonneInt& numClient, ColonneFloat& cagnotte,
+                                      int nbClients, const ColonneInt& ref,
+                                      const ColonneFloat& prix, int nbArticles) {
+    if (nbPanier <= 0) {
+        ecrire("Le panier est vide.\n");  // no reference could ever be found: do not ask
+        return;
+    }
+    const std::size_t ligne =
+        rang(lire_ligne_panier("Entrez la référence de l'article : ", refPanier, nbPanier));
+    int nouvelle = 0;
+    ecrire("Entrez la quantité : ");
+    verifInt(&nouvelle);
+
+    const int article = trouver_index_article(refPanier[ligne], ref, nbArticles);
+    if (article >= 0) {
+        const float ecart = static_cast<float>(qtePanier[ligne]) - static_cast<float>(nouvelle);
+        const float montant = ecart * prix[rang(article)];
+        // The kitty gives back the credit of the quantity removed, or earns that of the added.
+        crediter_cagnotte(numero_client, numClient, cagnotte, nbClients, -montant);
+    }
+    qtePanier[ligne] = nouvelle;
+    ecrire("Quantité modifiée avec succès.\n");
+}
+
+void reinitialiser_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
+                          int numero_client, const ColonneInt& numClient, ColonneFloat& cagnotte,
+                          int nbClients, const ColonneInt& ref, const ColonneFloat& prix,
+                          int nbArticles) {
+    // Line by line, so that each line gives back its own credit; each call removes line 0.
+    while (nbPanier > 0) {
+        supprimer_article(refPanier, qtePanier, nbPanier, refPanier[0], numero_client, numClient,
+                          cagnotte, nbClients, ref, prix, nbArticles);
+    }
+    nbPanier = 0;
+}
+
+void global_client() {
+    // Taken before anything is read from donnee/, so that two runs never interleave their
+    // loads and saves.
+    exigerVerrou();
+
+    ColonneInt refPanier{};
+    ColonneInt qtePanier{};
+    int nbPanier = 0;
+    double budget = SANS_BUDGET;
+
+    ColonneInt ref{};
+    ColonneFloat poids{};
+    ColonneFloat volume{};
+    ColonneFloat prix{};
+    const int nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
+
+    ColonneInt numClient{};
+    ColonneFloat cagnotte{};
+    ColonneInt etat{};
+    const int nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+
+    int numero_client = 0;
+    float volumeVehicule = 0;
+    float chargeMax = 0;
+    configurer_session_client(numClient, nbClients, &budget, &volumeVehicule, &chargeMax,
+                              &numero_client);
+    const float budgetPasse = budget_en_float(budget);
+
+    int choix = CHOIX_RIEN;
+    do {
+        menu_client(&choix);
+        switch (choix) {
+            case CHOIX_RECAP:
+                affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
+                                     nbArticles, numClient, cagnotte, nbClients, numero_client,
+                                     volumeVehicule, chargeMax, budgetPasse);
+                break;
+            case CHOIX_ARTICLES:
+                affichArticles(ref, poids, volume, prix, nbArticles);
+                break;
+            case CHOIX_AJOUTER:
+                ajouter_article_au_panier(refPanier, qtePanier, nbPanier, ref, poids, volume,
+                                          prix, nbArticles, numClient, cagnotte, nbClients,
+                                          numero_client, volumeVehicule, chargeMax, budgetPasse);
+                break;
+            case CHOIX_SUPPRIMER:
+                supprimer_article_du_panier(refPanier, qtePanier, nbPanier, ref, prix,
+                                            nbArticles, numClient, cagnotte, nbClients,
+                                            numero_client);
+                // Shown even after "Le panier est vide.": the client still sees the kitty.
+                affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
+                                     nbArticles, numClient, cagnotte, nbClients, numero_client,
+                                     volumeVehicule, chargeMax, budgetPasse);
+                break;
+            case CHOIX_QUANTITE:
+                modifier_quantite_article_panier(refPanier, qtePanier, nbPanier, numero_client,
+                                                 numClient, cagnotte, nbClients, ref, prix,
+                                                 nbArticles);
+                break;
+            case CHOIX_REINITIALISER:
+                reinitialiser_panier(refPanier, qtePanier, nbPanier, numero_client, numClient,
+                                     cagnotte, nbClients, ref, prix, nbArticles);
+                ecrire("Le panier a été réinitialisé.\n");
+                break;
+            case CHOIX_QUITTER:
+                quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
+                                    numClient, cagnotte, etat, nbClients, numero_client,
+                                    budgetPasse);
+                sauvegarde_clients(numClient, cagnotte, etat, nbClients);
+                ecrire("Au revoir !\n");
+                break;
+            default:
+                break;  // choice 0: the menu again
+        }
+    } while (choix != CHOIX_QUITTER);
+}

@@ -1,8 +1,20 @@
-// The manager run: login, menu loop and quit.
+// The manager run: login, menu box, menu read, the menu loop and the quit.
 #pragma once
 
 /// Asks once for the manager password and checks it: 0 right, -1 no password file, -2 wrong.
+/// A word longer than a password is read whole and answered as wrong; raises FinDeSaisie when
+/// standard input has ended.
 int affichageConnexion();
 
-/// The manager's menu loop, from the loading of the tables to the save at choice 12.
+/// Prints the manager menu box.
+/// Cannot fail: the text is buffered until the next read.
+void affiche_resp();
+
+/// Prints the menu box and reads a choice from 0 to 12 into `*choix`; every refusal prints the
+/// whole box again and "Veuillez entrer un choix valide : ". Raises FinDeSaisie.
+void menu_resp(int* choix);
+
+/// The manager's menu loop: takes the lock of donnee/, loads both tables, serves the menu and,
+/// at choice 12, writes both files and takes leave. Raises DonneesOccupees when another run
+/// holds donnee/ (nothing loaded then), FinDeSaisie at the end of input (nothing saved then).
 void global_resp();

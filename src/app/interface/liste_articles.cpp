@@ -7,7 +7,7 @@ void affichArticles(const ColonneInt& ref, const ColonneFloat& poids, const Colo
                     const ColonneFloat& prix, int nbArticles) {
     ecrire("\t Liste des articles\n\n");
     ecrire("\t Ref\t Poids\t Volume\t Prix\n");
-    for (std::size_t i = 0; i < static_cast<std::size_t>(nbArticles) && i < ref.size(); ++i) {
+    for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
         ecrire("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
                static_cast<double>(volume[i]), static_cast<double>(prix[i]));
     }

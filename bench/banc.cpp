@@ -1,0 +1,494 @@
+// The whole-program benchmark: boutique on long scripted sessions against the floor of its kind.
+//
+// For a client run and a manager run it measures, in one go: the time per menu operation of the
+// program and of the floor (a program that only reads the same answers and writes the same bytes,
+// one write per prompt), their ratio, the system calls per prompt (under strace), and the peak
+// memory of a long run and of a short one. Standard input comes from a file and standard output
+// goes to a file, as in a scripted use of the program.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sessions.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    std::string programme = BOUTIQUE_EXE;
+    std::string plancher = PLANCHER_EXE;
+    std::string exemple = EXEMPLE_DONNEE;
+    std::string dossier;      // the working directory; a fresh temporary one by default
+    long operations = 100000;
+    long courtes = 1000;      // menu operations of the short run
+    int repetitions = 5;
+    bool garder = false;      // keep the working directory and its files
+};
+
+[[noreturn]] void echouer(const std::string& message) {
+    std::fprintf(stderr, "boutique-banc : %s\n", message.c_str());
+    std::exit(1);
+}
+
+void usage() {
+    std::printf(
+        "usage : boutique-banc [--operations N] [--courtes N] [--repetitions N]\n"
+        "                      [--programme CHEMIN] [--plancher CHEMIN] [--exemple DOSSIER]\n"
+        "                      [--dossier DOSSIER] [--garder]\n");
+}
+
+Options lireOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string nom = argv[i];
+        auto valeur = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                echouer("valeur manquante après " + nom);
+            }
+            return argv[++i];
+        };
+        if (nom == "--operations") {
+            o.operations = std::stol(valeur());
+        } else if (nom == "--courtes") {
+            o.courtes = std::stol(valeur());
+        } else if (nom == "--repetitions") {
+            o.repetitions = std::max(1, std::stoi(valeur()));
+        } else if (nom == "--programme") {
+            o.programme = valeur();
+        } else if (nom == "--plancher") {
+            o.plancher = valeur();
+        } else if (nom == "--exemple") {
+            o.exemple = valeur();
+        } else if (nom == "--dossier") {
+            o.dossier = valeur();
+        } else if (nom == "--garder") {
+            o.garder = true;
+        } else if (nom == "--aide" || nom == "--help" || nom == "-h") {
+            usage();
+            std::exit(0);
+        } else {
+            usage();
+            echouer("option inconnue : " + nom);
+        }
+    }
+    return o;
+}
+
+std::string lireTout(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void ecrireTout(const fs::path& chemin, const std::string& contenu) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << contenu;
+    if (!f) {
+        echouer("écriture impossible : " + chemin.string());
+    }
+}
+
+// The references and client numbers of the demo data, read as the program reads its files.
+banc::Donnees lireDonnees(const fs::path& exemple) {
+    banc::Donnees d;
+    std::istringstream articles(lireTout(exemple / "articles.txt"));
+    int ref = 0;
+    float poids = 0, volume = 0, prix = 0;
+    while (articles >> ref >> poids >> volume >> prix) {
+        d.references.push_back(ref);
+    }
+    std::istringstream clients(lireTout(exemple / "client.txt"));
+    int num = 0, etat = 0;
+    float cagnotte = 0;
+    while (clients >> num >> cagnotte >> etat) {
+        if (etat == 0) {  // the client run pays from the kitty: an active card
+            d.clients.push_back(num);
+        }
+    }
+    return d;
+}
+
+// A fresh donnee/ from the demo data, and the benchmark's own password file.
+void preparerDonnees(const fs::path& dossier, const fs::path& exemple) {
+    const fs::path donnee = dossier / "donnee";
+    fs::remove_all(donnee);
+    fs::create_directories(donnee);
+    fs::copy_file(exemple / "articles.txt", donnee / "articles.txt");
+    fs::copy_file(exemple / "client.txt", donnee / "client.txt");
+    ecrireTout(donnee / "mdp.txt", banc::FICHIER_MDP);
+}
+
+struct Execution {
+    double secondes = 0;  // wall-clock time
+    double cpu = 0;       // user + system time
+    long memoireKio = 0;  // peak resident set (ru_maxrss)
+    int statut = -1;
+};
+
+int ouvrir(const fs::path& chemin, int drapeaux) {
+    const int fd = ::open(chemin.c_str(), drapeaux | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        echouer("ouverture impossible : " + chemin.string() + " : " + std::strerror(errno));
+    }
+    return fd;
+}
+
+// Runs `arguments` in `dossier`, standard input from `entree`, the two streams into files.
+// The files are opened before the clock starts, so that only the run itself is timed.
+Execution executer(const std::vector<std::string>& arguments, const fs::path& dossier,
+                   const fs::path& entree, const fs::path& sortie, const fs::path& erreur) {
+    const int fdEntree = ouvrir(entree, O_RDONLY);
+    const int fdSortie = ouvrir(sortie, O_WRONLY | O_CREAT | O_TRUNC);
+    const int fdErreur = ouvrir(erreur, O_WRONLY | O_CREAT | O_TRUNC);
+    std::vector<char*> argv;
+    for (const auto& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    const auto debut = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        echouer("fork impossible");
+    }
+    if (pid == 0) {
+        if (::chdir(dossier.c_str()) != 0 || ::dup2(fdEntree, 0) < 0 || ::dup2(fdSortie, 1) < 0 ||
+            ::dup2(fdErreur, 2) < 0) {
+            ::_exit(126);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int statut = 0;
+    struct rusage usage {};
+    ::wait4(pid, &statut, 0, &usage);
+    const auto fin = std::chrono::steady_clock::now();
+    ::close(fdEntree);
+    ::close(fdSortie);
+    ::close(fdErreur);
+
+    Execution e;
+    e.secondes = std::chrono::duration<double>(fin - debut).count();
+    e.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    e.memoireKio = usage.ru_maxrss;
+    e.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    return e;
+}
+
+// System calls of one run, counted from strace's log.
+struct Appels {
+    long lecturesEntree = 0;   // read on standard input
+    long autresLectures = 0;   // read on anything else (the data files, the shared libraries)
+    long ecrituresSortie = 0;  // write on standard output
+    long ecrituresErreur = 0;  // write on standard error
+};
+
+std::optional<std::string> trouverStrace() {
+    for (const char* d : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
+        if (::access(d, X_OK) == 0) {
+            return std::string(d);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Appels> compterAppels(const std::string& strace, const std::vector<std::string>& commande,
+                                    const fs::path& dossier, const fs::path& entree) {
+    const fs::path journal = dossier / "strace.journal";
+    std::vector<std::string> arguments = {strace, "-qq", "-s", "0", "-e", "trace=read,write",
+                                          "-e", "signal=none", "-o", journal.string()};
+    arguments.insert(arguments.end(), commande.begin(), commande.end());
+    const Execution e =
+        executer(arguments, dossier, entree, dossier / "strace.sortie", dossier / "strace.erreur");
+    if (e.statut != 0) {
+        return std::nullopt;
+    }
+    Appels a;
+    std::ifstream f(journal);
+    const std::regex appel(R"(^(?:\d+ +)?(read|write)\((\d+),)");
+    std::string ligne;
+    std::smatch m;
+    while (std::getline(f, ligne)) {
+        if (!std::regex_search(ligne, m, appel)) {
+            continue;
+        }
+        const bool lecture = m[1] == "read";
+        const int fd = std::stoi(m[2]);
+        if (lecture) {
+            (fd == 0 ? a.lecturesEntree : a.autresLectures)++;
+        } else if (fd == 1) {
+            a.ecrituresSortie++;
+        } else if (fd == 2) {
+            a.ecrituresErreur++;
+        }
+    }
+    fs::remove(journal);
+    return a;
+}
+
+double mediane(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Resultat {
+    std::string nom;
+    long operations = 0;
+    long invites = 0;
+    std::uintmax_t octets = 0;
+    long octetsEntree = 0;
+    double programme = 0;  // median seconds
+    double plancher = 0;
+    double cpuProgramme = 0;
+    double cpuPlancher = 0;
+    std::optional<Appels> appels;
+    long memoireCourte = 0;
+    long memoireLongue = 0;
+};
+
+// One run of the program that must succeed as a scripted session does: status 0, nothing on
+// standard error. Anything else means the session and the program disagree.
+Execution lancerProgramme(const Options& o, const fs::path& dossier, const std::string& nom,
+                          const fs::path& entree) {
+    preparerDonnees(dossier, o.exemple);
+    const fs::path sortie = dossier / (nom + ".sortie");
+    const fs::path erreur = dossier / (nom + ".erreur");
+    const Execution e = executer({o.programme}, dossier, entree, sortie, erreur);
+    const std::string texteErreur = lireTout(erreur);
+    // Every session ends with the quit through the menu, whose last words are these.
+    const std::string fin = "Au revoir !\n";
+    const std::string texteSortie = lireTout(sortie);
+    const bool quitte = texteSortie.size() >= fin.size() &&
+                        texteSortie.compare(texteSortie.size() - fin.size(), fin.size(), fin) == 0;
+    if (e.statut != 0 || !texteErreur.empty() || !quitte) {
+        echouer("la session " + nom + " a échoué (statut " + std::to_string(e.statut) +
+                (quitte ? "" : ", sortie sans « Au revoir ! » à la fin") +
+                ") ; sortie d'erreur : " + texteErreur.substr(0, 400) +
+                "\n  fichiers gardés dans " + dossier.string());
+    }
+    return e;
+}
+
+Resultat mesurer(const Options& o, const fs::path& dossier, const std::string& nom,
+                 const banc::Session& longue, const banc::Session& courte,
+                 const std::optional<std::string>& strace) {
+    Resultat r;
+    r.nom = nom;
+    r.operations = longue.operations;
+    r.invites = longue.invites;
+    r.octetsEntree = static_cast<long>(longue.entree.size());
+    const fs::path entree = dossier / (nom + ".entree");
+    const fs::path entreeCourte = dossier / (nom + "-courte.entree");
+    ecrireTout(entree, longue.entree);
+    ecrireTout(entreeCourte, courte.entree);
+
+    // A first run warms the caches and gives the output the floor replays.
+    lancerProgramme(o, dossier, nom, entree);
+    const fs::path reference = dossier / (nom + ".reference");
+    fs::rename(dossier / (nom + ".sortie"), reference);
+    r.octets = fs::file_size(reference);
+    const std::vector<std::string> plancher = {o.plancher, reference.string(),
+                                               std::to_string(longue.invites)};
+
+    std::vector<double> tempsProgramme, tempsPlancher, cpuProgramme, cpuPlancher;
+    for (int i = 0; i < o.repetitions; ++i) {
+        const Execution p = lancerProgramme(o, dossier, nom, entree);
+        tempsProgramme.push_back(p.secondes);
+        cpuProgramme.push_back(p.cpu);
+        r.memoireLongue = std::max(r.memoireLongue, p.memoireKio);
+        if (lireTout(dossier / (nom + ".sortie")) != lireTout(reference)) {
+            echouer("la session " + nom + " ne donne pas deux fois la même sortie");
+        }
+        const Execution f = executer(plancher, dossier, entree, dossier / (nom + ".plancher"),
+                                     dossier / (nom + ".plancher.erreur"));
+        if (f.statut != 0) {
+            echouer("le plancher a échoué sur la session " + nom);
+        }
+        tempsPlancher.push_back(f.secondes);
+        cpuPlancher.push_back(f.cpu);
+    }
+    if (lireTout(dossier / (nom + ".plancher")) != lireTout(reference)) {
+        echouer("le plancher n'a pas écrit la même sortie que le programme (" + nom + ")");
+    }
+    r.programme = mediane(tempsProgramme);
+    r.plancher = mediane(tempsPlancher);
+    r.cpuProgramme = mediane(cpuProgramme);
+    r.cpuPlancher = mediane(cpuPlancher);
+
+    for (int i = 0; i < o.repetitions; ++i) {
+        const Execution c = lancerProgramme(o, dossier, nom + "-courte", entreeCourte);
+        r.memoireCourte = std::max(r.memoireCourte, c.memoireKio);
+    }
+    if (strace) {
+        preparerDonnees(dossier, o.exemple);
+        r.appels = compterAppels(*strace, {o.programme}, dossier, entree);
+    }
+    return r;
+}
+
+constexpr double RAPPORT_MAX = 1.5;
+constexpr long MEMOIRE_MAX_KIO = 4096;
+
+const char* verdict(bool atteint) { return atteint ? "atteint" : "MANQUÉ"; }
+
+void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool avecStrace) {
+    auto colonne = [&](auto&& texte) {
+        std::string ligne;
+        for (const auto& r : resultats) {
+            ligne += " | " + texte(r);
+        }
+        return ligne + " |";
+    };
+    auto nombre = [](double x, int decimales) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.*f", decimales, x);
+        return std::string(t);
+    };
+    auto microsParOp = [&](double s, long ops) {
+        return nombre(s * 1e6 / static_cast<double>(ops), 2);
+    };
+
+    std::printf("\nboutique-banc : %s, médiane de %d passages, sortie standard dans un fichier\n\n",
+                o.programme.c_str(), o.repetitions);
+    std::printf("| mesure%s\n", colonne([](const Resultat& r) { return r.nom; }).c_str());
+    std::printf("|---%s\n", colonne([](const Resultat&) { return std::string("---"); }).c_str());
+    std::printf("| opérations de menu%s\n",
+                colonne([](const Resultat& r) { return std::to_string(r.operations); }).c_str());
+    std::printf("| invites (réponses tapées)%s\n",
+                colonne([](const Resultat& r) { return std::to_string(r.invites); }).c_str());
+    std::printf("| octets lus / écrits%s\n", colonne([](const Resultat& r) {
+                    return std::to_string(r.octetsEntree) + " / " + std::to_string(r.octets);
+                }).c_str());
+    std::printf("| programme, µs par opération (temps écoulé ; CPU)%s\n",
+                colonne([&](const Resultat& r) {
+                    return microsParOp(r.programme, r.operations) + " ; " +
+                           microsParOp(r.cpuProgramme, r.operations);
+                }).c_str());
+    std::printf("| plancher, µs par opération (temps écoulé ; CPU)%s\n",
+                colonne([&](const Resultat& r) {
+                    return microsParOp(r.plancher, r.operations) + " ; " +
+                           microsParOp(r.cpuPlancher, r.operations);
+                }).c_str());
+    std::printf("| rapport programme / plancher%s\n", colonne([&](const Resultat& r) {
+                    return nombre(r.programme / r.plancher, 2);
+                }).c_str());
+    if (avecStrace) {
+        std::printf("| write sur la sortie standard (par invite)%s\n",
+                    colonne([&](const Resultat& r) {
+                        if (!r.appels) {
+                            return std::string("échec de strace");
+                        }
+                        return std::to_string(r.appels->ecrituresSortie) + " (" +
+                               nombre(static_cast<double>(r.appels->ecrituresSortie) /
+                                          static_cast<double>(r.invites),
+                                      5) +
+                               ")";
+                    }).c_str());
+        std::printf("| write sur la sortie d'erreur%s\n", colonne([](const Resultat& r) {
+                        return r.appels ? std::to_string(r.appels->ecrituresErreur) : "-";
+                    }).c_str());
+        std::printf("| read sur l'entrée standard (octets par read)%s\n",
+                    colonne([&](const Resultat& r) {
+                        if (!r.appels) {
+                            return std::string("-");
+                        }
+                        return std::to_string(r.appels->lecturesEntree) + " (" +
+                               nombre(static_cast<double>(r.octetsEntree) /
+                                          static_cast<double>(
+                                              std::max(1L, r.appels->lecturesEntree)),
+                                      0) +
+                               ")";
+                    }).c_str());
+        std::printf("| autres read (bibliothèques, fichiers de données)%s\n",
+                    colonne([](const Resultat& r) {
+                        return r.appels ? std::to_string(r.appels->autresLectures) : "-";
+                    }).c_str());
+    }
+    std::printf("| mémoire de pointe, session courte (%ld op.), Kio%s\n", o.courtes,
+                colonne([](const Resultat& r) { return std::to_string(r.memoireCourte); }).c_str());
+    std::printf("| mémoire de pointe, session longue (%ld op.), Kio%s\n", o.operations,
+                colonne([](const Resultat& r) { return std::to_string(r.memoireLongue); }).c_str());
+
+    bool rapport = true, uneEcriture = avecStrace, memoire = true, memeMemoire = true;
+    for (const auto& r : resultats) {
+        rapport = rapport && r.programme / r.plancher <= RAPPORT_MAX;
+        // One write per prompt, and the last one for what follows the last answer.
+        uneEcriture = uneEcriture && r.appels && r.appels->ecrituresSortie == r.invites + 1 &&
+                      r.appels->ecrituresErreur == 0;
+        memoire = memoire && r.memoireLongue < MEMOIRE_MAX_KIO;
+        // The same within a page or two: the kernel accounts the resident set by pages.
+        memeMemoire = memeMemoire && r.memoireLongue - r.memoireCourte <= 8;
+    }
+    std::printf("\nObjectifs :\n");
+    std::printf("  rapport au plancher au plus %.1f : %s\n", RAPPORT_MAX, verdict(rapport));
+    if (avecStrace) {
+        std::printf("  une écriture par invite (invites + 1 pour l'au revoir) : %s\n",
+                    verdict(uneEcriture));
+    } else {
+        std::printf("  une écriture par invite : non mesuré (strace absent)\n");
+    }
+    std::printf("  mémoire de pointe sous %ld Kio : %s\n", MEMOIRE_MAX_KIO, verdict(memoire));
+    std::printf("  la même mémoire pour une session longue que pour une courte : %s\n",
+                verdict(memeMemoire));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = lireOptions(argc, argv);
+    if (::access(o.programme.c_str(), X_OK) != 0) {
+        echouer("programme introuvable : " + o.programme);
+    }
+    const banc::Donnees donnees = lireDonnees(o.exemple);
+
+    fs::path dossier = o.dossier;
+    const bool temporaire = dossier.empty();
+    if (temporaire) {
+        std::string modele = (fs::temp_directory_path() / "boutique-banc.XXXXXX").string();
+        if (::mkdtemp(modele.data()) == nullptr) {
+            echouer("dossier temporaire impossible");
+        }
+        dossier = modele;
+    } else {
+        fs::create_directories(dossier);
+    }
+    const auto strace = trouverStrace();
+
+    std::vector<Resultat> resultats;
+    std::printf("Session client (%ld opérations)...\n", o.operations);
+    std::fflush(stdout);
+    resultats.push_back(mesurer(o, dossier, "client", banc::sessionClient(o.operations, donnees),
+                                banc::sessionClient(o.courtes, donnees), strace));
+    std::printf("Session responsable (%ld opérations)...\n", o.operations);
+    std::fflush(stdout);
+    resultats.push_back(mesurer(o, dossier, "responsable",
+                                banc::sessionResponsable(o.operations, donnees),
+                                banc::sessionResponsable(o.courtes, donnees), strace));
+    rapporter(o, resultats, strace.has_value());
+
+    if (o.garder || !temporaire) {
+        std::printf("\nFichiers gardés dans %s\n", dossier.c_str());
+    } else {
+        fs::remove_all(dossier);
+    }
+    return 0;
+}

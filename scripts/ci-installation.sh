@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# CI: builds, installs into a temporary prefix and checks what was installed, then builds the
+# Debian package and checks what it holds.
+#   scripts/ci-installation.sh [BUILD_DIR]     (default: build-installation)
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-installation}
+case "$build" in /*) ;; *) build="$racine/$build" ;; esac
+jobs=$(nproc 2>/dev/null || echo 2)
+
+prefixe=$(mktemp -d)
+essai=$(mktemp -d)
+trap 'rm -rf "$prefixe" "$essai"' EXIT
+
+echec=0
+manque() { echo "MANQUE : $1" >&2; echec=1; }
+
+cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# --- Installation into a temporary prefix ---------------------------------------------------
+cmake --install "$build" --prefix "$prefixe" >/dev/null
+attendus=(
+    bin/boutique
+    bin/boutique-init
+    share/man/fr/man1/boutique.1.gz
+    share/man/fr/man1/boutique-init.1.gz
+    share/man/man1/boutique.1.gz
+    share/man/man1/boutique-init.1.gz
+    share/boutique/exemple/donnee/articles.txt
+    share/boutique/exemple/donnee/client.txt
+    share/doc/boutique/README.md
+)
+for f in "${attendus[@]}"; do
+    [ -e "$prefixe/$f" ] || manque "$prefixe/$f"
+done
+for f in bin/boutique bin/boutique-init; do
+    [ -x "$prefixe/$f" ] || manque "$f exécutable"
+done
+[ ! -e "$prefixe/share/boutique/exemple/donnee/mdp.txt" ] || manque "pas de mdp.txt livré"
+cmp -s "$prefixe/share/boutique/exemple/donnee/articles.txt" "$racine/exemple/donnee/articles.txt" ||
+    manque "articles.txt installé identique à exemple/donnee"
+
+# man finds the French page, and the same page in the C locale.
+if command -v man >/dev/null 2>&1; then
+    for langue in fr C; do
+        trouve=$(man -M "$prefixe/share/man" -L "$langue" -w boutique 2>/dev/null || true)
+        attendu="$prefixe/share/man/man1/boutique.1.gz"
+        [ "$langue" = fr ] && attendu="$prefixe/share/man/fr/man1/boutique.1.gz"
+        [ "$trouve" = "$attendu" ] || manque "man -L $langue boutique : '$trouve' au lieu de $attendu"
+    done
+fi
+
+# The installed program runs on the installed demo data: a client looks at the catalogue.
+cp -r "$prefixe/share/boutique/exemple/donnee" "$essai/"
+sortie=$(cd "$essai" && printf '2\n1\n0\n10\n10\n2\n9\n0\n' | "$prefixe/bin/boutique")
+grep -q "Liste des articles" <<<"$sortie" || manque "la liste des articles du programme installé"
+[ "$(tail -n 1 <<<"$sortie")" = "Au revoir !" ] || manque "« Au revoir ! » du programme installé"
+
+# --- The Debian package -----------------------------------------------------------------------
+rm -f "$build"/boutique_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+paquet=$(ls "$build"/boutique_*.deb)
+contenu=$(dpkg-deb -c "$paquet")
+echo "$contenu"
+for f in "${attendus[@]}"; do
+    grep -q " \./usr/$f\$" <<<"$contenu" || manque "/usr/$f dans $(basename "$paquet")"
+done
+champs=$(dpkg-deb -f "$paquet" Package Version Architecture)
+echo "$champs"
+grep -q '^Package: boutique$' <<<"$champs" || manque "le champ Package du paquet"
+
+if [ "$echec" -ne 0 ]; then
+    echo "Installation ou paquet incomplet." >&2
+    exit 1
+fi
+echo "Installation et paquet conformes : $paquet"

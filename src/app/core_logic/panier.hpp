@@ -1,0 +1,43 @@
+// The cart beneath the client screens: the kitty credit of a cart change, the cart line removal
+// and the warning text in which the recap and the checkout gather their overrun messages.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "app/core_logic/tables.hpp"
+
+// The cart itself is two ColonneInt columns, `refPanier` (an article reference) and `qtePanier`
+// (at least 1), with the line count `nbPanier`; lines stand in the order of addition.
+
+/// Share of the price entering or leaving the cart that the client's kitty gains or gives back.
+inline constexpr double TAUX_CAGNOTTE = 0.1;
+
+/// Capacity of the warning text, terminating zero byte included.
+inline constexpr std::size_t TAILLE_AVERTISSEMENT = 200;
+/// Capacity of the buffer in which one overrun message is formatted, zero byte included.
+inline constexpr std::size_t TAILLE_MESSAGE = 100;
+
+/// The overrun messages of one recap or one checkout, one after the other, zero-terminated.
+using TexteAvertissement = std::array<char, TAILLE_AVERTISSEMENT>;
+
+/// Formats one overrun message and appends it to `texte` when it fits there whole.
+/// A message that does not fit (in its own buffer or in what is left of `texte`) is left out
+/// entirely, so the text is never cut inside a message or inside a UTF-8 character.
+void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+/// Moves the kitty of client `numero_client` by TAUX_CAGNOTTE times `montant` (negative to take
+/// credit back), computed in double from the float balance and stored back as float.
+/// A client number that no row holds leaves every kitty unchanged.
+void crediter_cagnotte(int numero_client, const ColonneInt& numClient, ColonneFloat& cagnotte,
+                       int nbClients, float montant);
+
+/// Removes the first cart line holding `reference` (later lines move up in order) and takes back
+/// the kitty credit of that line from client `numero_client`.
+/// A reference on no line changes nothing; an article or a client that cannot be found leaves
+/// the kitty unchanged, the line being removed all the same.
+void supprimer_article(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier, int reference,
+                       int numero_client, const ColonneInt& numClient, ColonneFloat& cagnotte,
+                       int nbClients, const ColonneInt& ref, const ColonneFloat& prix,
+                       int nbArticles);

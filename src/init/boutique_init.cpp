@@ -1,0 +1,311 @@
+// boutique-init: prepares donnee/ and the first manager password of a new shop.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/sortie.hpp"
+
+namespace {
+
+constexpr const char* FICHIERS_VIDES[] = {"donnee/articles.txt", "donnee/client.txt"};
+
+// The shifts a random pick chooses from: 0 and 26 would leave the password as typed.
+constexpr int DECALAGE_HASARD_MIN = 1;
+constexpr int DECALAGE_HASARD_MAX = 25;
+
+constexpr int STATUT_ECHEC = 1;
+constexpr int STATUT_USAGE = 2;
+
+// Raised when the tool must stop; the message has already been written on standard error.
+struct Abandon {};
+
+// Says which operation on `chemin` failed, with the system's reason, and stops the tool.
+[[noreturn]] void abandonner(const char* operation, const char* chemin) {
+    ecrireErreur("boutique-init : impossible %s %s : %s\n", operation, chemin,
+                 std::strerror(errno));
+    throw Abandon{};
+}
+
+enum class Entree { Absente, Presente, Illisible };
+
+Entree examiner(const char* chemin, struct stat& etat) {
+    if (::lstat(chemin, &etat) == 0) {
+        return Entree::Presente;
+    }
+    return errno == ENOENT ? Entree::Absente : Entree::Illisible;
+}
+
+void refuserMotDePasseExistant() {
+    ecrireErreur(
+        "boutique-init : %s existe déjà, il n'est pas remplacé.\n"
+        "Pour changer le mot de passe, choisissez 11 dans le menu responsable de boutique.\n",
+        FICHIER_MDP);
+    throw Abandon{};
+}
+
+// Before anything is asked: a tool that will refuse in the end must not make the manager type
+// a password first.
+void verifierDossier() {
+    struct stat etat {};
+    switch (examiner(DOSSIER_DONNEES, etat)) {
+        case Entree::Absente:
+            return;
+        case Entree::Illisible:
+            abandonner("d'examiner", DOSSIER_DONNEES);
+        case Entree::Presente:
+            break;
+    }
+    if (!S_ISDIR(etat.st_mode)) {
+        ecrireErreur("boutique-init : %s existe mais n'est pas un dossier.\n", DOSSIER_DONNEES);
+        throw Abandon{};
+    }
+    switch (examiner(FICHIER_MDP, etat)) {
+        case Entree::Absente:
+            return;
+        case Entree::Illisible:
+            abandonner("d'examiner", FICHIER_MDP);
+        case Entree::Presente:
+            refuserMotDePasseExistant();
+    }
+}
+
+// Makes one more byte of the console's input available; false once the input has ended.
+// Every caller has taken all the bytes already read, so the block is refilled from its start.
+bool remplirConsole(Flux& flux) {
+    if (flux.epuise) {
+        return false;
+    }
+    flux.debut = flux.fin = 0;
+    if (flux.fd < 0) {
+        const std::size_t n = std::min(flux.tampon.size(), flux.memoire.size());
+        std::memcpy(flux.tampon.data(), flux.memoire.data(), n);
+        flux.memoire.remove_prefix(n);
+        flux.fin = n;
+    } else {
+        ssize_t lu = 0;
+        do {
+            lu = ::read(flux.fd, flux.tampon.data(), flux.tampon.size());
+        } while (lu < 0 && errno == EINTR);
+        flux.fin = lu > 0 ? static_cast<std::size_t>(lu) : 0;
+    }
+    flux.epuise = flux.fin == 0;
+    return !flux.epuise;
+}
+
+// Reads the rest of the current line, its newline taken too, keeping its first `taille`-1
+// bytes and a zero byte in `ligne`; `longueur` gets its full length. False when the input had
+// ended before anything of the line, even its newline, could be read.
+bool lireLigne(char* ligne, std::size_t taille, std::size_t& longueur) {
+    viderSortie();
+    Flux& flux = entreeConsole();
+    longueur = 0;
+    bool luQuelqueChose = false;
+    for (;;) {
+        if (flux.debut == flux.fin && !remplirConsole(flux)) {
+            break;
+        }
+        luQuelqueChose = true;
+        const char c = flux.tampon[flux.debut++];
+        if (c == '\n') {
+            break;
+        }
+        if (longueur + 1 < taille) {
+            ligne[longueur] = c;
+        }
+        ++longueur;
+    }
+    ligne[std::min(longueur, taille - 1)] = '\0';
+    return luQuelqueChose;
+}
+
+// Whether nothing but white space is left in `flux`.
+bool resteBlanc(Flux& flux) {
+    char mot[2];
+    std::size_t longueur = 0;
+    return convertirMot(flux, mot, sizeof mot, longueur) == Conversion::Fin;
+}
+
+bool estBlanche(const char* texte) {
+    Flux flux;
+    ouvrirFlux(flux, texte);
+    return resteBlanc(flux);
+}
+
+// One typing of the new password, asked until it is a single word of 1 to 20 characters.
+// A second word on the line is refused rather than dropped: the manager would believe the
+// password holds it.
+void lireTypage(const char* invite, char (&mdp)[MDP_TAMPON]) {
+    for (;;) {
+        ecrire("%s", invite);
+        std::size_t longueur = 0;
+        lireMotCache(mdp, sizeof mdp, longueur);
+        char reste[TAILLE_BLOC];
+        std::size_t longueurReste = 0;
+        lireLigne(reste, sizeof reste, longueurReste);
+        if (longueurReste >= sizeof reste || !estBlanche(reste)) {
+            ecrireErreur("Le mot de passe doit être un seul mot, sans espace. Recommencez.\n");
+        } else if (longueur > MDP_LONGUEUR_MAX) {
+            ecrireErreur("Le mot de passe a plus de %zu caractères. Recommencez.\n",
+                         MDP_LONGUEUR_MAX);
+        } else {
+            return;
+        }
+    }
+}
+
+// The new password, typed twice until both typings agree.
+void lireMotDePasse(char (&premier)[MDP_TAMPON], char (&second)[MDP_TAMPON]) {
+    for (;;) {
+        lireTypage("Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : ", premier);
+        lireTypage("Retapez-le : ", second);
+        if (std::strcmp(premier, second) == 0) {
+            return;
+        }
+        ecrireErreur("Les deux saisies ne sont pas identiques. Recommencez.\n");
+    }
+}
+
+int decalageAuHasard() {
+    std::uniform_int_distribution<int> tirage(DECALAGE_HASARD_MIN, DECALAGE_HASARD_MAX);
+    try {
+        std::random_device source;
+        return tirage(source);
+    } catch (const std::exception&) {
+        // No source of randomness on this system: the clock still varies from shop to shop.
+        std::minstd_rand secours(static_cast<unsigned>(::time(nullptr)));
+        return tirage(secours);
+    }
+}
+
+// The shift: a whole line holding one number, 0 or more, or nothing for a random one. The
+// line is read whole because the shared readers skip an empty line in search of a value.
+int lireDecalage() {
+    static constexpr const char* INVITE =
+        "Entrez un décalage (0 ou plus), ou appuyez sur Entrée pour un décalage au hasard : ";
+    ecrire("%s", INVITE);
+    for (;;) {
+        char ligne[TAILLE_BLOC];
+        std::size_t longueur = 0;
+        if (!lireLigne(ligne, sizeof ligne, longueur)) {
+            throw FinDeSaisie{};
+        }
+        if (longueur < sizeof ligne) {
+            Flux flux;
+            ouvrirFlux(flux, ligne);
+            int decalage = 0;
+            switch (convertirEntier(flux, decalage)) {
+                case Conversion::Fin: {
+                    const int hasard = decalageAuHasard();
+                    ecrire("Décalage choisi au hasard : %d\n", hasard);
+                    return hasard;
+                }
+                case Conversion::Reussie:
+                    if (decalage >= 0 && resteBlanc(flux)) {
+                        return decalage;
+                    }
+                    break;
+                case Conversion::Echouee:
+                    break;
+            }
+        }
+        ecrireErreur("Le décalage doit être un nombre entier, 0 ou plus. Recommencez.\n");
+        ecrire("%s", INVITE);
+    }
+}
+
+// Creates donnee/ and the empty data files that are missing; existing ones are left as they are.
+void preparerDonnees() {
+    if (::mkdir(DOSSIER_DONNEES, 0777) == 0) {
+        ecrire("Dossier %s/ créé.\n", DOSSIER_DONNEES);
+    } else if (errno != EEXIST) {
+        abandonner("de créer", DOSSIER_DONNEES);
+    }
+    if (verrouillerDonnees() != 0) {
+        ecrireErreur("boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
+                     DOSSIER_DONNEES);
+        throw Abandon{};
+    }
+    for (const char* chemin : FICHIERS_VIDES) {
+        struct stat etat {};
+        switch (examiner(chemin, etat)) {
+            case Entree::Presente:
+                ecrire("%s existe déjà : gardé tel quel.\n", chemin);
+                break;
+            case Entree::Illisible:
+                abandonner("d'examiner", chemin);
+            case Entree::Absente: {
+                Contenu vide;  // nothing in it: the file is created empty
+                if (remplacerFichier(chemin, vide) != 0) {
+                    abandonner("de créer", chemin);
+                }
+                ecrire("%s créé, vide.\n", chemin);
+                break;
+            }
+        }
+    }
+}
+
+// Writes the password file. It is made first, empty and readable by its owner alone, so that
+// the store's replacement keeps those permissions and so that a file made meanwhile by
+// someone else is refused rather than replaced.
+void enregistrer(char* mdp, int decalage) {
+    const int fd = ::open(FICHIER_MDP, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            refuserMotDePasseExistant();
+        }
+        abandonner("de créer", FICHIER_MDP);
+    }
+    ::close(fd);
+    if (enregistrerMotDePasse(mdp, decalage) != 0) {
+        // An empty password file would refuse every login and every later preparation.
+        ::unlink(FICHIER_MDP);
+        ecrireErreur("boutique-init : le mot de passe n'a pas été enregistré.\n");
+        throw Abandon{};
+    }
+    ecrire("Mot de passe enregistré dans %s.\n", FICHIER_MDP);
+}
+
+int preparer() {
+    verifierDossier();
+    ecrire("Préparation de la boutique dans ce dossier.\n");
+    char premier[MDP_TAMPON];
+    char second[MDP_TAMPON];
+    lireMotDePasse(premier, second);
+    const int decalage = lireDecalage();
+    // Only now, with every answer in hand, is anything written: an input that ends early
+    // leaves the directory as it was.
+    preparerDonnees();
+    enregistrer(premier, decalage);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+    int statut = 0;
+    if (argc > 1) {
+        ecrireErreur("usage : boutique-init (sans argument, dans le dossier de la boutique)\n");
+        statut = STATUT_USAGE;
+    } else {
+        try {
+            statut = preparer();
+        } catch (const FinDeSaisie&) {
+            ecrireErreur("boutique-init : fin de la saisie, rien n'a été écrit.\n");
+            statut = STATUT_ECHEC;
+        } catch (const Abandon&) {
+            statut = STATUT_ECHEC;
+        }
+    }
+    viderSortie();
+    return statut;
+}

@@ -1,0 +1,89 @@
+# Shared by the reliability scripts: the test shop's files before and after a manager run that
+# changes everything, that run's input, and the checks every script makes on donnee/.
+# Sourced, not run.
+
+# Exit status by which a script tells CTest that it was skipped (SKIP_RETURN_CODE).
+SAUTE=77
+
+# The shop before the run: three articles, three clients, the password "patron" with shift 3.
+ARTICLES_AVANT=$'\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n\t 3\t  0.25\t 0.50\t 12.00\n'
+CLIENTS_AVANT=$'7 12.50 0\n8 3.20 1\n11 0.00 0\n'
+MDP_AVANT='sdwurq 3'
+MOT_AVANT='patron'
+
+# A manager run that changes both tables and the password, then quits through the menu:
+# add article 4, delete article 2, modify article 1, add client 9, suspend client 7, delete
+# client 8, set the password "boutique" with shift 5, quit (12).
+SESSION_COMPLETE=$'1\npatron\n5\n4\n2.5\n1.25\n9.99\n6\n2\n7\n1\n2\n3\n4\n8\n9\n9\n7\n0\n10\n8\n0\n11\n0\nboutique\nboutique\n5\n12\n'
+
+# The shop after it.
+ARTICLES_APRES=$'\t 1\t  2.00\t 3.00\t 4.00\n\t 3\t  0.25\t 0.50\t 12.00\n\t 4\t  2.50\t 1.25\t 9.99\n'
+CLIENTS_APRES=$'7 12.50 1\n11 0.00 0\n9 0.00 0\n'
+MDP_APRES='gtzynvzj 5'
+MOT_APRES='boutique'
+
+FIN_DE_SAISIE=$'Fin de la saisie : rien n\'a été enregistré.\n'
+ADIEU=$'Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n'
+
+echec() {
+    echo "ÉCHEC : $*" >&2
+    exit 1
+}
+
+# preparer DOSSIER: DOSSIER/donnee holding the shop before the run, and nothing else.
+preparer() {
+    rm -rf "$1/donnee"
+    mkdir -p "$1/donnee"
+    printf '%s' "$ARTICLES_AVANT" >"$1/donnee/articles.txt"
+    printf '%s' "$CLIENTS_AVANT" >"$1/donnee/client.txt"
+    printf '%s' "$MDP_AVANT" >"$1/donnee/mdp.txt"
+}
+
+# contenu FICHIER: the file's bytes, kept whole (a trailing newline included) by an end mark.
+contenu() {
+    if [ -e "$1" ]; then
+        cat "$1"
+        printf '|'
+    else
+        printf '<absent>'
+    fi
+}
+
+# etat FICHIER AVANT APRES: "avant" or "apres" when FICHIER holds one of the two texts byte for
+# byte, "corrompu" otherwise (missing, cut short, mixed, empty).
+etat() {
+    local c
+    c=$(contenu "$1")
+    if [ "$c" = "$2|" ]; then
+        echo avant
+    elif [ "$c" = "$3|" ]; then
+        echo apres
+    else
+        echo corrompu
+    fi
+}
+
+# temporaires DOSSIER: the temporary files that a save left in DOSSIER/donnee.
+temporaires() {
+    find "$1/donnee" -mindepth 1 -maxdepth 1 -name '.*' -printf '%f\n'
+}
+
+# etrangers DOSSIER: whatever is in DOSSIER/donnee besides the three data files and the
+# temporary files of a save (".articles.txt.XXXXXX" and the like).
+etrangers() {
+    find "$1/donnee" -mindepth 1 -maxdepth 1 \
+        ! -name articles.txt ! -name client.txt ! -name mdp.txt \
+        ! -regex '.*/\.\(articles\.txt\|client\.txt\|mdp\.txt\)\.......' -printf '%f\n'
+}
+
+# finit_par FICHIER TEXTE: whether FICHIER ends with TEXTE, byte for byte.
+finit_par() {
+    local n
+    n=$(printf '%s' "$2" | wc -c)
+    [ "$(tail -c "$n" "$1"; printf '|')" = "$2|" ]
+}
+
+# sans_fuites: ASAN_OPTIONS for a run under strace, where LeakSanitizer cannot work.
+sans_fuites() {
+    echo "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
