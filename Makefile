@@ -4,15 +4,19 @@ BUILD_SAN ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 
-.PHONY: all run test test-sanitize dependances clean
+.PHONY: all run test test-sanitize bench dependances clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo: a scratch copy of exemple/donnee in essai/, never the shipped copy.
-run: all
+run: dependances all
 	scripts/demo.sh $(BUILD)
+
+# The whole-program benchmark (not a test): time, system calls and memory, against the floor.
+bench: dependances all
+	$(BUILD)/bench/boutique-banc
 
 dependances:
 	scripts/dependances.sh

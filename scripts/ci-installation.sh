@@ -15,7 +15,10 @@ trap 'rm -rf "$prefixe" "$essai"' EXIT
 echec=0
 manque() { echo "MANQUE : $1" >&2; echec=1; }
 
-cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON >/dev/null
+# The product alone: the tests are built and run by `make test`, and the package must not wait
+# for them.
+cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON \
+    -DBOUTIQUE_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # --- Installation into a temporary prefix ---------------------------------------------------
@@ -41,21 +44,28 @@ done
 cmp -s "$prefixe/share/boutique/exemple/donnee/articles.txt" "$racine/exemple/donnee/articles.txt" ||
     manque "articles.txt installé identique à exemple/donnee"
 
-# man finds the French page, and the same page in the C locale.
+# man finds the page in the C locale, and the French one where a French locale exists.
+cmp -s <(gzip -dc "$prefixe/share/man/man1/boutique.1.gz") "$racine/man/boutique.1" ||
+    manque "man1/boutique.1.gz identique à man/boutique.1"
 if command -v man >/dev/null 2>&1; then
-    for langue in fr C; do
-        trouve=$(man -M "$prefixe/share/man" -L "$langue" -w boutique 2>/dev/null || true)
-        attendu="$prefixe/share/man/man1/boutique.1.gz"
-        [ "$langue" = fr ] && attendu="$prefixe/share/man/fr/man1/boutique.1.gz"
-        [ "$trouve" = "$attendu" ] || manque "man -L $langue boutique : '$trouve' au lieu de $attendu"
-    done
+    trouve=$(LC_ALL=C man -M "$prefixe/share/man" -w boutique 2>/dev/null || true)
+    [ "$trouve" = "$prefixe/share/man/man1/boutique.1.gz" ] ||
+        manque "man boutique en locale C : '$trouve'"
+    francaise=$(locale -a 2>/dev/null | grep -i -m1 '^fr_..\.utf-\?8$' || true)
+    if [ -n "$francaise" ]; then
+        trouve=$(LC_ALL=$francaise man -M "$prefixe/share/man" -w boutique 2>/dev/null || true)
+        [ "$trouve" = "$prefixe/share/man/fr/man1/boutique.1.gz" ] ||
+            manque "man boutique en locale $francaise : '$trouve'"
+    else
+        echo "Pas de locale française ici : la recherche de la page française n'est pas essayée."
+    fi
 fi
 
 # The installed program runs on the installed demo data: a client looks at the catalogue.
 cp -r "$prefixe/share/boutique/exemple/donnee" "$essai/"
 sortie=$(cd "$essai" && printf '2\n1\n0\n10\n10\n2\n9\n0\n' | "$prefixe/bin/boutique")
 grep -q "Liste des articles" <<<"$sortie" || manque "la liste des articles du programme installé"
-[ "$(tail -n 1 <<<"$sortie")" = "Au revoir !" ] || manque "« Au revoir ! » du programme installé"
+[[ "$sortie" == *"Au revoir !" ]] || manque "« Au revoir ! » du programme installé"
 
 # --- The Debian package -----------------------------------------------------------------------
 rm -f "$build"/boutique_*.deb

@@ -13,8 +13,12 @@ if [ ! -d "$essai/donnee" ]; then
     echo "Données de démonstration copiées dans $essai/donnee."
 fi
 cd "$essai"
-if [ ! -e donnee/mdp.txt ] && [ -x "$build/boutique-init" ]; then
-    echo "Aucun mot de passe responsable : choisissez-en un."
-    "$build/boutique-init"
+if [ ! -e donnee/mdp.txt ]; then
+    if [ -x "$build/boutique-init" ]; then
+        echo "Aucun mot de passe responsable : choisissez-en un."
+        "$build/boutique-init"
+    else
+        echo "boutique-init introuvable : l'interface responsable refusera la connexion." >&2
+    fi
 fi
 exec "$build/boutique"

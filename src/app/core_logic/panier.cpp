@@ -9,21 +9,24 @@
 #include "app/core_logic/clients.hpp"
 
 void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...) {
+    if (texte.complet) {
+        return;  // a gap in the list would pass a later overrun off as the first ones
+    }
     char message[TAILLE_MESSAGE];
     va_list arguments;
     va_start(arguments, format);
     const int longueur = std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
-    if (longueur < 0 || static_cast<std::size_t>(longueur) >= sizeof message) {
-        return;  // a message cut by its own buffer would be a wrong message
+    auto& octets = texte.octets;
+    const std::size_t occupe = strnlen(octets.data(), octets.size());
+    if (longueur < 0 || static_cast<std::size_t>(longueur) >= sizeof message ||
+        occupe + static_cast<std::size_t>(longueur) >= octets.size()) {
+        // Left out whole: a message cut short could end inside an accented letter, and one cut
+        // by its own buffer would give a wrong amount.
+        texte.complet = true;
+        return;
     }
-    // The text may hold no zero byte at all if a caller filled it by hand: never read past it.
-    const std::size_t occupe = strnlen(texte.data(), texte.size());
-    const auto taille = static_cast<std::size_t>(longueur);
-    if (occupe + taille >= texte.size()) {
-        return;  // left out whole: a half message could end inside an accented letter
-    }
-    std::memcpy(texte.data() + occupe, message, taille + 1);
+    std::memcpy(octets.data() + occupe, message, static_cast<std::size_t>(longueur) + 1);
 }
 
 void crediter_cagnotte(int numero_client, const ColonneInt& numClient, ColonneFloat& cagnotte,

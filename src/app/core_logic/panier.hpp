@@ -19,11 +19,15 @@ inline constexpr std::size_t TAILLE_AVERTISSEMENT = 200;
 inline constexpr std::size_t TAILLE_MESSAGE = 100;
 
 /// The overrun messages of one recap or one checkout, one after the other, zero-terminated.
-using TexteAvertissement = std::array<char, TAILLE_AVERTISSEMENT>;
+struct TexteAvertissement {
+    std::array<char, TAILLE_AVERTISSEMENT> octets{};
+    bool complet = false;  // a message was left out: the later ones are left out too
+};
 
 /// Formats one overrun message and appends it to `texte` when it fits there whole.
-/// A message that does not fit (in its own buffer or in what is left of `texte`) is left out
-/// entirely, so the text is never cut inside a message or inside a UTF-8 character.
+/// The first message that does not fit (in its own buffer or in what is left of `texte`) and
+/// every later one are left out, so the text holds the first messages in order and is never cut
+/// inside a message or inside a UTF-8 character.
 void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -21,7 +21,9 @@ constexpr Lecture QUESTION_DEDUIRE{
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
     .erreur = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : "};
 
-std::size_t rang(int i) { return static_cast<std::size_t>(i); }
+std::size_t rang(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 void affiche_reste(const ColonneFloat& cagnotte, int client) {
     ecrire("Il vous reste %.2f euros dans votre cagnotte.\n",
@@ -39,8 +41,9 @@ void proposer_paiement_du_depassement(int numero_client, float depassement,
     ecrire("%s", INVITE_MONTANT);
     verifFloat(&montant);
     while (montant < depassement) {
-        ecrire("ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
-               "dû.\n");
+        ecrire(
+            "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
+            "dû.\n");
         ecrire("Montant minimum à déduire pour payer : %.2f\n", static_cast<double>(depassement));
         ecrire("%s", INVITE_MONTANT);
         verifFloat(&montant);
@@ -107,17 +110,17 @@ void quitter_application(const ColonneInt& refPanier, const ColonneInt& qtePanie
 
     if (avecBudget && total > budget) {
         const float depassement = total - budget;
-        ecrire("Attention : %s", avertissement.data());
+        ecrire("Attention : %s", avertissement.octets.data());
         if (cagnotte[rang(client)] < depassement) {
-            ecrire("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte "
-                   "pour la déduire et payer\n");
-            ecrire("Montant de votre cagnotte %.2f\n",
-                   static_cast<double>(cagnotte[rang(client)]));
+            ecrire(
+                "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte "
+                "pour la déduire et payer\n");
+            ecrire("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotte[rang(client)]));
         } else {
-            ecrire("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte "
-                   "pour payer.\n");
-            ecrire("Montant de votre cagnotte %.2f\n",
-                   static_cast<double>(cagnotte[rang(client)]));
+            ecrire(
+                "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte "
+                "pour payer.\n");
+            ecrire("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotte[rang(client)]));
             proposer_paiement_du_depassement(numero_client, depassement, numClient, cagnotte,
                                              nbClients, client);
         }

@@ -54,8 +54,7 @@ void affichClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                    const ColonneInt& etat, int nbClients) {
     ecrire("\t Liste des clients\n");
     ecrireEnTete();
-    const auto nb = static_cast<std::size_t>(std::clamp(nbClients, 0, TAILLE_MAX));
-    for (std::size_t i = 0; i < nb; ++i) {
+    for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
         ecrireLigne(numClient, cagnotte, etat, i);
     }
     ecrire("\t Fin de la liste !\n");

@@ -31,7 +31,9 @@ constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0
 constexpr const char* ERREUR_REF_PANIER =
     "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
 
-std::size_t rang(int i) { return static_cast<std::size_t>(i); }
+std::size_t rang(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 void affiche_contenu_panier(const ColonneInt& refPanier, int nbPanier) {
     ecrire("Contenu du panier : ");
@@ -63,11 +65,11 @@ float budget_en_float(double budget) {
 
 void configurer_session_client(const ColonneInt& numClient, int nbClients, double* budget,
                                float* volumeVehicule, float* chargeMax, int* numero_client) {
-    *numero_client = lireRecherche("Veuillez saisir votre numéro de client : ",
-                                   "ERREUR : Veuillez entrer un numéro de client valide : ",
-                                   [&](int v) {
-                                       return trouver_index_client(v, numClient, nbClients) >= 0;
-                                   });
+    *numero_client =
+        lireRecherche("Veuillez saisir votre numéro de client : ",
+                      "ERREUR : Veuillez entrer un numéro de client valide : ", [&](int v) {
+                          return trouver_index_client(v, numClient, nbClients) >= 0;
+                      });
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
@@ -115,9 +117,8 @@ void menu_client(int* choix) {
 void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePanier, int nbPanier,
                           const ColonneInt& ref, const ColonneFloat& poids,
                           const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
-                          const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                          int nbClients, int numero_client, float volumeVehicule, float chargeMax,
-                          float budget) {
+                          const ColonneInt& numClient, const ColonneFloat& cagnotte, int nbClients,
+                          int numero_client, float volumeVehicule, float chargeMax, float budget) {
     float chargeTotale = 0;
     float volumeTotal = 0;
     float prixTotal = 0;
@@ -150,8 +151,7 @@ void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePani
                                   static_cast<double>(chargeTotale - chargeMax));
         }
         if (volumeTotal > volumeVehicule) {
-            ajouter_avertissement(avertissement,
-                                  "Dépassement du volume autorisé de %.2f litres.\n",
+            ajouter_avertissement(avertissement, "Dépassement du volume autorisé de %.2f litres.\n",
                                   static_cast<double>(volumeTotal - volumeVehicule));
         }
         if (budget > 0 && prixTotal > budget) {
@@ -167,17 +167,17 @@ void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePani
     }
     ecrire("Volume utilise : %.2f litres\n", static_cast<double>(volumeTotal));
     ecrire("Charge Actuelle: %.2f kg\n", static_cast<double>(chargeTotale));
-    if (avertissement[0] != '\0') {
-        ecrire("Attention : %s", avertissement.data());
+    if (avertissement.octets[0] != '\0') {
+        ecrire("Attention : %s", avertissement.octets.data());
     }
 }
 
 void ajouter_article_au_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
                                const ColonneInt& ref, const ColonneFloat& poids,
-                               const ColonneFloat& volume, const ColonneFloat& prix,
-                               int nbArticles, const ColonneInt& numClient,
-                               ColonneFloat& cagnotte, int nbClients, int numero_client,
-                               float volumeVehicule, float chargeMax, float budget) {
+                               const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
+                               const ColonneInt& numClient, ColonneFloat& cagnotte, int nbClients,
+                               int numero_client, float volumeVehicule, float chargeMax,
+                               float budget) {
     // Refused before anything is asked: there is no room for the line, nor any reference that
     // the lookup could ever accept.
     if (nbPanier >= TAILLE_MAX) {
@@ -189,10 +189,10 @@ void ajouter_article_au_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int
         return;
     }
 
-    const int reference = lireRecherche(
-        "Entrez la référence de l'article : ",
-        "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
-        [&](int v) { return trouver_index_article(v, ref, nbArticles) >= 0; });
+    const int reference =
+        lireRecherche("Entrez la référence de l'article : ",
+                      "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
+                      [&](int v) { return trouver_index_article(v, ref, nbArticles) >= 0; });
     int quantite = 0;
     ecrire("Entrez la quantité : ");
     verifInt(&quantite);
@@ -213,8 +213,8 @@ void ajouter_article_au_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int
 
 void supprimer_article_du_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
                                  const ColonneInt& ref, const ColonneFloat& prix, int nbArticles,
-                                 const ColonneInt& numClient, ColonneFloat& cagnotte,
-                                 int nbClients, int numero_client) {
+                                 const ColonneInt& numClient, ColonneFloat& cagnotte, int nbClients,
+                                 int numero_client) {
     if (nbPanier <= 0) {
         ecrire("Le panier est vide.\n");  // no reference could ever be found: do not ask
         return;
@@ -227,9 +227,8 @@ void supprimer_article_du_panier(ColonneInt& refPanier, ColonneInt& qtePanier, i
 }
 
 void modifier_quantite_article_panier(const ColonneInt& refPanier, ColonneInt& qtePanier,
-                                      int nbPanier, int numero_client,
-                                      const ColonneInt& numClient, ColonneFloat& cagnotte,
-                                      int nbClients, const ColonneInt& ref,
+                                      int nbPanier, int numero_client, const ColonneInt& numClient,
+                                      ColonneFloat& cagnotte, int nbClients, const ColonneInt& ref,
                                       const ColonneFloat& prix, int nbArticles) {
     if (nbPanier <= 0) {
         ecrire("Le panier est vide.\n");  // no reference could ever be found: do not ask
@@ -305,14 +304,13 @@ void global_client() {
                 affichArticles(ref, poids, volume, prix, nbArticles);
                 break;
             case CHOIX_AJOUTER:
-                ajouter_article_au_panier(refPanier, qtePanier, nbPanier, ref, poids, volume,
-                                          prix, nbArticles, numClient, cagnotte, nbClients,
-                                          numero_client, volumeVehicule, chargeMax, budgetPasse);
+                ajouter_article_au_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
+                                          nbArticles, numClient, cagnotte, nbClients, numero_client,
+                                          volumeVehicule, chargeMax, budgetPasse);
                 break;
             case CHOIX_SUPPRIMER:
-                supprimer_article_du_panier(refPanier, qtePanier, nbPanier, ref, prix,
-                                            nbArticles, numClient, cagnotte, nbClients,
-                                            numero_client);
+                supprimer_article_du_panier(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
+                                            numClient, cagnotte, nbClients, numero_client);
                 // Shown even after "Le panier est vide.": the client still sees the kitty.
                 affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
                                      nbArticles, numClient, cagnotte, nbClients, numero_client,

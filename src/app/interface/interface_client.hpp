@@ -36,9 +36,8 @@ void affiche_client();
 void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePanier, int nbPanier,
                           const ColonneInt& ref, const ColonneFloat& poids,
                           const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
-                          const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                          int nbClients, int numero_client, float volumeVehicule, float chargeMax,
-                          float budget);
+                          const ColonneInt& numClient, const ColonneFloat& cagnotte, int nbClients,
+                          int numero_client, float volumeVehicule, float chargeMax, float budget);
 
 /// Asks for a catalogue reference and a quantity, appends the line, credits the kitty with a
 /// tenth of its price and shows the recap.
@@ -46,25 +45,24 @@ void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePani
 /// Raises FinDeSaisie.
 void ajouter_article_au_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
                                const ColonneInt& ref, const ColonneFloat& poids,
-                               const ColonneFloat& volume, const ColonneFloat& prix,
-                               int nbArticles, const ColonneInt& numClient,
-                               ColonneFloat& cagnotte, int nbClients, int numero_client,
-                               float volumeVehicule, float chargeMax, float budget);
+                               const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
+                               const ColonneInt& numClient, ColonneFloat& cagnotte, int nbClients,
+                               int numero_client, float volumeVehicule, float chargeMax,
+                               float budget);
 
 /// Asks for a reference in the cart and removes its first line, taking back its kitty credit.
 /// An empty cart is reported in one line and nothing is asked; raises FinDeSaisie.
 void supprimer_article_du_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier,
                                  const ColonneInt& ref, const ColonneFloat& prix, int nbArticles,
-                                 const ColonneInt& numClient, ColonneFloat& cagnotte,
-                                 int nbClients, int numero_client);
+                                 const ColonneInt& numClient, ColonneFloat& cagnotte, int nbClients,
+                                 int numero_client);
 
 /// Asks for a reference in the cart and a new quantity for its first line, and moves the kitty
 /// by a tenth of the price difference.
 /// An empty cart is reported in one line and nothing is asked; raises FinDeSaisie.
 void modifier_quantite_article_panier(const ColonneInt& refPanier, ColonneInt& qtePanier,
-                                      int nbPanier, int numero_client,
-                                      const ColonneInt& numClient, ColonneFloat& cagnotte,
-                                      int nbClients, const ColonneInt& ref,
+                                      int nbPanier, int numero_client, const ColonneInt& numClient,
+                                      ColonneFloat& cagnotte, int nbClients, const ColonneInt& ref,
                                       const ColonneFloat& prix, int nbArticles);
 
 /// Removes every cart line, taking back every kitty credit; `nbPanier` ends at 0.

@@ -1,0 +1,130 @@
+// The checkout on a scripted console: the kitty deduction and the checkout's edges.
+#include "app/interface/caisse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/console.hpp"
+
+namespace {
+
+std::size_t rang(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+const std::string QUESTION =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+
+TEST(DeduireCagnotte, NeDeduitQueCeQueLaCagnotteContient) {
+    struct Cas {
+        const char* nom;
+        int numero;
+        float montant;
+        const char* message;
+        float cagnotteApres;  // client 7's, which holds 4.5
+    };
+    const Cas cas[] = {
+        {"une partie", 7, 1.25f, "Montant déduit de la cagnotte avec succès.\n", 3.25f},
+        {"tout", 7, 4.5f, "Montant déduit de la cagnotte avec succès.\n", 0},
+        {"un centime de trop", 7, 4.51f,
+         "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n", 4.5f},
+        {"client inconnu", 8, 1, "Client non trouvé. Impossible de déduire la cagnotte.\n", 4.5f},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ColonneInt numClient{};
+        ColonneFloat cagnotte{};
+        numClient[0] = 3, cagnotte[0] = 100;
+        numClient[1] = 7, cagnotte[1] = 4.5f;
+        numClient[2] = 8, cagnotte[2] = 100;  // beyond the count: never a row
+        const auto e = essai::surConsole(
+            "", [&] { deduire_cagnotte(c.numero, c.montant, numClient, cagnotte, 2); });
+        EXPECT_EQ(e.sortie, c.message);
+        EXPECT_EQ(cagnotte[1], c.cagnotteApres);
+        EXPECT_EQ(cagnotte[0], 100.0f);
+        EXPECT_EQ(cagnotte[2], 100.0f);
+    }
+}
+
+// A checkout's tables: articles 1 (0.01), 2 (0.09) and 3 (2.00); client 7 active with 50.
+struct Caisse {
+    ColonneInt ref{};
+    ColonneFloat prix{};
+    ColonneInt numClient{};
+    ColonneFloat cagnotte{};
+    ColonneInt etat{};
+    ColonneInt refPanier{};
+    ColonneInt qtePanier{};
+    int nbPanier = 0;
+
+    Caisse() {
+        ref[0] = 1, prix[0] = 0.01f;
+        ref[1] = 2, prix[1] = 0.09f;
+        ref[2] = 3, prix[2] = 2;
+        numClient[0] = 7, cagnotte[0] = 50, etat[0] = 0;
+    }
+    void ligne(int r, int q) {
+        refPanier[rang(nbPanier)] = r;
+        qtePanier[rang(nbPanier)] = q;
+        ++nbPanier;
+    }
+    essai::Ecran quitter(const char* entree, int numero, float budget) {
+        return essai::surConsole(entree, [&] {
+            quitter_application(refPanier, qtePanier, nbPanier, ref, prix, 3, numClient, cagnotte,
+                                etat, 1, numero, budget);
+        });
+    }
+};
+
+TEST(QuitterApplication, TotalEgalAuBudgetEnSimplePrecision) {
+    Caisse c;
+    c.ligne(1, 1);
+    c.ligne(2, 1);
+    // 0.01 + 0.09 in float is exactly the float 0.10: no overrun, though the double sum is above.
+    const auto e = c.quitter("0\n", 7, 0.1f);
+    EXPECT_EQ(e.sortie,
+              "Prix total à payer: 0.10 euros\nBudget : 0.10 euros\n"
+              "Cagnotte totale : 50.00 euros\n" +
+                  QUESTION);
+}
+
+TEST(QuitterApplication, ReferenceIntrouvableLaisseeHorsDuTotal) {
+    Caisse c;
+    c.ligne(99, 4);
+    c.ligne(3, 2);
+    const auto e = c.quitter("0\n", 7, -1);
+    EXPECT_EQ(e.sortie,
+              "Prix total à payer: 4.00 euros\nCagnotte totale : 50.00 euros\n" + QUESTION);
+}
+
+TEST(QuitterApplication, ClientIntrouvableFinitApresLeBudget) {
+    Caisse c;
+    c.ligne(3, 20);
+    const auto e = c.quitter("1\n5\n", 9, 10);
+    EXPECT_EQ(e.sortie, "Prix total à payer: 40.00 euros\nBudget : 10.00 euros\n");
+    EXPECT_EQ(e.resteEntree, "1\n5\n");
+    EXPECT_EQ(c.cagnotte[0], 50.0f);
+}
+
+TEST(QuitterApplication, CinqLignesAuDessusDuBudgetQuatreMessages) {
+    Caisse c;
+    for (int i = 0; i < 5; ++i) {
+        c.ligne(3, 1);
+    }
+    const auto e = c.quitter("0\n0\n", 7, 1);
+    EXPECT_EQ(e.sortie,
+              "Prix total à payer: 10.00 euros\nBudget : 1.00 euros\n"
+              "Cagnotte totale : 50.00 euros\n"
+              "Attention : Dépassement du budget autorisé de 1.00 euros.\n"
+              "Dépassement du budget autorisé de 3.00 euros.\n"
+              "Dépassement du budget autorisé de 5.00 euros.\n"
+              "Dépassement du budget autorisé de 7.00 euros.\n"
+              "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
+              "payer.\n"
+              "Montant de votre cagnotte 50.00\n" +
+                  QUESTION + QUESTION);
+    EXPECT_EQ(c.cagnotte[0], 50.0f);
+}
+
+}  // namespace

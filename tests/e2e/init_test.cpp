@@ -1,0 +1,290 @@
+// boutique-init end to end: preparing donnee/, the password dialogue, and every refusal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/execution.hpp"
+#include "e2e/init_commun.hpp"
+#include "e2e/resp_commun.hpp"
+
+namespace {
+
+using resp::Ecran;
+
+e2e::Execution lancerInit(const std::string& entree, const e2e::Donnees& avant,
+                          bool sansDossierDonnee = false,
+                          const std::vector<std::string>& arguments = {}) {
+    e2e::Options options;
+    options.programme = init::programme();
+    options.sansDossierDonnee = sansDossierDonnee;
+    options.arguments = arguments;
+    return e2e::lancer(entree, avant, options);
+}
+
+// One run in `dossier` (kept from run to run), where e2e::lancer would start afresh twice.
+struct Passage {
+    int statut = -1;
+    std::optional<std::string> sortie;
+    std::optional<std::string> erreur;
+};
+
+Passage passer(const std::string& dossier, const std::string& programme,
+               const std::string& entree) {
+    const std::string base = e2e::dossierTemporaire();
+    e2e::ecrireFichier(base + "/entree", entree);
+    Passage p;
+    p.statut =
+        e2e::executer(dossier, programme, {}, base + "/entree", base + "/sortie", base + "/erreur");
+    p.sortie = e2e::lireFichier(base + "/sortie");
+    p.erreur = e2e::lireFichier(base + "/erreur");
+    return p;
+}
+
+// What a successful run prints after its questions, for a donnee/ in the state given.
+std::string preparation(bool dossierCree, bool articlesCree, bool clientsCree) {
+    return (dossierCree ? init::DOSSIER_CREE : "") +
+           (articlesCree ? init::ARTICLES_CREE : init::ARTICLES_GARDE) +
+           (clientsCree ? init::CLIENTS_CREE : init::CLIENTS_GARDE) + init::ENREGISTRE;
+}
+
+// Hand-made data, without the final newline the program would write: kept byte for byte.
+const std::string ARTICLES = "12 1.5 2 3.99\n30   10\n25.5 49.9";
+const std::string CLIENTS = "7 12.5 0\n15 0 1";
+
+e2e::Donnees neuves(const std::string& mdp) {
+    return {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", mdp}};
+}
+
+struct CasPreparation {
+    const char* nom;
+    bool sansDossier;
+    e2e::Donnees avant;
+    std::string entree;
+    Ecran ecran;
+    e2e::Donnees apres;
+};
+
+TEST(InitPreparation, DonneesCreeesOuGardeesEtMotDePasseEnregistre) {
+    const std::string tout = preparation(true, true, true);
+    const CasPreparation cas[] = {
+        {"dossier neuf",
+         true,
+         {},
+         "secret\nsecret\n3\n",
+         Ecran().out(init::DEBUT + init::QUESTIONS + tout),
+         neuves("vhfuhw 3")},
+        {"donnee/ vide",
+         false,
+         {},
+         "secret\nsecret\n0\n",
+         Ecran().out(init::DEBUT + init::QUESTIONS + preparation(false, true, true)),
+         neuves("secret 0")},
+        {"données existantes gardées octet pour octet",
+         false,
+         {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}},
+         "Patron9!\nPatron9!\n29\n",
+         Ecran().out(init::DEBUT + init::QUESTIONS + preparation(false, false, false)),
+         {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", "Sdwurq9! 29"}}},
+        {"seul le catalogue manque",
+         false,
+         {{"client.txt", CLIENTS}},
+         "abc\nabc\n1\n",
+         Ecran().out(init::DEBUT + init::QUESTIONS + preparation(false, true, false)),
+         {{"articles.txt", ""}, {"client.txt", CLIENTS}, {"mdp.txt", "bcd 1"}}},
+        {"dernière ligne sans fin de ligne",
+         true,
+         {},
+         "abc\nabc\n4",
+         Ecran().out(init::DEBUT + init::QUESTIONS + tout),
+         neuves("efg 4")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        resp::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
+    }
+}
+
+TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
+    const std::string tout = preparation(true, true, true);
+    const CasPreparation cas[] = {
+        {"20 caractères acceptés, 21 refusés à chaque saisie",
+         true,
+         {},
+         "abcdefghijklmnopqrstu\nabcdefghijklmnopqrst\nabcdefghijklmnopqrstu\n"
+         "abcdefghijklmnopqrst\n2147483647\n",
+         Ecran()
+             .out(init::DEBUT + init::INVITE_MDP)
+             .err(init::TROP_LONG)
+             .out(init::INVITE_MDP + init::INVITE_RETAPER)
+             .err(init::TROP_LONG)
+             .out(init::INVITE_RETAPER + init::INVITE_DECALAGE + tout),
+         neuves("xyzabcdefghijklmnopq 2147483647")},
+        {"un mot bien plus long que le tampon",
+         true,
+         {},
+         std::string(5000, 'a') + "\nab\nab\n0\n",
+         Ecran()
+             .out(init::DEBUT + init::INVITE_MDP)
+             .err(init::TROP_LONG)
+             .out(init::QUESTIONS + tout),
+         neuves("ab 0")},
+        {"deux mots sur une ligne : refusés, pas coupés",
+         true,
+         {},
+         "mot de\nmotde\nmotde\t \n0\n",
+         Ecran()
+             .out(init::DEBUT + init::INVITE_MDP)
+             .err(init::PAS_UN_MOT)
+             .out(init::QUESTIONS + tout),
+         neuves("motde 0")},
+        {"saisies différentes : les deux sont redemandées",
+         true,
+         {},
+         "abc\nabd\nabc\nabc\n5\n",
+         Ecran()
+             .out(init::DEBUT + init::INVITE_MDP + init::INVITE_RETAPER)
+             .err(init::DIFFERENTS)
+             .out(init::QUESTIONS + tout),
+         neuves("fgh 5")},
+        {"décalages refusés : négatif, mot, deux nombres, suivi de lettres, trop grand, réel",
+         true,
+         {},
+         "abc\nabc\n-1\nabc\n3 4\n2x\n99999999999\n1.5\n  7 \r\n",
+         [] {
+             Ecran e;
+             e.out(init::DEBUT + init::QUESTIONS);
+             for (int i = 0; i < 6; ++i) {
+                 e.err(init::DECALAGE_REFUSE).out(init::INVITE_DECALAGE);
+             }
+             return e;
+         }()
+             .out(tout),
+         neuves("hij 7")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        resp::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
+    }
+}
+
+TEST(InitPreparation, ReponseVideDonneUnDecalageAuHasard) {
+    for (const std::string ligne : {"\n", "  \t\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(ligne));
+        const std::string dossier = e2e::dossierTemporaire();
+        const Passage r = passer(dossier, init::programme(), "Zoe\nZoe\n" + ligne);
+        const std::string sortie = r.sortie.value_or("");
+        std::smatch tirage;
+        ASSERT_TRUE(
+            std::regex_search(sortie, tirage, std::regex("Décalage choisi au hasard : ([0-9]+)\n")))
+            << sortie;
+        const int decalage = std::stoi(tirage[1]);
+        // 0 and 26 would store the password as typed.
+        EXPECT_GE(decalage, 1);
+        EXPECT_LE(decalage, 25);
+        std::string chiffre = "Zoe";
+        for (char& c : chiffre) {
+            const char premiere = c >= 'a' ? 'a' : 'A';
+            c = static_cast<char>(premiere + (c - premiere + decalage) % 26);
+        }
+        EXPECT_EQ(sortie,
+                  init::DEBUT + init::QUESTIONS + tirage.str(0) + preparation(true, true, true));
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"),
+                  neuves(chiffre + " " + std::to_string(decalage)));
+    }
+}
+
+TEST(InitRefus, FichierDuMotDePasseExistantJamaisRemplace) {
+    // Nothing is asked, and the missing table file is not created either.
+    for (const std::string mdp : {"sdwurq 3", ""}) {
+        SCOPED_TRACE(testing::PrintToString(mdp));
+        const e2e::Donnees avant = {{"client.txt", CLIENTS}, {"mdp.txt", mdp}};
+        resp::verifier(lancerInit("secret\nsecret\n3\n", avant), Ecran().err(init::MDP_EXISTANT),
+                       avant, 1);
+    }
+}
+
+TEST(InitRefus, FinDeLaSaisieNEcritRien) {
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        Ecran ecran;  // up to the end-of-input message
+    };
+    const std::string debut = init::DEBUT + init::INVITE_MDP;
+    const Cas cas[] = {
+        {"entrée vide", "", Ecran().out(debut)},
+        {"lignes vides seulement", "\n\n", Ecran().out(debut)},
+        {"avant la seconde saisie", "abc\n", Ecran().out(debut + init::INVITE_RETAPER)},
+        {"après des saisies différentes", "abc\nab",
+         Ecran().out(debut + init::INVITE_RETAPER).err(init::DIFFERENTS).out(init::INVITE_MDP)},
+        {"au décalage", "abc\nabc\n", Ecran().out(init::DEBUT + init::QUESTIONS)},
+        {"après un décalage refusé", "abc\nabc\n-2\n",
+         Ecran()
+             .out(init::DEBUT + init::QUESTIONS)
+             .err(init::DECALAGE_REFUSE)
+             .out(init::INVITE_DECALAGE)},
+    };
+    for (const auto& c : cas) {
+        for (const bool sansDossier : {true, false}) {
+            SCOPED_TRACE(std::string(c.nom) + (sansDossier ? ", sans donnee/" : ", avec donnee/"));
+            const e2e::Donnees avant =
+                sansDossier ? e2e::Donnees{} : e2e::Donnees{{"client.txt", CLIENTS}};
+            Ecran attendu = c.ecran;
+            attendu.err(init::FIN_DE_SAISIE);
+            resp::verifier(lancerInit(c.entree, avant, sansDossier), attendu, avant, 1);
+        }
+    }
+}
+
+TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
+    const std::string usage =
+        "usage : boutique-init (sans argument, dans le dossier de la boutique)\n";
+    resp::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
+
+    const std::string base = e2e::dossierTemporaire();
+    const std::string reponses = "abc\nabc\n1\n";
+    e2e::ecrireFichier(base + "/donnee", "un fichier");
+    Passage r = passer(base, init::programme(), reponses);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur, "boutique-init : donnee existe mais n'est pas un dossier.\n");
+    EXPECT_EQ(e2e::lireFichier(base + "/donnee"), "un fichier");
+
+    // Another run holds donnee/: nothing is created in it.
+    std::filesystem::remove(base + "/donnee");
+    e2e::preparerDonnees(base, {});
+    const int verrou = ::open((base + "/donnee").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(verrou, 0);
+    ASSERT_EQ(::flock(verrou, LOCK_EX | LOCK_NB), 0);
+    r = passer(base, init::programme(), reponses);
+    ::close(verrou);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, init::DEBUT + init::QUESTIONS);
+    EXPECT_EQ(r.erreur,
+              "boutique-init : une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
+    EXPECT_EQ(e2e::lireDossier(base + "/donnee"), e2e::Donnees{});
+}
+
+TEST(InitPreparation, LeMotDePasseOuvreLeMenuResponsable) {
+    const std::string base = e2e::dossierTemporaire();
+    const Passage prepare = passer(base, init::programme(), resp::MDP + "\n" + resp::MDP + "\n\n");
+    ASSERT_EQ(prepare.statut, 0) << prepare.erreur.value_or("");
+    // Enciphered by a mere shift, the password must be readable by its owner alone.
+    EXPECT_EQ(std::filesystem::status(base + "/donnee/mdp.txt").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const Passage boutique = passer(base, e2e::programmeBoutique(), resp::session("12\n"));
+    EXPECT_EQ(boutique.statut, 0);
+    EXPECT_EQ(boutique.sortie, resp::ouverture() + resp::ADIEU);
+    EXPECT_EQ(boutique.erreur, "");
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// Replacing a data file: permissions, failures that leave the old file whole, stale temporaries,
+// and the lock on donnee/.
+#include "app/core_logic/fichier.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/core_logic/articles.hpp"
+#include "app/core_logic/clients.hpp"
+#include "app/core_logic/mot_de_passe.hpp"
+#include "support/console.hpp"
+
+using essai::surConsole;
+
+namespace {
+
+// Every entry of donnee/ (hidden ones included) with its content; directories show as "<dossier>".
+std::map<std::string, std::string> contenuDonnees() {
+    std::map<std::string, std::string> entrees;
+    std::error_code erreur;
+    for (const auto& e : std::filesystem::directory_iterator(DOSSIER_DONNEES, erreur)) {
+        const std::string nom = e.path().filename().string();
+        entrees[nom] = e.is_directory() ? "<dossier>" : essai::lireFichier(e.path().string());
+    }
+    return entrees;
+}
+
+mode_t droits(const char* chemin) {
+    struct stat etat {};
+    return ::stat(chemin, &etat) == 0 ? (etat.st_mode & 07777) : 0;
+}
+
+Contenu contenuDe(const char* texte) {
+    Contenu c;
+    ajouterTexte(c, "%s", texte);
+    return c;
+}
+
+// Runs `piece` in a child process and returns what it returned; the child may change its own
+// limits and signals without touching the test program.
+std::string dansUnFils(const std::function<std::string()>& piece) {
+    int tube[2];
+    if (::pipe(tube) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(tube[0]);
+        const std::string rapport = piece();
+        const char* p = rapport.data();
+        std::size_t reste = rapport.size();
+        while (reste > 0) {
+            const ssize_t n = ::write(tube[1], p, reste);
+            if (n <= 0) {
+                break;
+            }
+            p += n;
+            reste -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    std::string rapport;
+    char bloc[512];
+    ssize_t n = 0;
+    while ((n = ::read(tube[0], bloc, sizeof bloc)) > 0) {
+        rapport.append(bloc, static_cast<std::size_t>(n));
+    }
+    ::close(tube[0]);
+    int etat = 0;
+    ::waitpid(pid, &etat, 0);
+    EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << "the child process failed";
+    return rapport;
+}
+
+// Lets every write to a regular file beyond `octets` fail with EFBIG, as a full disk would.
+void limiterEcriture(rlim_t octets) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limite { octets, octets };
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+}
+
+struct FichierTest : ::testing::Test {
+    essai::DossierDeTravail dossier;
+    FichierTest() { ::mkdir(DOSSIER_DONNEES, 0755); }
+};
+
+struct Umask {
+    mode_t avant;
+    explicit Umask(mode_t m) : avant(::umask(m)) {}
+    ~Umask() { ::umask(avant); }
+};
+
+TEST_F(FichierTest, NouveauFichier0666MoinsLeMasque) {
+    const mode_t masques[] = {022, 077, 0, 027, 0777};
+    for (const mode_t masque : masques) {
+        ::unlink(FICHIER_ARTICLES);
+        Umask garde(masque);
+        ASSERT_EQ(remplacerFichier(FICHIER_ARTICLES, contenuDe("neuf")), 0) << masque;
+        EXPECT_EQ(droits(FICHIER_ARTICLES), 0666 & ~masque) << "umask " << std::oct << masque;
+    }
+}
+
+TEST_F(FichierTest, AncienFichierGardeSesDroits) {
+    const mode_t modes[] = {0600, 0640, 0604, 0755, 0666};
+    Umask garde(077);  // the umask must play no part when the file exists
+    for (const mode_t mode : modes) {
+        essai::ecrireFichier(FICHIER_CLIENTS, "ancien");
+        ::chmod(FICHIER_CLIENTS, mode);
+        ASSERT_EQ(remplacerFichier(FICHIER_CLIENTS, contenuDe("nouveau")), 0);
+        EXPECT_EQ(droits(FICHIER_CLIENTS), mode) << std::oct << mode;
+        EXPECT_EQ(contenuDonnees(), (std::map<std::string, std::string>{{"client.txt", "nouveau"}}))
+            << "no temporary file left after a save";
+    }
+}
+
+TEST_F(FichierTest, ContenuTropLongRienNEstTouche) {
+    essai::ecrireFichier(FICHIER_MDP, "def 3");
+    Contenu c;
+    const std::string bloc(1000, 'x');
+    for (std::size_t i = 0; i <= Contenu::CAPACITE / bloc.size(); ++i) {
+        ajouterTexte(c, "%s", bloc.c_str());
+    }
+    EXPECT_TRUE(c.deborde);
+    errno = 0;
+    EXPECT_EQ(remplacerFichier(FICHIER_MDP, c), -1);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(contenuDonnees(), (std::map<std::string, std::string>{{"mdp.txt", "def 3"}}));
+}
+
+// Each saver, and the text by which it reports a failed save.
+struct Sauveur {
+    const char* nom;
+    const char* fichier;
+    std::function<int()> sauver;  // the saver's result: 0 or -1 (0 for those with none)
+    std::function<std::string(const char* systeme)> texte;
+};
+
+const Sauveur SAUVEURS[] = {
+    {"articles", "articles.txt",
+     [] {
+         ColonneInt ref{};
+         ColonneFloat p{}, v{}, x{};
+         ref[0] = 12;
+         p[0] = v[0] = x[0] = 1.5f;
+         sauvegardArticles(ref, p, v, x, 1);
+         return 0;
+     },
+     [](const char*) { return std::string("\n Problème ouverture ficher\n"); }},
+    {"clients", "client.txt",
+     [] {
+         ColonneInt num{}, etat{};
+         ColonneFloat cagnotte{};
+         num[0] = 7;
+         cagnotte[0] = 12.5f;
+         sauvegarde_clients(num, cagnotte, etat, 1);
+         return 0;
+     },
+     [](const char* systeme) { return std::string("fopen: ") + systeme + "\n"; }},
+    {"mot de passe", "mdp.txt",
+     [] {
+         char mdp[MDP_TAMPON] = "nouveau";
+         return enregistrerMotDePasse(mdp, 3);
+     },
+     [](const char*) { return std::string("Erreur lors de l'ouverture du fichier.\n"); }},
+};
+
+TEST_F(FichierTest, SauvegardeReussieSansTemporaire) {
+    for (const auto& s : SAUVEURS) {
+        const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + s.fichier;
+        essai::ecrireFichier(chemin, "ancien contenu\n");
+        int resultat = 99;
+        const auto ecran = surConsole("", [&] { resultat = s.sauver(); });
+        EXPECT_EQ(resultat, 0) << s.nom;
+        EXPECT_EQ(ecran.erreur, "") << s.nom;
+        const auto apres = contenuDonnees();
+        EXPECT_EQ(apres.size(), 1u) << s.nom;
+        EXPECT_NE(apres.at(s.fichier), "ancien contenu\n") << s.nom;
+        ::unlink(chemin.c_str());
+    }
+}
+
+// Every way a save can fail: the old file stays exactly as it was, no temporary file is left,
+// and the failure is reported with the file's own text.
+TEST_F(FichierTest, EchecDeSauvegardeGardeLAncienFichier) {
+    struct Echec {
+        const char* nom;
+        std::function<void(const std::string& chemin)> preparer;  // in the test program
+        std::function<void()> dansLeFils;                         // before the save, in the child
+        const char* systeme;                                      // strerror of the failure
+        int resultatMdp;
+    };
+    const Echec echecs[] = {
+        {"dossier donnee absent",
+         [](const std::string&) { std::filesystem::remove_all(DOSSIER_DONNEES); }, [] {},
+         "No such file or directory", -1},
+        {"écriture refusée en cours de route (disque plein)",
+         [](const std::string& chemin) { essai::ecrireFichier(chemin, "ancien contenu\n"); },
+         [] { limiterEcriture(4); }, "File too large", -1},
+        {"aucun octet ne peut être écrit",
+         [](const std::string& chemin) { essai::ecrireFichier(chemin, "ancien contenu\n"); },
+         [] { limiterEcriture(0); }, "File too large", -1},
+        {"renommage impossible (la cible est un dossier)",
+         [](const std::string& chemin) {
+             std::filesystem::create_directory(chemin);
+             essai::ecrireFichier(chemin + "/dedans", "garde-moi");
+         },
+         [] {}, "Is a directory", -1},
+    };
+    for (const auto& echec : echecs) {
+        for (const auto& s : SAUVEURS) {
+            std::filesystem::remove_all(DOSSIER_DONNEES);
+            ::mkdir(DOSSIER_DONNEES, 0755);
+            const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + s.fichier;
+            echec.preparer(chemin);
+            const auto avant = contenuDonnees();
+            const std::string avantDedans = essai::lireFichier(chemin + "/dedans");
+            const std::string rapport = dansUnFils([&] {
+                echec.dansLeFils();
+                int resultat = 99;
+                const auto ecran = surConsole("", [&] { resultat = s.sauver(); });
+                return std::to_string(resultat) + "|" + ecran.sortie + "|" + ecran.erreur;
+            });
+            const std::string attendu =
+                std::to_string(s.nom == std::string("mot de passe") ? echec.resultatMdp : 0) +
+                "||" + s.texte(echec.systeme);
+            EXPECT_EQ(rapport, attendu) << echec.nom << " / " << s.nom;
+            EXPECT_EQ(contenuDonnees(), avant) << echec.nom << " / " << s.nom;
+            EXPECT_EQ(essai::lireFichier(chemin + "/dedans"), avantDedans);
+        }
+    }
+}
+
+TEST_F(FichierTest, FichierEnLectureSeuleRefuseCommeAOuvrir) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
+    }
+    essai::ecrireFichier(FICHIER_ARTICLES, "ancien\n");
+    ::chmod(FICHIER_ARTICLES, 0444);
+    const auto ecran = surConsole("", [] {
+        ColonneInt ref{};
+        ColonneFloat p{}, v{}, x{};
+        sauvegardArticles(ref, p, v, x, 0);
+    });
+    EXPECT_EQ(ecran.erreur, "\n Problème ouverture ficher\n");
+    EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES), "ancien\n");
+    EXPECT_EQ(contenuDonnees().size(), 1u);
+}
+
+// A run killed between the creation of its temporary file and the rename leaves a hidden file
+// behind; the next run neither reads it nor trips over it.
+TEST_F(FichierTest, TemporaireAbandonneSansEffet) {
+    essai::ecrireFichier(FICHIER_ARTICLES, "5 5 5 5\n");
+    essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
+    essai::ecrireFichier(FICHIER_MDP, "def 3");
+    const std::map<std::string, std::string> restes = {
+        {".articles.txt.AbC123", "1 1 1 1\n2 2 2 2\n"},
+        {".client.txt.Zz9999", "99 99 1\n"},
+        {".mdp.txt.q1w2e3", "xyz 0"}};
+    for (const auto& [nom, contenu] : restes) {
+        essai::ecrireFichier(std::string(DOSSIER_DONNEES) + "/" + nom, contenu);
+    }
+    ColonneInt ref{}, num{}, etat{};
+    ColonneFloat p{}, v{}, x{}, cagnotte{};
+    int nbArticles = 0, nbClients = 0, connexion = 99, changement = 99;
+    const auto ecran = surConsole("", [&] {
+        nbArticles = chargementArticles(ref, p, v, x, TAILLE_MAX);
+        nbClients = charger_clients(num, cagnotte, etat, TAILLE_MAX);
+        char saisi[MDP_TAMPON] = "abc";
+        connexion = decodageMDP(saisi);
+        sauvegardArticles(ref, p, v, x, nbArticles);
+        sauvegarde_clients(num, cagnotte, etat, nbClients);
+        char nouveau[MDP_TAMPON] = "abc";
+        changement = enregistrerMotDePasse(nouveau, 1);
+    });
+    EXPECT_EQ(ecran.erreur, "");
+    EXPECT_EQ(nbArticles, 1);
+    EXPECT_EQ(ref[0], 5);
+    EXPECT_EQ(nbClients, 1);
+    EXPECT_EQ(num[0], 7);
+    EXPECT_EQ(connexion, 0);
+    EXPECT_EQ(changement, 0);
+    auto attendu = restes;
+    attendu["articles.txt"] = "\t 5\t  5.00\t 5.00\t 5.00\n";
+    attendu["client.txt"] = "7 1.00 0\n";
+    attendu["mdp.txt"] = "bcd 1";
+    EXPECT_EQ(contenuDonnees(), attendu);
+}
+
+TEST_F(FichierTest, UnSeulProcessusTientLeVerrou) {
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(tube[0]);
+        const int fd = ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY);
+        ::flock(fd, LOCK_EX);
+        if (::write(tube[1], "v", 1) != 1) {
+            ::_exit(1);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    char c = 0;
+    ASSERT_EQ(::read(tube[0], &c, 1), 1);
+    EXPECT_EQ(verrouillerDonnees(), -1);
+    EXPECT_THROW(exigerVerrou(), DonneesOccupees);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(tube[0]);
+    // The holder is gone: the lock is free, and taking it twice within one process is fine.
+    EXPECT_EQ(verrouillerDonnees(), 0);
+    EXPECT_EQ(verrouillerDonnees(), 0);
+    deverrouillerDonnees();
+}
+
+TEST(Verrou, SansDossierLesChargeursDisentPourquoi) {
+    essai::DossierDeTravail dossier;
+    EXPECT_EQ(verrouillerDonnees(), 0);
+    deverrouillerDonnees();
+}
+
+}  // namespace
