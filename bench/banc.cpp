@@ -36,11 +36,11 @@ struct Options {
     std::string programme = BOUTIQUE_EXE;
     std::string plancher = PLANCHER_EXE;
     std::string exemple = EXEMPLE_DONNEE;
-    std::string dossier;      // the working directory; a fresh temporary one by default
+    std::string dossier;  // the working directory; a fresh temporary one by default
     long operations = 100000;
-    long courtes = 1000;      // menu operations of the short run
+    long courtes = 1000;  // menu operations of the short run
     int repetitions = 5;
-    bool garder = false;      // keep the working directory and its files
+    bool garder = false;  // keep the working directory and its files
 };
 
 [[noreturn]] void echouer(const std::string& message) {
@@ -275,11 +275,13 @@ std::optional<std::string> trouverStrace() {
     return std::nullopt;
 }
 
-std::optional<Appels> compterAppels(const std::string& strace, const std::vector<std::string>& commande,
+std::optional<Appels> compterAppels(const std::string& strace,
+                                    const std::vector<std::string>& commande,
                                     const fs::path& dossier, const fs::path& entree) {
     const fs::path journal = dossier / "strace.journal";
-    std::vector<std::string> arguments = {strace, "-qq", "-s", "0", "-e", "trace=read,write",
-                                          "-e", "signal=none", "-o", journal.string()};
+    std::vector<std::string> arguments = {
+        strace, "-qq",           "-s", "0", "-e", "trace=read,write", "-e", "signal=none",
+        "-o",   journal.string()};
     arguments.insert(arguments.end(), commande.begin(), commande.end());
     const Execution e =
         executer(arguments, dossier, entree, dossier / "strace.sortie", dossier / "strace.erreur");
@@ -403,9 +405,9 @@ Resultat mesurer(const Options& o, const fs::path& dossier, const std::string& n
     auto pointe = [&](const fs::path& scenario) {
         preparerDonnees(dossier, o.exemple);
         int statut = -1;
-        const long kio = memoireDePointe({o.programme}, dossier, scenario,
-                                         dossier / "pointe.sortie", dossier / "pointe.erreur",
-                                         statut);
+        const long kio =
+            memoireDePointe({o.programme}, dossier, scenario, dossier / "pointe.sortie",
+                            dossier / "pointe.erreur", statut);
         if (statut != 0 || kio < 0) {
             echouer("mesure de la mémoire impossible (session " + nom + ")");
         }
@@ -432,7 +434,9 @@ constexpr long MEMOIRE_MAX_KIO = 4096;
 // maps ahead of a read or not.
 constexpr long ECART_MEMOIRE_KIO = 16;
 
-const char* verdict(bool atteint) { return atteint ? "atteint" : "MANQUÉ"; }
+const char* verdict(bool atteint) {
+    return atteint ? "atteint" : "MANQUÉ";
+}
 
 void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool avecStrace) {
     auto colonne = [&](auto&& texte) {
@@ -460,8 +464,9 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
     std::printf("| invites (réponses tapées)%s\n",
                 colonne([](const Resultat& r) { return std::to_string(r.invites); }).c_str());
     std::printf("| octets lus / écrits%s\n", colonne([](const Resultat& r) {
-                    return std::to_string(r.octetsEntree) + " / " + std::to_string(r.octets);
-                }).c_str());
+                                                 return std::to_string(r.octetsEntree) + " / " +
+                                                        std::to_string(r.octets);
+                                             }).c_str());
     std::printf("| programme, µs par opération (temps écoulé ; CPU)%s\n",
                 colonne([&](const Resultat& r) {
                     return microsParOp(r.programme, r.operations) + " ; " +
@@ -472,9 +477,9 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
                     return microsParOp(r.plancher, r.operations) + " ; " +
                            microsParOp(r.cpuPlancher, r.operations);
                 }).c_str());
-    std::printf("| rapport programme / plancher%s\n", colonne([&](const Resultat& r) {
-                    return nombre(r.programme / r.plancher, 2);
-                }).c_str());
+    std::printf(
+        "| rapport programme / plancher%s\n",
+        colonne([&](const Resultat& r) { return nombre(r.programme / r.plancher, 2); }).c_str());
     if (avecStrace) {
         std::printf("| write sur la sortie standard (par invite)%s\n",
                     colonne([&](const Resultat& r) {
@@ -487,7 +492,8 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
                                       5) +
                                ")";
                     }).c_str());
-        std::printf("| write sur la sortie d'erreur%s\n", colonne([](const Resultat& r) {
+        std::printf("| write sur la sortie d'erreur%s\n",
+                    colonne([](const Resultat& r) {
                         return r.appels ? std::to_string(r.appels->ecrituresErreur) : "-";
                     }).c_str());
         std::printf("| read sur l'entrée standard (octets par read)%s\n",
@@ -496,10 +502,10 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
                             return std::string("-");
                         }
                         return std::to_string(r.appels->lecturesEntree) + " (" +
-                               nombre(static_cast<double>(r.octetsEntree) /
-                                          static_cast<double>(
-                                              std::max(1L, r.appels->lecturesEntree)),
-                                      0) +
+                               nombre(
+                                   static_cast<double>(r.octetsEntree) /
+                                       static_cast<double>(std::max(1L, r.appels->lecturesEntree)),
+                                   0) +
                                ")";
                     }).c_str());
         std::printf("| autres read (bibliothèques, fichiers de données)%s\n",
@@ -526,8 +532,8 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
         uneEcriture = uneEcriture && r.appels && r.appels->ecrituresSortie == r.invites + 1 &&
                       r.appels->ecrituresErreur == 0;
         memoire = memoire && r.memoireLongue < MEMOIRE_MAX_KIO;
-        memeMemoire = memeMemoire && std::labs(r.memoireLongueMin - r.memoireCourteMin) <=
-                                         ECART_MEMOIRE_KIO;
+        memeMemoire =
+            memeMemoire && std::labs(r.memoireLongueMin - r.memoireCourteMin) <= ECART_MEMOIRE_KIO;
     }
     std::printf("\nObjectifs :\n");
     std::printf("  rapport au plancher au plus %.1f : %s\n", RAPPORT_MAX, verdict(rapport));
@@ -538,8 +544,9 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
         std::printf("  une écriture par invite : non mesuré (strace absent)\n");
     }
     std::printf("  mémoire de pointe sous %ld Kio : %s\n", MEMOIRE_MAX_KIO, verdict(memoire));
-    std::printf("  la même mémoire pour une session longue que pour une courte (à %ld Kio près) : %s\n",
-                ECART_MEMOIRE_KIO, verdict(memeMemoire));
+    std::printf(
+        "  la même mémoire pour une session longue que pour une courte (à %ld Kio près) : %s\n",
+        ECART_MEMOIRE_KIO, verdict(memeMemoire));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace banc {
 
 /// A scripted session: the whole standard input of one run.
 struct Session {
-    std::string entree;     // one answer per line
-    long operations = 0;    // menu choices, the quit included
-    long invites = 0;       // answers typed, one after each prompt: the lines of `entree`
+    std::string entree;   // one answer per line
+    long operations = 0;  // menu choices, the quit included
+    long invites = 0;     // answers typed, one after each prompt: the lines of `entree`
 };
 
 /// What the sessions draw their answers from: the demo data's references and client numbers.

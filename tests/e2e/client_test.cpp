@@ -1,8 +1,5 @@
 // Client runs end to end: the session, the menu, the recap with its warnings and the cart screens.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -306,24 +303,6 @@ TEST(ClientFichiers, FinDeSaisieNeSauveRien) {
                          .out(client::ouverture(s) + client::ajout({K4}, 11) + client::menu())
                          .err(client::FIN_DE_SAISIE),
                      DONNEES, 1);
-}
-
-TEST(ClientFichiers, UneAutreSessionTientDonnee) {
-    const std::string dossier = e2e::dossierTemporaire();
-    e2e::preparerDonnees(dossier, DONNEES);
-    const int verrou = ::open((dossier + "/donnee").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(verrou, 0);
-    ASSERT_EQ(::flock(verrou, LOCK_EX | LOCK_NB), 0);
-    const std::string entree = dossier + "/entree";
-    e2e::ecrireFichier(entree, client::entree({}, "9\n0\n"));
-    const int statut = e2e::executer(dossier, e2e::programmeBoutique(), {}, entree,
-                                     dossier + "/sortie", dossier + "/erreur");
-    ::close(verrou);
-    EXPECT_EQ(statut, 1);
-    EXPECT_EQ(e2e::lireFichier(dossier + "/sortie"), client::CHOIX_CLIENT);
-    EXPECT_EQ(e2e::lireFichier(dossier + "/erreur"),
-              "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), DONNEES);
 }
 
 }  // namespace

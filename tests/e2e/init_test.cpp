@@ -4,9 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -180,11 +180,12 @@ TEST(InitPreparation, ReponseVideDonneUnDecalageAuHasard) {
         const std::string dossier = e2e::dossierTemporaire();
         const Passage r = passer(dossier, init::programme(), "Zoe\nZoe\n" + ligne);
         const std::string sortie = r.sortie.value_or("");
-        std::smatch tirage;
-        ASSERT_TRUE(
-            std::regex_search(sortie, tirage, std::regex("Décalage choisi au hasard : ([0-9]+)\n")))
-            << sortie;
-        const int decalage = std::stoi(tirage[1]);
+        const std::string annonce = init::DEBUT + init::QUESTIONS + "Décalage choisi au hasard : ";
+        ASSERT_EQ(sortie.substr(0, annonce.size()), annonce);
+        const std::string nombre =
+            sortie.substr(annonce.size(), sortie.find('\n', annonce.size()) - annonce.size());
+        const int decalage = std::atoi(nombre.c_str());
+        ASSERT_EQ(std::to_string(decalage), nombre);
         // 0 and 26 would store the password as typed.
         EXPECT_GE(decalage, 1);
         EXPECT_LE(decalage, 25);
@@ -193,8 +194,7 @@ TEST(InitPreparation, ReponseVideDonneUnDecalageAuHasard) {
             const char premiere = c >= 'a' ? 'a' : 'A';
             c = static_cast<char>(premiere + (c - premiere + decalage) % 26);
         }
-        EXPECT_EQ(sortie,
-                  init::DEBUT + init::QUESTIONS + tirage.str(0) + preparation(true, true, true));
+        EXPECT_EQ(sortie, annonce + nombre + "\n" + preparation(true, true, true));
         EXPECT_EQ(r.erreur, "");
         EXPECT_EQ(r.statut, 0);
         EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"),

@@ -156,8 +156,8 @@ TEST_P(Prefixes, ChaqueCoupureFinitSansRienEnregistrer) {
         if (r.statut == STATUT_DELAI_DEPASSE) {
             ++blocages;
         }
-        const bool erreurJuste = statut == 0 && finErreur.empty() ? r.erreur.empty()
-                                                                  : finitPar(r.erreur, finErreur);
+        const bool erreurJuste =
+            statut == 0 && finErreur.empty() ? r.erreur.empty() : finitPar(r.erreur, finErreur);
         if (r.statut != statut || !finitPar(r.sortie, finSortie) || !erreurJuste ||
             r.apres != attendu) {
             ++fautes;

@@ -2,8 +2,8 @@
 #include "e2e/terminal.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@ struct Pas {
     std::string ecran;    // the program's text up to its next read, as it writes it
     std::string touches;  // typed once `ecran` shows; "\r" is Enter; empty at the end of a run
     bool cache = false;   // a password read: echo must be off, nothing typed may show
+    int signal = 0;       // sent to the program instead of typing, once `ecran` shows
 };
 
 /// A key that the terminal acts on instead of passing it as text (Ctrl-D, Ctrl-C).
@@ -50,7 +51,7 @@ void jouer(e2e::Terminal& t, const std::vector<Pas>& pas, int statut,
         const std::string montre = e2e::commeAffiche(pas[i].ecran);
         ASSERT_TRUE(e2e::attendre(t, montre));
         ecran += montre;
-        if (pas[i].touches.empty()) {
+        if (pas[i].touches.empty() && pas[i].signal == 0) {
             continue;
         }
         const termios maintenant = e2e::reglages(t);
@@ -59,8 +60,12 @@ void jouer(e2e::Terminal& t, const std::vector<Pas>& pas, int statut,
         } else {
             EXPECT_TRUE(e2e::memesReglages(maintenant, t.avant)) << e2e::decrire(maintenant);
         }
-        e2e::taper(t, pas[i].touches);
-        ecran += echo(pas[i], t);
+        if (pas[i].signal != 0) {
+            ::kill(t.pid, pas[i].signal);
+        } else {
+            e2e::taper(t, pas[i].touches);
+            ecran += echo(pas[i], t);
+        }
     }
     const e2e::FinTerminal fin = e2e::terminer(t);
     EXPECT_EQ(fin.ecran, ecran);
@@ -183,9 +188,10 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
         std::vector<Pas> avant;  // after the interface choice, up to the key
         std::string ecran;       // the text the key is typed at
         bool cache;
-        int touche;
+        int touche;  // a key, or 0 for the signal below
         std::string fin;
         int statut;
+        int signal = 0;
     };
     const std::string finDeSaisie = resp::FIN_DE_SAISIE;
     const std::vector<Pas> connecte = {{INVITE_CONNEXION, MDP + "\r", true}};
@@ -198,6 +204,8 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
          VEOF, "\n" + finDeSaisie, 1},
         {"Ctrl-C au mot de passe", {}, INVITE_CONNEXION, true, VINTR, "", 128 + SIGINT},
         {"Ctrl-\\ au mot de passe", {}, INVITE_CONNEXION, true, VQUIT, "", 128 + SIGQUIT},
+        {"SIGTERM au mot de passe", {}, INVITE_CONNEXION, true, 0, "", 128 + SIGTERM, SIGTERM},
+        {"SIGHUP au mot de passe", {}, INVITE_CONNEXION, true, 0, "", 128 + SIGHUP, SIGHUP},
         {"Ctrl-C à la seconde saisie du nouveau mot de passe",
          [&] {
              std::vector<Pas> p = auChangement;
@@ -213,7 +221,8 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
         ASSERT_GT(t.pid, 0);
         std::vector<Pas> pas = connexion();
         pas.insert(pas.end(), c.avant.begin(), c.avant.end());
-        pas.push_back(touche(c.ecran, t, c.touche, c.cache));
+        pas.push_back(c.signal != 0 ? Pas{c.ecran, "", c.cache, c.signal}
+                                    : touche(c.ecran, t, c.touche, c.cache));
         pas.push_back({c.fin, ""});
         jouer(t, pas, c.statut, DONNEES_RESP);
     }

@@ -40,7 +40,7 @@ constexpr auto DELAI = std::chrono::seconds(20);
 // A run whose standard input is a pipe that the test keeps open, so that it waits at a prompt
 // for as long as the test wants.
 class RunEnAttente {
-public:
+  public:
     RunEnAttente(const std::string& dossier, const std::string& fichierErreur) {
         int entree[2];
         int sortie[2];
@@ -95,8 +95,7 @@ public:
     RunEnAttente& operator=(const RunEnAttente&) = delete;
 
     void taper(const std::string& texte) {
-        ASSERT_EQ(::write(entree_, texte.data(), texte.size()),
-                  static_cast<ssize_t>(texte.size()));
+        ASSERT_EQ(::write(entree_, texte.data(), texte.size()), static_cast<ssize_t>(texte.size()));
     }
 
     // Reads standard output until it ends with `invite`: the run is then waiting for input.
@@ -134,7 +133,7 @@ public:
         return attendreFin();
     }
 
-private:
+  private:
     static void fermer(int& fd) {
         if (fd >= 0) {
             ::close(fd);
@@ -192,7 +191,8 @@ TEST_P(Verrou, UneSecondeSessionEstRefuseeSansRienToucher) {
 
     RunEnAttente premier(dossier, base + "/erreur-premier");
     premier.taper(d.jusquAuMenu);
-    ASSERT_TRUE(premier.attendreInvite(INVITE_MENU)) << "la première session n'atteint pas son menu";
+    ASSERT_TRUE(premier.attendreInvite(INVITE_MENU))
+        << "la première session n'atteint pas son menu";
 
     // Both kinds of second run are refused, each after what it shows before loading anything.
     const Resultat responsable = executer(base, dossier, resp::session("4\n12\n"));

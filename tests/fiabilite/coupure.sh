@@ -42,6 +42,9 @@ verifier_relance() {
     apres=$(for f in articles.txt client.txt mdp.txt; do contenu "$travail/run/donnee/$f"; done)
     [ "$avant" = "$apres" ] ||
         echec "$contexte : la relance n'a pas rechargé les fichiers tels qu'ils étaient"
+    # Holding the lock, the next run clears what the killed save left.
+    [ -z "$(temporaires "$travail/run")" ] ||
+        echec "$contexte : la relance laisse le fichier temporaire $(temporaires "$travail/run")"
 }
 
 points=0
@@ -108,5 +111,5 @@ for appel in openat write fchmod fsync close rename; do
 done
 
 echo "Points de coupure essayés : $points ; fichiers corrompus : $corrompus ;" \
-    "coupures laissant un fichier temporaire (ignoré par les chargements) : $restes"
+    "coupures laissant un fichier temporaire (retiré par la relance) : $restes"
 [ "$corrompus" -eq 0 ] || exit 1

@@ -249,7 +249,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* base = std::getenv("TMPDIR");
     std::string racine = (base != nullptr && *base != '\0') ? base : "/tmp";
     struct stat etat {};
-    if (::stat("/dev/shm", &etat) == 0 && S_ISDIR(etat.st_mode) && ::access("/dev/shm", W_OK) == 0) {
+    if (::stat("/dev/shm", &etat) == 0 && S_ISDIR(etat.st_mode) &&
+        ::access("/dev/shm", W_OK) == 0) {
         racine = "/dev/shm";
     }
     std::string modele = racine + "/boutique-fuzz-XXXXXX";

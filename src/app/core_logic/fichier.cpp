@@ -1,16 +1,19 @@
 // Data files: replacing one without ever losing it, and the lock that keeps runs apart.
 #include "app/core_logic/fichier.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -67,6 +70,46 @@ bool remplacable(const char* chemin) {
 }
 
 int fdVerrou = -1;
+
+// Whether `nom` is a temporary file of remplacerFichier: a dot, a data file's name, a dot and
+// the six letters or digits of mkstemp.
+bool estTemporaire(const char* nom) {
+    constexpr std::string_view EXTENSION = ".txt";
+    constexpr std::size_t SUFFIXE = 7;  // ".XXXXXX"
+    const std::string_view n = nom;
+    if (n.size() < 1 + EXTENSION.size() + SUFFIXE || n[0] != '.' || n[n.size() - SUFFIXE] != '.' ||
+        n.substr(n.size() - SUFFIXE - EXTENSION.size(), EXTENSION.size()) != EXTENSION) {
+        return false;
+    }
+    for (std::size_t i = n.size() - SUFFIXE + 1; i < n.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(n[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A run killed between the creation of a temporary file and its rename leaves it behind. Every
+// run that writes holds the lock, so once it is held no such file can still be in use.
+void retirerTemporaires(int fdDossier) {
+    const int fd = ::dup(fdDossier);
+    DIR* dossier = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dossier == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    while (const dirent* entree = ::readdir(dossier)) {
+        struct stat etat {};
+        if (estTemporaire(entree->d_name) &&
+            ::fstatat(fdDossier, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(etat.st_mode)) {
+            ::unlinkat(fdDossier, entree->d_name, 0);
+        }
+    }
+    ::closedir(dossier);
+}
 
 }  // namespace
 
@@ -140,6 +183,7 @@ int verrouillerDonnees() {
         return -1;
     }
     fdVerrou = fd;
+    retirerTemporaires(fd);
     return 0;
 }
 

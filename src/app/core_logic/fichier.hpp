@@ -31,7 +31,8 @@ int remplacerFichier(const char* chemin, const Contenu& contenu);
 
 /// Takes the exclusive lock of donnee/ for the rest of the process (released by the system when
 /// the process ends, however it ends). Returns 0 when it is held or when donnee/ cannot be
-/// opened at all (the loaders then say why), -1 when another run already holds it.
+/// opened at all (the loaders then say why), -1 when another run already holds it. Once it
+/// holds the lock, removes the temporary files that a run killed during a save left behind.
 int verrouillerDonnees();
 
 /// Releases the lock taken by verrouillerDonnees, if any (for runs within one process).

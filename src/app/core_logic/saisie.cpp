@@ -134,7 +134,7 @@ void ecrireTexteErreur(const Lecture& lecture) {
 // The terminal's settings while a hidden read has turned echo off, and what to put back.
 struct termios reglagesAvant;
 volatile std::sig_atomic_t echoCoupe = 0;
-constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 struct sigaction actionsAvant[std::size(SIGNAUX_FIN)];
 
 void retablirEcho() {

@@ -78,12 +78,12 @@ void quitter_application(const ColonneInt& refPanier, const ColonneInt& qtePanie
     float total = 0;
     const bool avecBudget = budget > 0;
 
-    for (int i = 0; i < nbPanier; ++i) {
-        const int article = trouver_index_article(refPanier[rang(i)], ref, nbArticles);
+    for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
+        const int article = trouver_index_article(refPanier[i], ref, nbArticles);
         if (article < 0) {
             continue;  // a reference the catalogue lacks has no price to add
         }
-        total += prix[rang(article)] * static_cast<float>(qtePanier[rang(i)]);
+        total += prix[rang(article)] * static_cast<float>(qtePanier[i]);
         if (avecBudget && total > budget) {
             ajouter_avertissement(avertissement, "Dépassement du budget autorisé de %.2f euros.\n",
                                   static_cast<double>(total - budget));

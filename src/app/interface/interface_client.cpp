@@ -37,8 +37,8 @@ std::size_t rang(int i) {
 
 void affiche_contenu_panier(const ColonneInt& refPanier, int nbPanier) {
     ecrire("Contenu du panier : ");
-    for (int i = 0; i < nbPanier; ++i) {
-        ecrire("%d ", refPanier[rang(i)]);
+    for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
+        ecrire("%d ", refPanier[i]);
     }
     ecrire("\n");
 }
@@ -127,18 +127,18 @@ void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePani
     affiche_contenu_panier(refPanier, nbPanier);
     ecrire("Récap :\n");
     ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
-    for (int i = 0; i < nbPanier; ++i) {
-        const int article = trouver_index_article(refPanier[rang(i)], ref, nbArticles);
+    for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
+        const int article = trouver_index_article(refPanier[i], ref, nbArticles);
         if (article < 0) {
             continue;  // nothing to show or to add up for a reference the catalogue lacks
         }
         const std::size_t a = rang(article);
-        const int quantite = qtePanier[rang(i)];
+        const int quantite = qtePanier[i];
         const auto q = static_cast<float>(quantite);
         const float poidsLigne = poids[a] * q;
         const float volumeLigne = volume[a] * q;
         const float prixLigne = prix[a] * q;
-        ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[rang(i)], quantite,
+        ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i], quantite,
                static_cast<double>(poids[a]), static_cast<double>(volume[a]),
                static_cast<double>(prix[a]), static_cast<double>(poidsLigne),
                static_cast<double>(volumeLigne), static_cast<double>(prixLigne));

@@ -1,0 +1,69 @@
+// After a crash: the temporary file that a save killed before its rename left in donnee/ is
+// removed by the next run that takes the lock, and nothing else is touched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/execution.hpp"
+#include "e2e/resp_commun.hpp"
+
+namespace {
+
+const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.99\n";
+const std::string CLIENTS = "7 12.50 0\n";
+
+// Files that a killed save leaves (a dot, a data file's name, six letters or digits) beside
+// files that only look like them.
+const e2e::Donnees RESTES = {
+    {".articles.txt.Ab12Cd", "\t 1\t  1.5"},
+    {".client.txt.000000", ""},
+    {".mdp.txt.zZ9yY8", "abc"},
+};
+const e2e::Donnees VOISINS = {
+    {".articles.txt.swp", "notes"},    // not six characters
+    {".client.txt.ab-123", "notes"},   // not letters and digits
+    {"articles.txt.Ab12Cd", "notes"},  // no leading dot
+    {".notes.md.Ab12Cd", "notes"},     // not a data file's temporary
+};
+
+e2e::Donnees avec(const e2e::Donnees& a, const e2e::Donnees& b) {
+    e2e::Donnees tout = a;
+    tout.insert(b.begin(), b.end());
+    return tout;
+}
+
+struct Cas {
+    const char* nom;
+    std::string entree;
+};
+
+class Restes : public testing::TestWithParam<Cas> {};
+
+TEST_P(Restes, LaSessionSuivanteRetireLesFichiersTemporairesOrphelins) {
+    const e2e::Donnees donnees = {
+        {"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", resp::FICHIER_MDP}};
+    const e2e::Execution r = e2e::lancer(GetParam().entree, avec(donnees, avec(RESTES, VOISINS)));
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(r.apres, avec(donnees, VOISINS));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Restes,
+                         testing::Values(Cas{"responsable", resp::session("12\n")},
+                                         Cas{"client", "2\n7\n0\n10\n10\n9\n0\n"}),
+                         [](const testing::TestParamInfo<Cas>& cas) {
+                             return std::string(cas.param.nom);
+                         });
+
+// A run that never takes the lock (a wrong password) leaves them: another run may be writing
+// them.
+TEST(Restes, UneConnexionRefuseeNeTouchePasADonnee) {
+    const e2e::Donnees donnees =
+        avec({{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", resp::FICHIER_MDP}},
+             RESTES);
+    const e2e::Execution r = e2e::lancer("1\nmauvais\n", donnees);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.apres, donnees);
+}
+
+}  // namespace
