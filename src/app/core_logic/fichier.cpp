@@ -119,6 +119,18 @@ void ajouterTexte(Contenu& contenu, const char* format, ...) {
     }
     const std::size_t place = Contenu::CAPACITE - contenu.taille;
     va_list args;
+    if (formatCourant(format)) {
+        // The same formatting as the screens, so that a file never holds -0.00 either.
+        va_start(args, format);
+        char* fin = formaterCourant(contenu.octets + contenu.taille,
+                                    contenu.octets + Contenu::CAPACITE, format, args);
+        va_end(args);
+        contenu.deborde = fin == nullptr;
+        if (fin != nullptr) {
+            contenu.taille = static_cast<std::size_t>(fin - contenu.octets);
+        }
+        return;
+    }
     va_start(args, format);
     const int n = std::vsnprintf(contenu.octets + contenu.taille, place, format, args);
     va_end(args);

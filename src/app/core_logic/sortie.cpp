@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -71,6 +73,82 @@ const char* formater(char* place, std::size_t taillePlace, std::vector<char>& se
 
 }  // namespace
 
+constexpr int DECIMALES = 2;
+
+bool formatCourant(const char* format) {
+    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
+        ++p;
+        if (*p == 'd' || *p == 's' || *p == '%') {
+            ++p;
+        } else if (std::strncmp(p, ".2f", 3) == 0) {
+            p += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+char* formaterCourant(char* debut, char* fin, const char* format, va_list args) {
+    char* d = debut;
+    for (;;) {
+        const char* pourcent = std::strchr(format, '%');
+        const std::size_t n =
+            pourcent != nullptr ? static_cast<std::size_t>(pourcent - format) : std::strlen(format);
+        if (static_cast<std::size_t>(fin - d) < n) {
+            return nullptr;
+        }
+        std::memcpy(d, format, n);
+        d += n;
+        if (pourcent == nullptr) {
+            return d;
+        }
+        format = pourcent + 1;
+        if (*format == 'd') {
+            const auto r = std::to_chars(d, fin, va_arg(args, int));
+            if (r.ec != std::errc{}) {
+                return nullptr;
+            }
+            d = r.ptr;
+            format += 1;
+        } else if (*format == 's') {
+            const char* texte = va_arg(args, const char*);
+            const std::size_t l = std::strlen(texte);
+            if (static_cast<std::size_t>(fin - d) < l) {
+                return nullptr;
+            }
+            std::memcpy(d, texte, l);
+            d += l;
+            format += 1;
+        } else if (std::strncmp(format, ".2f", 3) == 0) {
+            // Formatted as printf would in the C locale, whatever the process's locale.
+            const auto r =
+                std::to_chars(d, fin, va_arg(args, double), std::chars_format::fixed, DECIMALES);
+            if (r.ec != std::errc{}) {
+                return nullptr;
+            }
+            // An amount that rounds to zero is shown as 0.00, never -0.00: a kitty brought back
+            // to nothing by a credit taken back keeps a tiny negative remainder.
+            constexpr std::string_view MOINS_ZERO = "-0.00";
+            if (std::string_view(d, static_cast<std::size_t>(r.ptr - d)) == MOINS_ZERO) {
+                std::memmove(d, d + 1, MOINS_ZERO.size() - 1);
+                d = r.ptr - 1;
+            } else {
+                d = r.ptr;
+            }
+            format += 3;
+        } else if (*format == '%') {
+            if (d == fin) {
+                return nullptr;
+            }
+            *d++ = '%';
+            format += 1;
+        } else {
+            return nullptr;
+        }
+    }
+}
+
 void viderSortie() {
     if (remplissage == 0) {
         return;
@@ -81,11 +159,26 @@ void viderSortie() {
 
 void ecrire(const char* format, ...) {
     va_list args;
+    if (formatCourant(format)) {
+        // Straight into the buffer; when what is left of it is too small, once more after
+        // emptying it, so that the text still goes out with the rest of the screen.
+        for (int essai = 0; essai < 2; ++essai) {
+            va_start(args, format);
+            char* fin = formaterCourant(tamponSortie + remplissage, tamponSortie + TAILLE_TAMPON,
+                                        format, args);
+            va_end(args);
+            if (fin != nullptr) {
+                remplissage = static_cast<std::size_t>(fin - tamponSortie);
+                return;
+            }
+            viderSortie();
+        }
+    }
     va_start(args, format);
     std::vector<char> secours;
     std::size_t longueur = 0;
-    const char* texte = formater(tamponSortie + remplissage, TAILLE_TAMPON - remplissage,
-                                 secours, longueur, format, args);
+    const char* texte = formater(tamponSortie + remplissage, TAILLE_TAMPON - remplissage, secours,
+                                 longueur, format, args);
     va_end(args);
     if (texte == tamponSortie + remplissage) {
         remplissage += longueur;

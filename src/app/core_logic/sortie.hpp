@@ -1,6 +1,7 @@
 // Console output: everything the program writes on standard output and standard error.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 /// Appends printf-style text to standard output; it is written out at the next flush.
@@ -13,6 +14,14 @@ void ecrireErreur(const char* format, ...) __attribute__((format(printf, 1, 2)))
 
 /// Writes out whatever standard output holds, in one write when it can.
 void viderSortie();
+
+/// Whether `format` holds only the common conversions %d, %s, %.2f and %%.
+bool formatCourant(const char* format);
+/// Formats a text of common conversions into [debut, fin) without the C library's printf,
+/// exactly as printf would, except that an amount that rounds to zero prints as 0.00 rather
+/// than -0.00. Returns the end of the text, or nullptr when it does not fit (or when the format
+/// is not a common one).
+char* formaterCourant(char* debut, char* fin, const char* format, va_list args);
 
 /// Tests: sends standard output and standard error into strings instead of the console; a
 /// non-null `melange` receives both in the order they were written. Null restores the console.
