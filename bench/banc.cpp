@@ -561,7 +561,16 @@ int main(int argc, char** argv) {
     fs::path dossier = o.dossier;
     const bool temporaire = dossier.empty();
     if (temporaire) {
-        std::string modele = (fs::temp_directory_path() / "boutique-banc.XXXXXX").string();
+        // In memory when the machine has /dev/shm: on a disk file system, the program's fsync at
+        // its save would also push the benchmark's own ~90 MB of captured output to the disk
+        // (ext4 writes a transaction's data before its journal), a cost that is the capture's,
+        // not the program's.
+        std::error_code pasDeShm;
+        const fs::path base = fs::is_directory("/dev/shm", pasDeShm) &&
+                                      ::access("/dev/shm", W_OK) == 0
+                                  ? fs::path("/dev/shm")
+                                  : fs::temp_directory_path();
+        std::string modele = (base / "boutique-banc.XXXXXX").string();
         if (::mkdtemp(modele.data()) == nullptr) {
             echouer("dossier temporaire impossible");
         }

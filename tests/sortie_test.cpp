@@ -224,6 +224,16 @@ TEST(Sortie, DeuxDecimalesCommePrintf) {
         const std::string attendu = parPrintf("%.2f", x);
         ASSERT_EQ(parEcrire("%.2f", x), attendu) << "bits " << b;
     }
+    std::uniform_int_distribution<std::uint64_t> bits64;
+    std::uniform_real_distribution<double> montants(-1e7, 1e7);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t b = bits64(alea);
+        double x = 0;
+        std::memcpy(&x, &b, sizeof x);
+        ASSERT_EQ(parEcrire("%.2f", x), parPrintf("%.2f", x)) << "bits " << b;
+        const double y = montants(alea);
+        ASSERT_EQ(parEcrire("%.2f", y), parPrintf("%.2f", y)) << y;
+    }
     for (int centimes = -100000; centimes <= 100000; ++centimes) {
         const double x = static_cast<double>(static_cast<float>(centimes) / 100.0f);
         ASSERT_EQ(parEcrire("%.2f", x), parPrintf("%.2f", x)) << centimes;

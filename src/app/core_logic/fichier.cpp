@@ -119,14 +119,15 @@ void ajouterTexte(Contenu& contenu, const char* format, ...) {
     }
     const std::size_t place = Contenu::CAPACITE - contenu.taille;
     va_list args;
-    if (formatCourant(format)) {
-        // The same formatting as the screens, so that a file never holds -0.00 either.
-        va_start(args, format);
-        char* fin = formaterCourant(contenu.octets + contenu.taille,
-                                    contenu.octets + Contenu::CAPACITE, format, args);
-        va_end(args);
-        contenu.deborde = fin == nullptr;
-        if (fin != nullptr) {
+    // The same formatting as the screens, so that a file never holds -0.00 either.
+    va_start(args, format);
+    char* fin = nullptr;
+    const Formatage f = formaterCourant(contenu.octets + contenu.taille,
+                                        contenu.octets + Contenu::CAPACITE, fin, format, args);
+    va_end(args);
+    if (f != Formatage::Inconnu) {
+        contenu.deborde = f == Formatage::PasDePlace;
+        if (f == Formatage::Fait) {
             contenu.taille = static_cast<std::size_t>(fin - contenu.octets);
         }
         return;

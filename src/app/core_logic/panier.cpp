@@ -7,16 +7,24 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
+#include "app/core_logic/sortie.hpp"
 
 void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...) {
     if (texte.complet) {
         return;  // a gap in the list would pass a later overrun off as the first ones
     }
     char message[TAILLE_MESSAGE];
+    char* finMessage = nullptr;
     va_list arguments;
     va_start(arguments, format);
-    const int longueur = std::vsnprintf(message, sizeof message, format, arguments);
+    // Room is kept for the zero byte that ends the message.
+    const Formatage f =
+        formaterCourant(message, message + sizeof message - 1, finMessage, format, arguments);
     va_end(arguments);
+    const int longueur = f == Formatage::Fait ? static_cast<int>(finMessage - message) : -1;
+    if (longueur >= 0) {
+        *finMessage = '\0';
+    }
     auto& octets = texte.octets;
     const std::size_t occupe = strnlen(octets.data(), octets.size());
     if (longueur < 0 || static_cast<std::size_t>(longueur) >= sizeof message ||

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -73,41 +73,64 @@ const char* formater(char* place, std::size_t taillePlace, std::vector<char>& se
 
 }  // namespace
 
+namespace {
+
 constexpr int DECIMALES = 2;
 
-bool formatCourant(const char* format) {
-    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
-        ++p;
-        if (*p == 'd' || *p == 's' || *p == '%') {
-            ++p;
-        } else if (std::strncmp(p, ".2f", 3) == 0) {
-            p += 3;
-        } else {
-            return false;
+// "%.2f" of `x` into [d, fin), as printf writes it in the C locale, except that an amount that
+// rounds to zero is 0.00, never -0.00 (a kitty brought back to nothing by a credit taken back
+// keeps a tiny negative remainder). Returns the end of the text, or nullptr when it does not fit.
+char* formaterMontant(char* d, char* fin, double x) {
+    // x times 100 is exact in long double's 64-bit significand (53 + 5 bits), and in a double
+    // already for the floats that every amount is (24 + 5 bits); rounding it to an integer, ties
+    // to even, is then exactly printf's rounding to two decimals.
+    constexpr double LIMITE = 9.0e18;
+    constexpr std::ptrdiff_t PLACE = 24;
+    if (std::fabs(x) < LIMITE / 100) {
+        if (fin - d < PLACE) {
+            return nullptr;
         }
+        const bool flottant = static_cast<double>(static_cast<float>(x)) == x;
+        long long c = flottant ? std::llrint(x * 100.0)
+                               : std::llrint(static_cast<long double>(x) * 100.0L);
+        if (c < 0) {
+            *d++ = '-';
+            c = -c;
+        }
+        d = std::to_chars(d, fin, c / 100).ptr;
+        *d++ = '.';
+        *d++ = static_cast<char>('0' + (c % 100) / 10);
+        *d++ = static_cast<char>('0' + c % 10);
+        return d;
     }
-    return true;
+    // Huge, infinite or not a number: the exact general conversion.
+    const auto r = std::to_chars(d, fin, x, std::chars_format::fixed, DECIMALES);
+    return r.ec == std::errc{} ? r.ptr : nullptr;
 }
 
-char* formaterCourant(char* debut, char* fin, const char* format, va_list args) {
+}  // namespace
+
+Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* format,
+                          va_list args) {
     char* d = debut;
     for (;;) {
         const char* pourcent = std::strchr(format, '%');
         const std::size_t n =
             pourcent != nullptr ? static_cast<std::size_t>(pourcent - format) : std::strlen(format);
         if (static_cast<std::size_t>(fin - d) < n) {
-            return nullptr;
+            return Formatage::PasDePlace;
         }
         std::memcpy(d, format, n);
         d += n;
         if (pourcent == nullptr) {
-            return d;
+            finTexte = d;
+            return Formatage::Fait;
         }
         format = pourcent + 1;
         if (*format == 'd') {
             const auto r = std::to_chars(d, fin, va_arg(args, int));
             if (r.ec != std::errc{}) {
-                return nullptr;
+                return Formatage::PasDePlace;
             }
             d = r.ptr;
             format += 1;
@@ -115,36 +138,25 @@ char* formaterCourant(char* debut, char* fin, const char* format, va_list args) 
             const char* texte = va_arg(args, const char*);
             const std::size_t l = std::strlen(texte);
             if (static_cast<std::size_t>(fin - d) < l) {
-                return nullptr;
+                return Formatage::PasDePlace;
             }
             std::memcpy(d, texte, l);
             d += l;
             format += 1;
         } else if (std::strncmp(format, ".2f", 3) == 0) {
-            // Formatted as printf would in the C locale, whatever the process's locale.
-            const auto r =
-                std::to_chars(d, fin, va_arg(args, double), std::chars_format::fixed, DECIMALES);
-            if (r.ec != std::errc{}) {
-                return nullptr;
-            }
-            // An amount that rounds to zero is shown as 0.00, never -0.00: a kitty brought back
-            // to nothing by a credit taken back keeps a tiny negative remainder.
-            constexpr std::string_view MOINS_ZERO = "-0.00";
-            if (std::string_view(d, static_cast<std::size_t>(r.ptr - d)) == MOINS_ZERO) {
-                std::memmove(d, d + 1, MOINS_ZERO.size() - 1);
-                d = r.ptr - 1;
-            } else {
-                d = r.ptr;
+            d = formaterMontant(d, fin, va_arg(args, double));
+            if (d == nullptr) {
+                return Formatage::PasDePlace;
             }
             format += 3;
         } else if (*format == '%') {
             if (d == fin) {
-                return nullptr;
+                return Formatage::PasDePlace;
             }
             *d++ = '%';
             format += 1;
         } else {
-            return nullptr;
+            return Formatage::Inconnu;
         }
     }
 }
@@ -159,20 +171,22 @@ void viderSortie() {
 
 void ecrire(const char* format, ...) {
     va_list args;
-    if (formatCourant(format)) {
-        // Straight into the buffer; when what is left of it is too small, once more after
-        // emptying it, so that the text still goes out with the rest of the screen.
-        for (int essai = 0; essai < 2; ++essai) {
-            va_start(args, format);
-            char* fin = formaterCourant(tamponSortie + remplissage, tamponSortie + TAILLE_TAMPON,
-                                        format, args);
-            va_end(args);
-            if (fin != nullptr) {
-                remplissage = static_cast<std::size_t>(fin - tamponSortie);
-                return;
-            }
-            viderSortie();
+    // Straight into the buffer; when what is left of it is too small, once more after emptying
+    // it, so that the text still goes out with the rest of the screen.
+    for (int essai = 0; essai < 2; ++essai) {
+        va_start(args, format);
+        char* fin = nullptr;
+        const Formatage f = formaterCourant(tamponSortie + remplissage,
+                                            tamponSortie + TAILLE_TAMPON, fin, format, args);
+        va_end(args);
+        if (f == Formatage::Fait) {
+            remplissage = static_cast<std::size_t>(fin - tamponSortie);
+            return;
         }
+        if (f == Formatage::Inconnu || remplissage == 0) {
+            break;
+        }
+        viderSortie();
     }
     va_start(args, format);
     std::vector<char> secours;

@@ -15,13 +15,19 @@ void ecrireErreur(const char* format, ...) __attribute__((format(printf, 1, 2)))
 /// Writes out whatever standard output holds, in one write when it can.
 void viderSortie();
 
-/// Whether `format` holds only the common conversions %d, %s, %.2f and %%.
-bool formatCourant(const char* format);
-/// Formats a text of common conversions into [debut, fin) without the C library's printf,
-/// exactly as printf would, except that an amount that rounds to zero prints as 0.00 rather
-/// than -0.00. Returns the end of the text, or nullptr when it does not fit (or when the format
-/// is not a common one).
-char* formaterCourant(char* debut, char* fin, const char* format, va_list args);
+/// Outcome of formaterCourant.
+enum class Formatage {
+    Fait,        // the whole text is written
+    Inconnu,     // the format holds a conversion other than %d, %s, %.2f and %%
+    PasDePlace,  // the text does not fit
+};
+
+/// Formats a text of the common conversions (%d, %s, %.2f, %%) into [debut, fin) without the C
+/// library's printf, exactly as printf would, except that an amount that rounds to zero prints
+/// as 0.00 rather than -0.00; `finTexte` then gets the end of the text. Bytes past `debut` may
+/// have been written even when the result is not Fait.
+Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* format,
+                          va_list args);
 
 /// Tests: sends standard output and standard error into strings instead of the console; a
 /// non-null `melange` receives both in the order they were written. Null restores the console.

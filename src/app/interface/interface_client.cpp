@@ -11,6 +11,7 @@
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/tables.hpp"
+#include "app/interface/cadre_menu.hpp"
 #include "app/interface/caisse.hpp"
 #include "app/interface/liste_articles.hpp"
 
@@ -88,21 +89,17 @@ void configurer_session_client(const ColonneInt& numClient, int nbClients, doubl
 }
 
 void affiche_client() {
-    ecrire("\n");
-    ecrire("+-------------+\n");
-    ecrire("|| Bonjour ! ||\n");
-    ecrire("+-------------+\n");
-    ecrire("\n");
-    ecrire("+----------------------------------------------------------------+\n");
-    ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-    ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
-    ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
-    ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
-    ecrire("||\t4 : Supprimer un article du panier. \t\t\t||\n");
-    ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
-    ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
-    ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
-    ecrire("+----------------------------------------------------------------+\n");
+    // One text for the whole box: it is printed before every choice.
+    ecrire("%s"
+           "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+           "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+           "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+           "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+           "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+           "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+           "||\t9 : Quitter.\t\t\t\t\t\t||\n"
+           "%s",
+           HAUT_MENU, BAS_MENU);
 }
 
 void menu_client(int* choix) {

@@ -10,6 +10,7 @@
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/tables.hpp"
+#include "app/interface/cadre_menu.hpp"
 #include "app/interface/ecran_mot_de_passe.hpp"
 #include "app/interface/ecrans_catalogue.hpp"
 #include "app/interface/ecrans_clients.hpp"
@@ -47,26 +48,22 @@ int affichageConnexion() {
 }
 
 void affiche_resp() {
-    ecrire("\n");
-    ecrire("+-------------+\n");
-    ecrire("|| Bonjour ! ||\n");
-    ecrire("+-------------+\n");
-    ecrire("\n");
-    ecrire("+----------------------------------------------------------------+\n");
-    ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-    ecrire("||\t1 : Afficher les articles\t\t\t\t||\n");
-    ecrire("||\t2 : Afficher un article\t\t\t\t\t||\n");
-    ecrire("||\t3 : Afficher un client\t\t\t\t\t||\n");
-    ecrire("||\t4 : Afficher les clients\t\t\t\t||\n");
-    ecrire("||\t5 : Ajouter un article\t\t\t\t\t||\n");
-    ecrire("||\t6 : Supprimer un article\t\t\t\t||\n");
-    ecrire("||\t7 : Modifier un article\t\t\t\t\t||\n");
-    ecrire("||\t8 : Ajouter un client\t\t\t\t\t||\n");
-    ecrire("||\t9 : Modifier le statut du client\t\t\t||\n");
-    ecrire("||\t10 : Supprimer un client\t\t\t\t||\n");
-    ecrire("||\t11 : Modifier le mot de passe\t\t\t\t||\n");
-    ecrire("||\t12 : Quittez.\t\t\t\t\t\t||\n");
-    ecrire("+----------------------------------------------------------------+\n");
+    // One text for the whole box: it is printed before every choice and after every refusal.
+    ecrire("%s"
+           "||\t1 : Afficher les articles\t\t\t\t||\n"
+           "||\t2 : Afficher un article\t\t\t\t\t||\n"
+           "||\t3 : Afficher un client\t\t\t\t\t||\n"
+           "||\t4 : Afficher les clients\t\t\t\t||\n"
+           "||\t5 : Ajouter un article\t\t\t\t\t||\n"
+           "||\t6 : Supprimer un article\t\t\t\t||\n"
+           "||\t7 : Modifier un article\t\t\t\t\t||\n"
+           "||\t8 : Ajouter un client\t\t\t\t\t||\n"
+           "||\t9 : Modifier le statut du client\t\t\t||\n"
+           "||\t10 : Supprimer un client\t\t\t\t||\n"
+           "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
+           "||\t12 : Quittez.\t\t\t\t\t\t||\n"
+           "%s",
+           HAUT_MENU, BAS_MENU);
 }
 
 void menu_resp(int* choix) {
