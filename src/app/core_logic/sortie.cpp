@@ -50,8 +50,10 @@ void livrer(int fd, std::string* capture, const char* octets, std::size_t taille
 }
 
 // Formats into `place` when the text fits there, otherwise into `secours`; returns the text.
-const char* formater(char* place, std::size_t taillePlace, std::vector<char>& secours,
-                     std::size_t& longueur, const char* format, va_list args) {
+__attribute__((format(printf, 5, 0))) const char* formater(char* place, std::size_t taillePlace,
+                                                           std::vector<char>& secours,
+                                                           std::size_t& longueur,
+                                                           const char* format, va_list args) {
     va_list copie;
     va_copy(copie, args);
     const int n = std::vsnprintf(place, taillePlace, format, args);
@@ -91,8 +93,8 @@ char* formaterMontant(char* d, char* fin, double x) {
             return nullptr;
         }
         const bool flottant = static_cast<double>(static_cast<float>(x)) == x;
-        long long c = flottant ? std::llrint(x * 100.0)
-                               : std::llrint(static_cast<long double>(x) * 100.0L);
+        long long c =
+            flottant ? std::llrint(x * 100.0) : std::llrint(static_cast<long double>(x) * 100.0L);
         if (c < 0) {
             *d++ = '-';
             c = -c;
