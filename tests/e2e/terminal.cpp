@@ -98,6 +98,11 @@ Terminal::~Terminal() {
 
 void demarrer(Terminal& terminal, const std::string& programme, const Donnees& donnees,
               bool sansDossierDonnee) {
+    demarrerAvec(terminal, {programme}, donnees, sansDossierDonnee);
+}
+
+void demarrerAvec(Terminal& terminal, const std::vector<std::string>& arguments,
+                  const Donnees& donnees, bool sansDossierDonnee) {
     terminal.dossier = dossierTemporaire() + "/travail";
     std::filesystem::create_directories(terminal.dossier);
     if (!sansDossierDonnee) {
@@ -110,8 +115,13 @@ void demarrer(Terminal& terminal, const std::string& programme, const Donnees& d
         envp.push_back(v.data());
     }
     envp.push_back(nullptr);
-    std::string chemin = programme;
-    char* argv[] = {chemin.data(), nullptr};
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (auto& a : copies) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const std::string chemin = copies.empty() ? std::string() : copies.front();
 
     // The child waits on this pipe until the settings "before" have been read, so that a
     // program which hides its first read cannot change them first.
@@ -131,7 +141,7 @@ void demarrer(Terminal& terminal, const std::string& programme, const Donnees& d
         }
         preparerEnfant();
         if (::chdir(terminal.dossier.c_str()) == 0) {
-            ::execve(chemin.c_str(), argv, envp.data());
+            ::execve(chemin.c_str(), argv.data(), envp.data());
         }
         ::_exit(127);
     }

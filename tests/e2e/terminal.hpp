@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "e2e/execution.hpp"
 
@@ -44,6 +45,10 @@ struct FinTerminal {
 /// before the program runs. A start that fails is a test failure, and leaves `pid` at -1.
 void demarrer(Terminal& terminal, const std::string& programme, const Donnees& donnees,
               bool sansDossierDonnee = false);
+
+/// The same with a command line: `arguments` starts with the program's path.
+void demarrerAvec(Terminal& terminal, const std::vector<std::string>& arguments,
+                  const Donnees& donnees, bool sansDossierDonnee = false);
 
 /// Waits until `texte` shows on the screen after the last text waited for. False, with a test
 /// failure that shows the screen, when the program ends or the timeout passes first.

@@ -133,9 +133,11 @@ void ecrireTexteErreur(const Lecture& lecture) {
 
 // The terminal's settings while a hidden read has turned echo off, and what to put back.
 struct termios reglagesAvant;
+struct termios reglagesSansEcho;
 volatile std::sig_atomic_t echoCoupe = 0;
 constexpr int SIGNAUX_FIN[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 struct sigaction actionsAvant[std::size(SIGNAUX_FIN)];
+struct sigaction suspensionAvant;
 
 void retablirEcho() {
     if (echoCoupe) {
@@ -152,6 +154,30 @@ extern "C" void finParSignal(int signal) {
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// Ctrl-Z at a hidden prompt: the shell gets its terminal back as it was, and echo goes off
+// again when the program is brought back to the foreground to finish the password.
+extern "C" void suspensionParSignal(int) {
+    const int erreurAvant = errno;
+    if (echoCoupe) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &reglagesAvant);
+    }
+    struct sigaction parDefaut {};
+    parDefaut.sa_handler = SIG_DFL;
+    sigemptyset(&parDefaut.sa_mask);
+    struct sigaction nous {};
+    sigaction(SIGTSTP, &parDefaut, &nous);
+    sigset_t suspension;
+    sigemptyset(&suspension);
+    sigaddset(&suspension, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspension, nullptr);
+    std::raise(SIGTSTP);  // the process stops here until it is continued
+    sigaction(SIGTSTP, &nous, nullptr);
+    if (echoCoupe) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &reglagesSansEcho);
+    }
+    errno = erreurAvant;
 }
 
 }  // namespace
@@ -329,10 +355,14 @@ void lireMotCache(char* tampon, std::size_t taille, std::size_t& longueur) {
     for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
         sigaction(SIGNAUX_FIN[i], &action, &actionsAvant[i]);
     }
-    struct termios sansEcho = reglagesAvant;
-    sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    struct sigaction suspension {};
+    suspension.sa_handler = suspensionParSignal;
+    sigemptyset(&suspension.sa_mask);
+    sigaction(SIGTSTP, &suspension, &suspensionAvant);
+    reglagesSansEcho = reglagesAvant;
+    reglagesSansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     echoCoupe = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &sansEcho);
+    tcsetattr(STDIN_FILENO, TCSANOW, &reglagesSansEcho);
 
     bool fin = false;
     try {
@@ -344,6 +374,7 @@ void lireMotCache(char* tampon, std::size_t taille, std::size_t& longueur) {
     for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
         sigaction(SIGNAUX_FIN[i], &actionsAvant[i], nullptr);
     }
+    sigaction(SIGTSTP, &suspensionAvant, nullptr);
     ecrire("\n");  // the newline that Enter did not show
     if (fin) {
         throw FinDeSaisie{};

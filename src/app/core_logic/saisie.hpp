@@ -117,8 +117,8 @@ int lireRecherche(const char* invite, const char* erreur, Trouve&& trouve);
 /// length. Nothing after the word is dropped. Raises FinDeSaisie.
 void lireMot(char* tampon, std::size_t taille, std::size_t& longueur);
 /// The same, without echo when standard input is a terminal: the terminal's settings are put
-/// back on every path (return, end of input, SIGINT, SIGQUIT, SIGTERM, SIGHUP) and the newline
-/// that Enter would have shown is printed.
+/// back on every path (return, end of input, SIGINT, SIGQUIT, SIGTERM, SIGHUP; while stopped by
+/// Ctrl-Z too) and the newline that Enter would have shown is printed.
 void lireMotCache(char* tampon, std::size_t taille, std::size_t& longueur);
 
 template <typename Trouve>
