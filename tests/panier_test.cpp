@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +99,31 @@ TEST(CrediterCagnotte, RepriseEtClientAbsent) {
     crediter_cagnotte(7, d.numClient, d.cagnotte, 1, 100);  // client 7 is beyond the count
     EXPECT_EQ(d.cagnotte[0], 1.0f);
     EXPECT_EQ(d.cagnotte[1], 2.0f);
+}
+
+TEST(CrediterCagnotte, JamaisInfiniNiNan) {
+    // The line price of an article at 3e38 euros, two of them, is inf in single precision.
+    const float infini = 3e38f * 2.0f;
+    const struct {
+        const char* nom;
+        float montant;
+    } cas[] = {
+        {"prix de ligne infini", infini},
+        {"reprise d'un prix de ligne infini", -infini},
+        {"nan", std::numeric_limits<float>::quiet_NaN()},
+        {"au-delà du plus grand float une fois ajouté", std::numeric_limits<float>::max()},
+    };
+    for (const auto& c : cas) {
+        Clients k = deuxClients(std::numeric_limits<float>::max(), 2.5f);
+        crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, c.montant);
+        crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, c.montant);
+        EXPECT_EQ(k.cagnotte[0], std::numeric_limits<float>::max()) << c.nom;
+        EXPECT_EQ(k.cagnotte[1], 2.5f) << c.nom;
+    }
+    Clients k = deuxClients(0, 0);
+    crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, infini);
+    crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, -infini);
+    EXPECT_EQ(k.cagnotte[0], 0.0f) << "added then taken back: the kitty never moved";
 }
 
 struct Panier {

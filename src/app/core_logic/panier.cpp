@@ -1,7 +1,9 @@
 // The cart beneath the client screens: kitty credits, line removal and the warning text.
 #include "app/core_logic/panier.hpp"
 
+#include <cmath>
 #include <cstdarg>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -44,8 +46,14 @@ void crediter_cagnotte(int numero_client, const ColonneInt& numClient, ColonneFl
         return;
     }
     float& solde = cagnotte[static_cast<std::size_t>(ligne)];
-    solde = static_cast<float>(static_cast<double>(solde) +
-                               TAUX_CAGNOTTE * static_cast<double>(montant));
+    const double nouveau =
+        static_cast<double>(solde) + TAUX_CAGNOTTE * static_cast<double>(montant);
+    // A line price beyond the float range (a price near the largest float times a quantity)
+    // would make the kitty inf, then nan once the line leaves: the client file could no longer
+    // be read back. Such a move leaves the kitty as it was.
+    if (std::isfinite(nouveau) && std::fabs(nouveau) <= std::numeric_limits<float>::max()) {
+        solde = static_cast<float>(nouveau);
+    }
 }
 
 void supprimer_article(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbPanier, int reference,

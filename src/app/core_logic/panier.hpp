@@ -33,7 +33,8 @@ void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...)
 
 /// Moves the kitty of client `numero_client` by TAUX_CAGNOTTE times `montant` (negative to take
 /// credit back), computed in double from the float balance and stored back as float.
-/// A client number that no row holds leaves every kitty unchanged.
+/// A client number that no row holds leaves every kitty unchanged, and so does a move whose
+/// result would not be a finite float.
 void crediter_cagnotte(int numero_client, const ColonneInt& numClient, ColonneFloat& cagnotte,
                        int nbClients, float montant);
 

@@ -5,7 +5,8 @@
 #include <string>
 
 /// Appends printf-style text to standard output; it is written out at the next flush.
-/// Write errors on standard output (a closed terminal) are ignored: the run goes on.
+/// Write errors on standard output are ignored; a closed pipe ends the run by SIGPIPE, as for
+/// any program, and an interrupted run saves nothing.
 void ecrire(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Flushes standard output, then writes printf-style text on standard error at once, so that
