@@ -5,13 +5,12 @@
 
 #include <string>
 
+#include "support/colonnes.hpp"
 #include "support/console.hpp"
 
 namespace {
 
-std::size_t rang(int i) {
-    return static_cast<std::size_t>(i);
-}
+using essai::rang;
 
 const std::string QUESTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";

@@ -7,13 +7,12 @@
 #include <cfloat>
 #include <string>
 
+#include "support/colonnes.hpp"
 #include "support/console.hpp"
 
 namespace {
 
-std::size_t rang(int i) {
-    return static_cast<std::size_t>(i);
-}
+using essai::rang;
 
 // One client run's tables, filled row by row.
 struct Boutique {

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "e2e/client_commun.hpp"
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 
 namespace {
 
-using client::Ecran;
 using client::Rangee;
-using client::texte;
+using e2e::Ecran;
+using e2e::texte;
 
-const std::string ARTICLES = client::ligneArticle(4, 1, 2, 15) +
-                             client::ligneArticle(5, 0.25, 0.5, 5) +
-                             client::ligneArticle(6, 0.75, 1.5, 4);
+const std::string ARTICLES = e2e::ligneArticle(4, 1, 2, 15) + e2e::ligneArticle(5, 0.25, 0.5, 5) +
+                             e2e::ligneArticle(6, 0.75, 1.5, 4);
 
 // The cart of every case over budget: 15.00, then 2 x 5.00, then 4.00 (total 29.00).
 const Rangee L1{4, 1, 1, 2, 15};
@@ -36,7 +36,7 @@ const std::vector<Client> CLIENTS = {{7, 7.1, 0},  {6, 6.1, 0}, {1, 0.1, 0}, {15
 std::string fichierClients(int numero = 0, double cagnotte = 0) {
     std::string f;
     for (const auto& c : CLIENTS) {
-        f += client::ligneClient(c.numero, c.numero == numero ? cagnotte : c.cagnotte, c.etat);
+        f += e2e::ligneClient(c.numero, c.numero == numero ? cagnotte : c.cagnotte, c.etat);
     }
     return f;
 }
@@ -162,9 +162,9 @@ TEST(ClientCaisse, PanierDe29EurosSelonBudgetCarteEtCagnotte) {
         attendu.sortie += c.caisse.sortie;
         attendu.erreur += c.caisse.erreur;
         attendu.melange += c.caisse.melange;
-        client::verifier(r, attendu,
-                         {{"articles.txt", ARTICLES},
-                          {"client.txt", fichierClients(c.numero, c.cagnotteApres)}});
+        e2e::verifier(r, attendu,
+                      {{"articles.txt", ARTICLES},
+                       {"client.txt", fichierClients(c.numero, c.cagnotteApres)}});
     }
 }
 
@@ -208,9 +208,9 @@ TEST(ClientCaisse, PanierVide) {
         attendu.sortie += c.caisse.sortie;
         attendu.erreur += c.caisse.erreur;
         attendu.melange += c.caisse.melange;
-        client::verifier(r, attendu,
-                         {{"articles.txt", ARTICLES},
-                          {"client.txt", fichierClients(c.numero, c.cagnotteApres)}});
+        e2e::verifier(r, attendu,
+                      {{"articles.txt", ARTICLES},
+                       {"client.txt", fichierClients(c.numero, c.cagnotteApres)}});
     }
 }
 

@@ -1,23 +1,15 @@
-// Client runs end to end: the texts every run shows, the expected screens and the checks.
+// Client runs end to end: the texts a client run shows and the expected screens it builds.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdarg>
-#include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "e2e/execution.hpp"
+#include "e2e/commun.hpp"
 
 namespace client {
 
-inline const std::string CHOIX_CLIENT =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: Vous avez choisi l'interface client.\n";
+/// The interface choice answered with 2.
+inline const std::string CHOIX_CLIENT = e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT;
 
 inline const std::string INVITE_NUMERO = "Veuillez saisir votre numéro de client : ";
 inline const std::string NUMERO_INCONNU = "ERREUR : Veuillez entrer un numéro de client valide : ";
@@ -65,41 +57,23 @@ inline const std::string INSUFFISANTE =
     "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
 
 inline const std::string ADIEU = "Au revoir !\n";
-inline const std::string FIN_DE_SAISIE = "Fin de la saisie : rien n'a été enregistré.\n";
 inline const std::string FOPEN_ABSENT = "fopen: No such file or directory\n";
-
-/// printf-style text in a string, for the amounts of the expected screens.
-__attribute__((format(printf, 1, 2))) inline std::string texte(const char* format, ...) {
-    char tampon[512];
-    va_list valeurs;
-    va_start(valeurs, format);
-    std::vsnprintf(tampon, sizeof tampon, format, valeurs);
-    va_end(valeurs);
-    return tampon;
-}
 
 /// The client menu box.
 inline std::string boite() {
-    return "\n"
-           "+-------------+\n"
-           "|| Bonjour ! ||\n"
-           "+-------------+\n"
-           "\n"
-           "+----------------------------------------------------------------+\n"
-           "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-           "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-           "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-           "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-           "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-           "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-           "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-           "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-           "+----------------------------------------------------------------+\n";
+    return e2e::boiteMenu(
+        "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+        "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+        "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+        "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+        "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+        "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+        "||\t9 : Quitter.\t\t\t\t\t\t||\n");
 }
 
 /// The menu box and its prompt, as each new choice is asked.
 inline std::string menu() {
-    return boite() + "Vous choisissez: ";
+    return boite() + e2e::INVITE_MENU;
 }
 
 /// The answers that open a client run: the client number, the budget ("" for none) and the
@@ -135,16 +109,6 @@ inline std::string ouverture(const Session& s) {
     return o + INVITE_VOLUME + INVITE_CHARGE + menu();
 }
 
-/// One line of donnee/articles.txt as the program writes it.
-inline std::string ligneArticle(int ref, double poids, double volume, double prix) {
-    return texte("\t %d\t  %.2f\t %.2f\t %.2f\n", ref, poids, volume, prix);
-}
-
-/// One line of donnee/client.txt as the program writes it.
-inline std::string ligneClient(int numero, double cagnotte, int etat) {
-    return texte("%d %.2f %d\n", numero, cagnotte, etat);
-}
-
 /// One cart line as the recap shows it: the article's unit values and the quantity. Tests use
 /// values whose products and sums print the same in single and double precision.
 struct Rangee {
@@ -171,16 +135,17 @@ inline std::string recap(const std::vector<Rangee>& panier, double cagnotte,
                     "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
     double charge = 0, volume = 0, prix = 0;
     for (const auto& l : panier) {
-        r += texte("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", l.ref, l.qte, l.poids,
-                   l.volume, l.prix, l.poids * l.qte, l.volume * l.qte, l.prix * l.qte);
+        r +=
+            e2e::texte("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", l.ref, l.qte, l.poids,
+                       l.volume, l.prix, l.poids * l.qte, l.volume * l.qte, l.prix * l.qte);
         charge += l.poids * l.qte;
         volume += l.volume * l.qte;
         prix += l.prix * l.qte;
     }
-    r += texte("Prix total à payer: %.2f euros\n", prix);
-    r += texte("Cagnotte totale : %.2f euros\n", cagnotte);
-    r += texte("Volume utilise : %.2f litres\n", volume);
-    r += texte("Charge Actuelle: %.2f kg\n", charge);
+    r += e2e::texte("Prix total à payer: %.2f euros\n", prix);
+    r += e2e::texte("Cagnotte totale : %.2f euros\n", cagnotte);
+    r += e2e::texte("Volume utilise : %.2f litres\n", volume);
+    r += e2e::texte("Charge Actuelle: %.2f kg\n", charge);
     if (!attention.empty()) {
         r += "Attention : " + attention;
     }
@@ -191,36 +156,6 @@ inline std::string recap(const std::vector<Rangee>& panier, double cagnotte,
 inline std::string ajout(const std::vector<Rangee>& panierApres, double cagnotte,
                          const std::string& attention = "") {
     return INVITE_REF + INVITE_QTE + contenu(panierApres) + recap(panierApres, cagnotte, attention);
-}
-
-/// The expected screen of a run, built in the order the program writes it.
-struct Ecran {
-    std::string sortie;
-    std::string erreur;
-    std::string melange;
-
-    /// Text on standard output.
-    Ecran& out(const std::string& t) {
-        sortie += t;
-        melange += t;
-        return *this;
-    }
-    /// Text on standard error.
-    Ecran& err(const std::string& t) {
-        erreur += t;
-        melange += t;
-        return *this;
-    }
-};
-
-/// Compares a run with the expected screen, files and status, exactly.
-inline void verifier(const e2e::Execution& r, const Ecran& attendu, const e2e::Donnees& fichiers,
-                     int statut = 0) {
-    EXPECT_EQ(r.sortie, attendu.sortie);
-    EXPECT_EQ(r.erreur, attendu.erreur);
-    EXPECT_EQ(r.melange, attendu.melange);
-    EXPECT_EQ(r.statut, statut);
-    EXPECT_EQ(r.apres, fichiers);
 }
 
 }  // namespace client

@@ -5,26 +5,27 @@
 #include <vector>
 
 #include "e2e/client_commun.hpp"
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 
 namespace {
 
-using client::Ecran;
 using client::Rangee;
-using client::texte;
+using e2e::Ecran;
+using e2e::texte;
 
 // Articles 1 and 2 make the recap example, 3 the kitty example, 10 and 11 the limits.
-const std::string ARTICLES =
-    client::ligneArticle(1, 20, 40, 10) + client::ligneArticle(2, 25, 10, 30) +
-    client::ligneArticle(3, 0.5, 1.25, 2.5) + client::ligneArticle(10, 0.01, 0.01, 0.01) +
-    client::ligneArticle(11, 0.09, 0.09, 0.09);
+const std::string ARTICLES = e2e::ligneArticle(1, 20, 40, 10) + e2e::ligneArticle(2, 25, 10, 30) +
+                             e2e::ligneArticle(3, 0.5, 1.25, 2.5) +
+                             e2e::ligneArticle(10, 0.01, 0.01, 0.01) +
+                             e2e::ligneArticle(11, 0.09, 0.09, 0.09);
 
 // Written by hand, so that the rewrite at choice 9 shows in the program's own format.
 const std::string CLIENTS_AVANT = "7 10 0\n15 0 1\n8 0 0\n";
 
 std::string clientsApres(double cagnotte7, double cagnotte15 = 0, double cagnotte8 = 0) {
-    return client::ligneClient(7, cagnotte7, 0) + client::ligneClient(15, cagnotte15, 1) +
-           client::ligneClient(8, cagnotte8, 0);
+    return e2e::ligneClient(7, cagnotte7, 0) + e2e::ligneClient(15, cagnotte15, 1) +
+           e2e::ligneClient(8, cagnotte8, 0);
 }
 
 const e2e::Donnees DONNEES = {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS_AVANT}};
@@ -116,7 +117,7 @@ TEST(ClientSession, IdentificationLimitesEtMenu) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const auto r = e2e::lancer(c.entree, DONNEES);
-        client::verifier(r, c.ecran, apres(clientsApres(10)));
+        e2e::verifier(r, c.ecran, apres(clientsApres(10)));
     }
 }
 
@@ -125,7 +126,7 @@ TEST(ClientRecap, QuatreAvertissementsLigneApresLigne) {
     const std::string deux = chargeDepassee("5.00") + budgetDepasse("10.00");
     const std::string quatre = deux + chargeDepassee("30.00") + budgetDepasse("40.00");
     const auto r = e2e::lancer(client::entree(s, "3\n1\n1\n3\n2\n1\n3\n2\n1\n1\n9\n0\n"), DONNEES);
-    client::verifier(
+    e2e::verifier(
         r,
         Ecran().out(client::ouverture(s) + client::ajout({A}, 11) + client::menu() +
                     client::ajout({A, B}, 14, deux) + client::menu() +
@@ -163,12 +164,12 @@ TEST(ClientRecap, LimitesAtteintesEtUnCentimeDeTrop) {
             s.budget.empty() ? "" : texte("Budget : %.2f euros\n", std::stod(s.budget));
         const auto r = e2e::lancer(client::entree(s, "3\n10\n1\n3\n11\n1\n9\n"), DONNEES);
         // The suspended card still earns its credits: a tenth of 0.01, then of 0.09.
-        client::verifier(r,
-                         Ecran().out(client::ouverture(s) + client::ajout({P}, 0.001) +
-                                     client::menu() + client::ajout({P, N}, 0.01, c.attention) +
-                                     client::menu() + "Prix total à payer: 0.10 euros\n" + budget +
-                                     client::SUSPENDUE + client::ADIEU),
-                         apres(clientsApres(10, 0.01)));
+        e2e::verifier(r,
+                      Ecran().out(client::ouverture(s) + client::ajout({P}, 0.001) +
+                                  client::menu() + client::ajout({P, N}, 0.01, c.attention) +
+                                  client::menu() + "Prix total à payer: 0.10 euros\n" + budget +
+                                  client::SUSPENDUE + client::ADIEU),
+                      apres(clientsApres(10, 0.01)));
     }
 }
 
@@ -176,7 +177,7 @@ TEST(ClientPanier, CagnotteSuitAjoutQuantiteEtSuppression) {
     const client::Session s;
     const auto r =
         e2e::lancer(client::entree(s, "3\n3\n4\n5\n3\n1\n1\n5\n3\n4\n1\n4\n3\n9\n0\n"), DONNEES);
-    client::verifier(
+    e2e::verifier(
         r,
         Ecran().out(client::ouverture(s) + client::ajout({K4}, 11) + client::menu() +
                     client::INVITE_REF + client::INVITE_QTE + client::MODIFIE + client::menu() +
@@ -193,7 +194,7 @@ TEST(ClientPanier, ReinitialiserRendTousLesCredits) {
     const Rangee a{1, 2, 20, 40, 10};
     const auto r =
         e2e::lancer(client::entree(s, "3\n3\n4\n3\n1\n2\n3\n2\n1\n6\n1\n6\n9\n0\n"), DONNEES);
-    client::verifier(
+    e2e::verifier(
         r,
         Ecran().out(client::ouverture(s) + client::ajout({K4}, 11) + client::menu() +
                     client::ajout({K4, a}, 13) + client::menu() + client::ajout({K4, a, B}, 16) +
@@ -207,7 +208,7 @@ TEST(ClientPanier, MemeReferenceSurDeuxLignesLaPremiereEstPrise) {
     const client::Session s;
     const auto r =
         e2e::lancer(client::entree(s, "3\n3\n4\n3\n3\n2\n5\n3\n1\n1\n4\n3\n9\n0\n"), DONNEES);
-    client::verifier(
+    e2e::verifier(
         r,
         Ecran().out(client::ouverture(s) + client::ajout({K4}, 11) + client::menu() +
                     client::ajout({K4, K2}, 11.5) + client::menu() + client::INVITE_REF +
@@ -222,26 +223,26 @@ TEST(ClientPanier, ReferencesEtQuantitesRefusees) {
     const client::Session s;
     const auto r = e2e::lancer(
         client::entree(s, "3\n99\nabc\n3\n0\n4\n5\n1\n3\n2\n4\n-3\n10\n3\n9\n0\n"), DONNEES);
-    client::verifier(r,
-                     Ecran()
-                         .out(client::ouverture(s) + client::INVITE_REF + client::REF_INCONNUE)
-                         .err(client::ERREUR_ENTIER)
-                         .out(client::INVITE_QTE)
-                         .err(client::ERREUR_ENTIER)
-                         .out(client::contenu({K4}) + client::recap({K4}, 11) + client::menu() +
-                              client::INVITE_REF + client::REF_HORS_PANIER + client::INVITE_QTE +
-                              client::MODIFIE + client::menu() + client::INVITE_REF_SUPPRIMER)
-                         .err(client::ERREUR_ENTIER)
-                         .out(client::REF_HORS_PANIER + client::SUPPRIME + client::recap({}, 10) +
-                              client::menu() + caisseSansQuestion("0.00", "10.00")),
-                     apres(clientsApres(10)));
+    e2e::verifier(r,
+                  Ecran()
+                      .out(client::ouverture(s) + client::INVITE_REF + client::REF_INCONNUE)
+                      .err(client::ERREUR_ENTIER)
+                      .out(client::INVITE_QTE)
+                      .err(client::ERREUR_ENTIER)
+                      .out(client::contenu({K4}) + client::recap({K4}, 11) + client::menu() +
+                           client::INVITE_REF + client::REF_HORS_PANIER + client::INVITE_QTE +
+                           client::MODIFIE + client::menu() + client::INVITE_REF_SUPPRIMER)
+                      .err(client::ERREUR_ENTIER)
+                      .out(client::REF_HORS_PANIER + client::SUPPRIME + client::recap({}, 10) +
+                           client::menu() + caisseSansQuestion("0.00", "10.00")),
+                  apres(clientsApres(10)));
 }
 
 TEST(ClientPanier, PanierVideAuxChoixQuatreCinqEtSix) {
     const client::Session s;
     const auto r = e2e::lancer(client::entree(s, "4\n5\n6\n9\n0\n"), DONNEES);
     // Choice 4 keeps its recap: with nothing to remove, the client still sees the kitty.
-    client::verifier(
+    e2e::verifier(
         r,
         Ecran().out(client::ouverture(s) + client::PANIER_VIDE + client::recap({}, 10) +
                     client::menu() + client::PANIER_VIDE + client::menu() + client::REINITIALISE +
@@ -250,7 +251,7 @@ TEST(ClientPanier, PanierVideAuxChoixQuatreCinqEtSix) {
 }
 
 TEST(ClientPanier, PanierPleinACentLignes) {
-    const std::string articles = client::ligneArticle(9, 1, 1, 10);
+    const std::string articles = e2e::ligneArticle(9, 1, 1, 10);
     const client::Session s = client::session(8);
     std::string actions;
     std::string attendu = client::ouverture(s);
@@ -264,14 +265,14 @@ TEST(ClientPanier, PanierPleinACentLignes) {
     attendu += client::PANIER_PLEIN + client::menu() + caisseSansQuestion("1000.00", "100.00");
     const auto r = e2e::lancer(client::entree(s, actions),
                                {{"articles.txt", articles}, {"client.txt", CLIENTS_AVANT}});
-    client::verifier(r, Ecran().out(attendu),
-                     {{"articles.txt", articles}, {"client.txt", clientsApres(10, 0, 100)}});
+    e2e::verifier(r, Ecran().out(attendu),
+                  {{"articles.txt", articles}, {"client.txt", clientsApres(10, 0, 100)}});
 }
 
 TEST(ClientFichiers, CatalogueAbsent) {
     const client::Session s;
     const auto r = e2e::lancer(client::entree(s, "3\n2\n9\n0\n"), {{"client.txt", CLIENTS_AVANT}});
-    client::verifier(
+    e2e::verifier(
         r,
         Ecran()
             .out(client::CHOIX_CLIENT)
@@ -285,24 +286,23 @@ TEST(ClientFichiers, CatalogueAbsent) {
 
 TEST(ClientFichiers, RegistreAbsentAucunNumeroAccepte) {
     const auto r = e2e::lancer("2\n7\n8\n", {{"articles.txt", ARTICLES}});
-    client::verifier(
-        r,
-        Ecran()
-            .out(client::CHOIX_CLIENT)
-            .err(client::FOPEN_ABSENT)
-            .out(client::INVITE_NUMERO + client::NUMERO_INCONNU + client::NUMERO_INCONNU)
-            .err(client::FIN_DE_SAISIE),
-        {{"articles.txt", ARTICLES}}, 1);
+    e2e::verifier(r,
+                  Ecran()
+                      .out(client::CHOIX_CLIENT)
+                      .err(client::FOPEN_ABSENT)
+                      .out(client::INVITE_NUMERO + client::NUMERO_INCONNU + client::NUMERO_INCONNU)
+                      .err(e2e::FIN_DE_SAISIE),
+                  {{"articles.txt", ARTICLES}}, 1);
 }
 
 TEST(ClientFichiers, FinDeSaisieNeSauveRien) {
     const client::Session s;
     const auto r = e2e::lancer(client::entree(s, "3\n3\n4\n"), DONNEES);
-    client::verifier(r,
-                     Ecran()
-                         .out(client::ouverture(s) + client::ajout({K4}, 11) + client::menu())
-                         .err(client::FIN_DE_SAISIE),
-                     DONNEES, 1);
+    e2e::verifier(r,
+                  Ecran()
+                      .out(client::ouverture(s) + client::ajout({K4}, 11) + client::menu())
+                      .err(e2e::FIN_DE_SAISIE),
+                  DONNEES, 1);
 }
 
 }  // namespace

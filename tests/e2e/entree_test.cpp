@@ -4,17 +4,14 @@
 
 #include <string>
 
+#include "e2e/client_commun.hpp"
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
+#include "e2e/resp_commun.hpp"
 
 namespace {
 
-const std::string ENTETE =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n";
-const std::string INVITE = "Vous choisissez l'interface n°: ";
 const std::string ERREUR = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ";
-const std::string FIN = "Fin de la saisie : rien n'a été enregistré.\n";
 
 // Every data file present, so that a run that wrote or removed one would show.
 const e2e::Donnees DONNEES = {
@@ -48,13 +45,13 @@ TEST(Entree, ReponsesRefuseesPuisFinDeSaisie) {
     };
     for (const auto& c : cas) {
         const auto r = e2e::lancer(c.entree, DONNEES);
-        std::string sortie = ENTETE + INVITE;
+        std::string sortie = e2e::CHOIX_INTERFACE;
         for (int i = 0; i < c.refus; ++i) {
-            sortie += ERREUR + INVITE;
+            sortie += ERREUR + e2e::INVITE_INTERFACE;
         }
         EXPECT_EQ(r.sortie, sortie) << c.nom;
-        EXPECT_EQ(r.erreur, FIN) << c.nom;
-        EXPECT_EQ(r.melange, sortie + FIN) << c.nom;
+        EXPECT_EQ(r.erreur, e2e::FIN_DE_SAISIE) << c.nom;
+        EXPECT_EQ(r.melange, sortie + e2e::FIN_DE_SAISIE) << c.nom;
         EXPECT_EQ(r.statut, 1) << c.nom;
         EXPECT_EQ(r.apres, DONNEES) << c.nom;
     }
@@ -64,8 +61,8 @@ TEST(Entree, FinDeSaisieSansDossierDonnee) {
     e2e::Options options;
     options.sansDossierDonnee = true;
     const auto r = e2e::lancer("", {}, options);
-    EXPECT_EQ(r.sortie, ENTETE + INVITE);
-    EXPECT_EQ(r.erreur, FIN);
+    EXPECT_EQ(r.sortie, e2e::CHOIX_INTERFACE);
+    EXPECT_EQ(r.erreur, e2e::FIN_DE_SAISIE);
     EXPECT_EQ(r.statut, 1);
     EXPECT_TRUE(r.apres.empty());
 }
@@ -73,11 +70,8 @@ TEST(Entree, FinDeSaisieSansDossierDonnee) {
 // '2 17': the client interface is chosen and 17, left on the line, answers its first question
 // (the client number) without a new line being typed; the budget question follows at once.
 TEST(Entree, LeResteDeLaLigneRepondALaQuestionSuivante) {
-    const std::string client =
-        "Vous avez choisi l'interface client.\n"
-        "Veuillez saisir votre numéro de client : "
-        "Voulez-vous définir un budget à ne pas dépasser ? "
-        "(1 pour Oui, 0 pour Non) : ";
+    const std::string questionsClient =
+        e2e::CHOISI_CLIENT + client::INVITE_NUMERO + client::QUESTION_BUDGET;
     struct Cas {
         const char* nom;
         const char* entree;
@@ -90,14 +84,14 @@ TEST(Entree, LeResteDeLaLigneRepondALaQuestionSuivante) {
     };
     for (const auto& c : cas) {
         const auto r = e2e::lancer(c.entree, DONNEES);
-        std::string sortie = ENTETE + INVITE;
+        std::string sortie = e2e::CHOIX_INTERFACE;
         for (int i = 0; i < c.refus; ++i) {
-            sortie += ERREUR + INVITE;
+            sortie += ERREUR + e2e::INVITE_INTERFACE;
         }
-        sortie += client;
+        sortie += questionsClient;
         EXPECT_EQ(r.sortie, sortie) << c.nom;
-        EXPECT_EQ(r.erreur, FIN) << c.nom;
-        EXPECT_EQ(r.melange, sortie + FIN) << c.nom;
+        EXPECT_EQ(r.erreur, e2e::FIN_DE_SAISIE) << c.nom;
+        EXPECT_EQ(r.melange, sortie + e2e::FIN_DE_SAISIE) << c.nom;
         EXPECT_EQ(r.statut, 1) << c.nom;
         EXPECT_EQ(r.apres, DONNEES) << c.nom;
     }
@@ -106,13 +100,8 @@ TEST(Entree, LeResteDeLaLigneRepondALaQuestionSuivante) {
 // '1.5': the manager interface is chosen and '.5' is what the login reads as the password; a
 // failed login ends the run at once with status 0, nothing loaded or written.
 TEST(Entree, ChoixResponsableLeResteDevientLeMotDePasse) {
-    const std::string refus =
-        "+--------------------------------------------------+\n"
-        "|| \tMot de passe incorrect, Au revoir ! \t||\n"
-        "+--------------------------------------------------+\n";
     const auto r = e2e::lancer("1.5\nabc\n", DONNEES);
-    const std::string sortie = ENTETE + INVITE + "Vous avez choisi l'interface responsable.\n" +
-                               "Entrer le mot de passe responsable : " + refus;
+    const std::string sortie = resp::CHOIX_RESPONSABLE + resp::REFUS_MDP;
     EXPECT_EQ(r.sortie, sortie);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.melange, sortie);

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"
 #include "e2e/resp_commun.hpp"
 
 namespace {
 
-using resp::Ecran;
+using e2e::Ecran;
 
 e2e::Execution lancerInit(const std::string& entree, const e2e::Donnees& avant,
                           bool sansDossierDonnee = false,
@@ -107,7 +108,7 @@ TEST(InitPreparation, DonneesCreeesOuGardeesEtMotDePasseEnregistre) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        resp::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
+        e2e::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
     }
 }
 
@@ -170,7 +171,7 @@ TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        resp::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
+        e2e::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
     }
 }
 
@@ -207,8 +208,8 @@ TEST(InitRefus, FichierDuMotDePasseExistantJamaisRemplace) {
     for (const std::string mdp : {"sdwurq 3", ""}) {
         SCOPED_TRACE(testing::PrintToString(mdp));
         const e2e::Donnees avant = {{"client.txt", CLIENTS}, {"mdp.txt", mdp}};
-        resp::verifier(lancerInit("secret\nsecret\n3\n", avant), Ecran().err(init::MDP_EXISTANT),
-                       avant, 1);
+        e2e::verifier(lancerInit("secret\nsecret\n3\n", avant), Ecran().err(init::MDP_EXISTANT),
+                      avant, 1);
     }
 }
 
@@ -239,7 +240,7 @@ TEST(InitRefus, FinDeLaSaisieNEcritRien) {
                 sansDossier ? e2e::Donnees{} : e2e::Donnees{{"client.txt", CLIENTS}};
             Ecran attendu = c.ecran;
             attendu.err(init::FIN_DE_SAISIE);
-            resp::verifier(lancerInit(c.entree, avant, sansDossier), attendu, avant, 1);
+            e2e::verifier(lancerInit(c.entree, avant, sansDossier), attendu, avant, 1);
         }
     }
 }
@@ -247,7 +248,7 @@ TEST(InitRefus, FinDeLaSaisieNEcritRien) {
 TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     const std::string usage =
         "usage : boutique-init (sans argument, dans le dossier de la boutique)\n";
-    resp::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
+    e2e::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
 
     const std::string base = e2e::dossierTemporaire();
     const std::string reponses = "abc\nabc\n1\n";

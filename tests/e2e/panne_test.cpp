@@ -40,8 +40,7 @@ struct Cas {
 class Restes : public testing::TestWithParam<Cas> {};
 
 TEST_P(Restes, LaSessionSuivanteRetireLesFichiersTemporairesOrphelins) {
-    const e2e::Donnees donnees = {
-        {"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", resp::FICHIER_MDP}};
+    const e2e::Donnees donnees = resp::boutique(ARTICLES, CLIENTS);
     const e2e::Execution r = e2e::lancer(GetParam().entree, avec(donnees, avec(RESTES, VOISINS)));
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_EQ(r.erreur, "");
@@ -58,9 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Restes,
 // A run that never takes the lock (a wrong password) leaves them: another run may be writing
 // them.
 TEST(Restes, UneConnexionRefuseeNeTouchePasADonnee) {
-    const e2e::Donnees donnees =
-        avec({{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", resp::FICHIER_MDP}},
-             RESTES);
+    const e2e::Donnees donnees = avec(resp::boutique(ARTICLES, CLIENTS), RESTES);
     const e2e::Execution r = e2e::lancer("1\nmauvais\n", donnees);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.apres, donnees);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
 
@@ -139,7 +140,7 @@ TEST_P(Prefixes, ChaqueCoupureFinitSansRienEnregistrer) {
         // What this cut must give: the status, the end of the two streams, the files.
         int statut = 1;
         std::string finSortie;
-        std::string finErreur = resp::FIN_DE_SAISIE;
+        std::string finErreur = e2e::FIN_DE_SAISIE;
         e2e::Donnees attendu = BOUTIQUE;
         if (!s.motConnexion.empty() && longueur > debutMot && longueur < finMot) {
             // A password cut short is a wrong password: the run ends there, nothing loaded.

@@ -3,40 +3,36 @@
 
 #include <string>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
 
 namespace {
 
+using e2e::Ecran;
 using resp::CasSession;
-using resp::Ecran;
+using resp::FIN;
+using resp::puisQuitter;
 
-const std::string CLIENTS = resp::ligneClient(7, 12.5, 0);
-const std::string L12 = resp::ligneArticle(12, 1.5, 2, 3.99);
-const std::string L30 = resp::ligneArticle(30, 10, 25.5, 49.9);
-const std::string L7 = resp::ligneArticle(7, 0.25, 0.5, 1.2);
+const std::string CLIENTS = e2e::ligneClient(7, 12.5, 0);
+const std::string L12 = e2e::ligneArticle(12, 1.5, 2, 3.99);
+const std::string L30 = e2e::ligneArticle(30, 10, 25.5, 49.9);
+const std::string L7 = e2e::ligneArticle(7, 0.25, 0.5, 1.2);
 const std::string ARTICLES = L12 + L30 + L7;
 
 // The shop's files with `articles` as its catalogue.
 e2e::Donnees avecArticles(const std::string& articles) {
-    return {{"articles.txt", articles}, {"client.txt", CLIENTS}, {"mdp.txt", resp::FICHIER_MDP}};
+    return resp::boutique(articles, CLIENTS);
 }
 
 // A catalogue of `nb` rows, references 1 to nb.
 std::string catalogue(int nb) {
     std::string texte;
     for (int i = 1; i <= nb; ++i) {
-        texte += resp::ligneArticle(i, 1, 2, 3);
+        texte += e2e::ligneArticle(i, 1, 2, 3);
     }
     return texte;
 }
-
-// Standard output from the given screen text to the end of the run.
-Ecran puisQuitter(const std::string& texte) {
-    return Ecran().out(texte + resp::menu() + resp::ADIEU);
-}
-
-const std::string FIN = resp::menu() + resp::ADIEU;
 
 const std::string INVITE_VOIR = "\tQuelle est la référence de l'article à rechercher ?\n";
 const std::string ERREUR_VOIR = "\tEntrez une référence valide\n";
@@ -83,7 +79,7 @@ TEST(RespCatalogue, AfficherUnArticle) {
 }
 
 TEST(RespCatalogue, AjouterUnArticle) {
-    const std::string L44 = resp::ligneArticle(44, 1.5, 2.25, 9.99);
+    const std::string L44 = e2e::ligneArticle(44, 1.5, 2.25, 9.99);
     const CasSession cas[] = {
         {"ajouté en dernier", avecArticles(ARTICLES), "5\n44\n1.5\n2.25\n9.99\n12\n",
          puisQuitter(QUATRE_INVITES), avecArticles(ARTICLES + L44)},
@@ -145,7 +141,7 @@ TEST(RespCatalogue, ModifierUnArticle) {
     const CasSession cas[] = {
         {"modifié à sa place, sa référence gardée", avecArticles(ARTICLES),
          "7\n30\n11\n22.5\n33.33\n12\n", puisQuitter(INVITES_MODIF),
-         avecArticles(L12 + resp::ligneArticle(30, 11, 22.5, 33.33) + L7)},
+         avecArticles(L12 + e2e::ligneArticle(30, 11, 22.5, 33.33) + L7)},
         {"absent : les quatre valeurs d'abord, rien ne change", avecArticles(ARTICLES),
          "7\n99\n1\n2\n3\n12\n", Ecran().out(INVITES_MODIF).err(NON_TROUVE).out(FIN),
          avecArticles(ARTICLES)},
@@ -159,13 +155,13 @@ TEST(RespCatalogue, ModifierUnArticle) {
                      "\t Veuillez entrer un volume correct !\n"
                      "\t Quel est le nouveau prix à entrer ?\n"
                      "\t Veuillez entrer un prix correct !\n"),
-         avecArticles(L12 + L30 + resp::ligneArticle(7, 1, 2, 3))},
+         avecArticles(L12 + L30 + e2e::ligneArticle(7, 1, 2, 3))},
         {"toutes les valeurs sur une ligne", avecArticles(ARTICLES), "7\n12 4 5 6\n1\n12\n",
          puisQuitter(INVITES_MODIF + resp::menu() + "\t Liste des articles\n\n" + ENTETE +
                      "\t 12\t  4.00\t  5.00\t  6.00\n\n"
                      "\t 30\t  10.00\t  25.50\t  49.90\n\n"
                      "\t 7\t  0.25\t  0.50\t  1.20\n\n"),
-         avecArticles(resp::ligneArticle(12, 4, 5, 6) + L30 + L7)},
+         avecArticles(e2e::ligneArticle(12, 4, 5, 6) + L30 + L7)},
     };
     for (const auto& c : cas) {
         resp::verifierSession(c);

@@ -3,38 +3,35 @@
 
 #include <string>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
 
 namespace {
 
+using e2e::Ecran;
 using resp::CasSession;
-using resp::Ecran;
+using resp::FIN;
+using resp::puisQuitter;
 
-const std::string ARTICLES = resp::ligneArticle(12, 1.5, 2, 3.99);
-const std::string C7 = resp::ligneClient(7, 12.5, 0);
-const std::string C15 = resp::ligneClient(15, 0, 1);
-const std::string C42 = resp::ligneClient(42, 3.2, 0);
+const std::string ARTICLES = e2e::ligneArticle(12, 1.5, 2, 3.99);
+const std::string C7 = e2e::ligneClient(7, 12.5, 0);
+const std::string C15 = e2e::ligneClient(15, 0, 1);
+const std::string C42 = e2e::ligneClient(42, 3.2, 0);
 const std::string CLIENTS = C7 + C15 + C42;
 
 // The shop's files with `clients` as its register.
 e2e::Donnees avecClients(const std::string& clients) {
-    return {{"articles.txt", ARTICLES}, {"client.txt", clients}, {"mdp.txt", resp::FICHIER_MDP}};
+    return resp::boutique(ARTICLES, clients);
 }
 
 // A register of `nb` clients, numbers 1 to nb.
 std::string registre(int nb) {
     std::string texte;
     for (int i = 1; i <= nb; ++i) {
-        texte += resp::ligneClient(i, 1, 0);
+        texte += e2e::ligneClient(i, 1, 0);
     }
     return texte;
-}
-
-const std::string FIN = resp::menu() + resp::ADIEU;
-
-Ecran puisQuitter(const std::string& texte) {
-    return Ecran().out(texte + FIN);
 }
 
 const std::string ENTETE = "\t NumClient\t Cagnotte\t Etat\n";
@@ -98,7 +95,7 @@ TEST(RespClients, AfficherEtListerLesClients) {
 }
 
 TEST(RespClients, AjouterUnClient) {
-    const std::string C99 = resp::ligneClient(99, 0, 0);
+    const std::string C99 = e2e::ligneClient(99, 0, 0);
     const CasSession cas[] = {
         {"ajouté en dernier, cagnotte nulle et carte active", avecClients(CLIENTS),
          "8\n99\n4\n12\n",
@@ -121,7 +118,7 @@ TEST(RespClients, AjouterUnClient) {
          avecClients(registre(100))},
         {"le centième entre, le suivant non", avecClients(registre(99)), "8\n100\n8\n101\n12\n",
          Ecran().out(INVITE_AJOUT + resp::menu() + INVITE_AJOUT).err("Tableau plein !").out(FIN),
-         avecClients(registre(99) + resp::ligneClient(100, 0, 0))},
+         avecClients(registre(99) + e2e::ligneClient(100, 0, 0))},
     };
     for (const auto& c : cas) {
         resp::verifierSession(c);
@@ -129,16 +126,16 @@ TEST(RespClients, AjouterUnClient) {
 }
 
 TEST(RespClients, SuspendreOuReactiverUneCarte) {
-    const std::string C42ETAT2 = resp::ligneClient(42, 3.2, 2);
+    const std::string C42ETAT2 = e2e::ligneClient(42, 3.2, 2);
     const CasSession cas[] = {
         {"active, réponse 0 : suspendue", avecClients(CLIENTS), "9\n7\n0\n12\n",
          puisQuitter(INVITE_NUMERO + QUESTION_SUSPENDRE + SUSPENDU),
-         avecClients(resp::ligneClient(7, 12.5, 1) + C15 + C42)},
+         avecClients(e2e::ligneClient(7, 12.5, 1) + C15 + C42)},
         {"active, réponse 1 : inchangée", avecClients(CLIENTS), "9\n7\n1\n12\n",
          puisQuitter(INVITE_NUMERO + QUESTION_SUSPENDRE + INCHANGE), avecClients(CLIENTS)},
         {"suspendue, réponse 0 : active", avecClients(CLIENTS), "9\n15\n0\n12\n",
          puisQuitter(INVITE_NUMERO + questionActiver(15) + REACTIVE),
-         avecClients(C7 + resp::ligneClient(15, 0, 0) + C42)},
+         avecClients(C7 + e2e::ligneClient(15, 0, 0) + C42)},
         {"suspendue, réponse 1 : inchangée", avecClients(CLIENTS), "9\n15\n1\n12\n",
          puisQuitter(INVITE_NUMERO + questionActiver(15) + INCHANGE), avecClients(CLIENTS)},
         {"état 2 écrit à la main, réponse 0 : active", avecClients(C7 + C15 + C42ETAT2),

@@ -1,12 +1,12 @@
-// Manager runs end to end: the texts every run shows, the expected screen and the checks.
+// Manager runs end to end: the password of the test shop, the texts a manager run shows and
+// its table of sessions.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
-#include "e2e/execution.hpp"
+#include "e2e/commun.hpp"
 
 namespace resp {
 
@@ -14,13 +14,12 @@ namespace resp {
 inline const std::string MDP = "patron";
 inline const std::string FICHIER_MDP = "sdwurq 3";
 
+/// The login prompt, after the interface choice 1.
+inline const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
+
 /// The interface choice answered with 1, up to and including the login prompt.
 inline const std::string CHOIX_RESPONSABLE =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: Vous avez choisi l'interface responsable.\n"
-    "Entrer le mot de passe responsable : ";
+    e2e::CHOIX_INTERFACE + e2e::CHOISI_RESPONSABLE + INVITE_MDP;
 
 inline const std::string BIENVENUE =
     "+--------------------------------------------+\n"
@@ -37,35 +36,26 @@ inline const std::string ADIEU =
     "Sauvegarde des clients effectuée.\n"
     "Au revoir !\n";
 
-inline const std::string FIN_DE_SAISIE = "Fin de la saisie : rien n'a été enregistré.\n";
-
 /// The manager menu box.
 inline std::string boite() {
-    return "\n"
-           "+-------------+\n"
-           "|| Bonjour ! ||\n"
-           "+-------------+\n"
-           "\n"
-           "+----------------------------------------------------------------+\n"
-           "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-           "||\t1 : Afficher les articles\t\t\t\t||\n"
-           "||\t2 : Afficher un article\t\t\t\t\t||\n"
-           "||\t3 : Afficher un client\t\t\t\t\t||\n"
-           "||\t4 : Afficher les clients\t\t\t\t||\n"
-           "||\t5 : Ajouter un article\t\t\t\t\t||\n"
-           "||\t6 : Supprimer un article\t\t\t\t||\n"
-           "||\t7 : Modifier un article\t\t\t\t\t||\n"
-           "||\t8 : Ajouter un client\t\t\t\t\t||\n"
-           "||\t9 : Modifier le statut du client\t\t\t||\n"
-           "||\t10 : Supprimer un client\t\t\t\t||\n"
-           "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-           "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-           "+----------------------------------------------------------------+\n";
+    return e2e::boiteMenu(
+        "||\t1 : Afficher les articles\t\t\t\t||\n"
+        "||\t2 : Afficher un article\t\t\t\t\t||\n"
+        "||\t3 : Afficher un client\t\t\t\t\t||\n"
+        "||\t4 : Afficher les clients\t\t\t\t||\n"
+        "||\t5 : Ajouter un article\t\t\t\t\t||\n"
+        "||\t6 : Supprimer un article\t\t\t\t||\n"
+        "||\t7 : Modifier un article\t\t\t\t\t||\n"
+        "||\t8 : Ajouter un client\t\t\t\t\t||\n"
+        "||\t9 : Modifier le statut du client\t\t\t||\n"
+        "||\t10 : Supprimer un client\t\t\t\t||\n"
+        "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
+        "||\t12 : Quittez.\t\t\t\t\t\t||\n");
 }
 
 /// The menu box and its prompt, as each new choice is asked.
 inline std::string menu() {
-    return boite() + "Vous choisissez: ";
+    return boite() + e2e::INVITE_MENU;
 }
 /// The menu box again after a refused choice.
 inline std::string menuRefuse() {
@@ -77,60 +67,23 @@ inline std::string ouverture() {
     return CHOIX_RESPONSABLE + BIENVENUE + menu();
 }
 
+/// The menu again, then what choice 12 shows: how a session ends after its last action.
+inline const std::string FIN = menu() + ADIEU;
+
+/// The expected screen from `texte` on: that text on standard output, then the end of the session.
+inline e2e::Ecran puisQuitter(const std::string& texte) {
+    return e2e::Ecran().out(texte + FIN);
+}
+
+/// The three files of the test shop: the catalogue, the register and the password file.
+inline e2e::Donnees boutique(const std::string& articles, const std::string& clients,
+                             const std::string& mdp = FICHIER_MDP) {
+    return {{"articles.txt", articles}, {"client.txt", clients}, {"mdp.txt", mdp}};
+}
+
 /// The standard input of a manager run: the choice 1, the password, then `actions`.
 inline std::string session(const std::string& actions) {
     return "1\n" + MDP + "\n" + actions;
-}
-
-/// One line of donnee/articles.txt as the program writes it.
-inline std::string ligneArticle(int ref, double poids, double volume, double prix) {
-    char ligne[128];
-    std::snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref, poids, volume, prix);
-    return ligne;
-}
-
-/// One line of donnee/client.txt as the program writes it.
-inline std::string ligneClient(int numero, double cagnotte, int etat) {
-    char ligne[64];
-    std::snprintf(ligne, sizeof ligne, "%d %.2f %d\n", numero, cagnotte, etat);
-    return ligne;
-}
-
-/// The expected screen of a run, built in the order the program writes it.
-struct Ecran {
-    std::string sortie;
-    std::string erreur;
-    std::string melange;
-
-    /// Text on standard output.
-    Ecran& out(const std::string& texte) {
-        sortie += texte;
-        melange += texte;
-        return *this;
-    }
-    /// Text on standard error.
-    Ecran& err(const std::string& texte) {
-        erreur += texte;
-        melange += texte;
-        return *this;
-    }
-    /// Another expected screen after this one.
-    Ecran& puis(const Ecran& suite) {
-        sortie += suite.sortie;
-        erreur += suite.erreur;
-        melange += suite.melange;
-        return *this;
-    }
-};
-
-/// Compares a run with the expected screen, files and status, exactly.
-inline void verifier(const e2e::Execution& r, const Ecran& attendu, const e2e::Donnees& fichiers,
-                     int statut = 0) {
-    EXPECT_EQ(r.sortie, attendu.sortie);
-    EXPECT_EQ(r.erreur, attendu.erreur);
-    EXPECT_EQ(r.melange, attendu.melange);
-    EXPECT_EQ(r.statut, statut);
-    EXPECT_EQ(r.apres, fichiers);
 }
 
 /// One manager run after the right password: the files before, what is typed after the
@@ -139,7 +92,7 @@ struct CasSession {
     const char* nom;
     e2e::Donnees avant;
     std::string actions;
-    Ecran ecran;
+    e2e::Ecran ecran;
     e2e::Donnees apres;
 };
 
@@ -147,7 +100,7 @@ struct CasSession {
 inline void verifierSession(const CasSession& c) {
     SCOPED_TRACE(c.nom);
     const auto r = e2e::lancer(session(c.actions), c.avant);
-    verifier(r, Ecran().out(ouverture()).puis(c.ecran), c.apres);
+    e2e::verifier(r, e2e::Ecran().out(ouverture()).puis(c.ecran), c.apres);
 }
 
 }  // namespace resp

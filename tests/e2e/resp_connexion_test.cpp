@@ -12,19 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
 
 namespace {
 
-using resp::Ecran;
+using e2e::Ecran;
 
-const std::string ARTICLES = resp::ligneArticle(12, 1.5, 2, 3.99) +
-                             resp::ligneArticle(30, 10, 25.5, 49.9) +
-                             resp::ligneArticle(7, 0.25, 0.5, 1.2);
-const std::string CLIENTS = resp::ligneClient(7, 12.5, 0) + resp::ligneClient(15, 0, 1);
-const e2e::Donnees DONNEES = {
-    {"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", resp::FICHIER_MDP}};
+const std::string ARTICLES = e2e::ligneArticle(12, 1.5, 2, 3.99) +
+                             e2e::ligneArticle(30, 10, 25.5, 49.9) +
+                             e2e::ligneArticle(7, 0.25, 0.5, 1.2);
+const std::string CLIENTS = e2e::ligneClient(7, 12.5, 0) + e2e::ligneClient(15, 0, 1);
+const e2e::Donnees DONNEES = resp::boutique(ARTICLES, CLIENTS);
 
 const std::string LISTE_ARTICLES =
     "\t Liste des articles\n\n"
@@ -64,14 +64,14 @@ TEST(RespMenu, ChaqueChoixRevientAuMenuEtLaSortieReecritLesFichiers) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const auto r = e2e::lancer(resp::session(c.actions), DONNEES);
-        resp::verifier(r, Ecran().out(resp::ouverture() + c.ecran), DONNEES);
+        e2e::verifier(r, Ecran().out(resp::ouverture() + c.ecran), DONNEES);
     }
 }
 
 TEST(RespMenu, MotDePasseEtPremierChoixSurUneMemeLigne) {
     const auto r = e2e::lancer("1\n" + resp::MDP + " 4\n12\n", DONNEES);
-    resp::verifier(r, Ecran().out(resp::ouverture() + LISTE_CLIENTS + resp::menu() + resp::ADIEU),
-                   DONNEES);
+    e2e::verifier(r, Ecran().out(resp::ouverture() + LISTE_CLIENTS + resp::menu() + resp::ADIEU),
+                  DONNEES);
 }
 
 TEST(RespMenu, LesFichiersChargesSontReecritsAuFormatDuProgramme) {
@@ -80,16 +80,15 @@ TEST(RespMenu, LesFichiersChargesSontReecritsAuFormatDuProgramme) {
                                 {"mdp.txt", resp::FICHIER_MDP + "\n"}};
     e2e::Donnees apres = DONNEES;
     apres["articles.txt"] =
-        resp::ligneArticle(12, 1.5, 2, 3.99) + resp::ligneArticle(30, 10, 25.5, 49.9);
+        e2e::ligneArticle(12, 1.5, 2, 3.99) + e2e::ligneArticle(30, 10, 25.5, 49.9);
     apres["mdp.txt"] = resp::FICHIER_MDP + "\n";
     const auto r = e2e::lancer(resp::session("12\n"), avant);
-    resp::verifier(r, Ecran().out(resp::ouverture() + resp::ADIEU), apres);
+    e2e::verifier(r, Ecran().out(resp::ouverture() + resp::ADIEU), apres);
 }
 
 TEST(RespMenu, FichiersDeTablesAbsentsSignalesPuisCreesALaSortie) {
     const e2e::Donnees avant = {{"mdp.txt", resp::FICHIER_MDP}};
-    const e2e::Donnees apres = {
-        {"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", resp::FICHIER_MDP}};
+    const e2e::Donnees apres = resp::boutique("", "");
     const auto r = e2e::lancer(resp::session("1\n4\n12\n"), avant);
     const Ecran attendu =
         Ecran()
@@ -99,7 +98,7 @@ TEST(RespMenu, FichiersDeTablesAbsentsSignalesPuisCreesALaSortie) {
                  resp::menu() +
                  "\t Liste des clients\n\t NumClient\t Cagnotte\t Etat\n\t Fin de la liste !\n" +
                  resp::menu() + resp::ADIEU);
-    resp::verifier(r, attendu, apres);
+    e2e::verifier(r, attendu, apres);
 }
 
 struct CasConnexion {
@@ -130,15 +129,15 @@ TEST(RespConnexion, UnEchecTermineLaSessionSansRienChargerNiEcrire) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const auto r = e2e::lancer(c.entree, c.avant);
-        resp::verifier(r, Ecran().out(resp::CHOIX_RESPONSABLE + c.reponse), c.avant);
+        e2e::verifier(r, Ecran().out(resp::CHOIX_RESPONSABLE + c.reponse), c.avant);
     }
 }
 
 TEST(RespConnexion, FichierDuMotDePasseAbsentNeTouchePasAuxTables) {
     const e2e::Donnees avant = {{"articles.txt", "12 1.5 2 3.99\n"}, {"client.txt", "7 1 0"}};
     const auto r = e2e::lancer(resp::session("12\n"), avant);
-    resp::verifier(r, Ecran().out(resp::CHOIX_RESPONSABLE + "\t Problème ouverture fichier !\n"),
-                   avant);
+    e2e::verifier(r, Ecran().out(resp::CHOIX_RESPONSABLE + "\t Problème ouverture fichier !\n"),
+                  avant);
 }
 
 TEST(RespConnexion, MotDePasseDeVingtCaracteresAccepte) {
@@ -150,7 +149,7 @@ TEST(RespConnexion, MotDePasseDeVingtCaracteresAccepte) {
                               .out(resp::CHOIX_RESPONSABLE + resp::BIENVENUE)
                               .err(FOPEN_ABSENT + FOPEN_ABSENT)
                               .out(resp::menu() + resp::ADIEU);
-    resp::verifier(r, attendu, apres);
+    e2e::verifier(r, attendu, apres);
 }
 
 TEST(RespConnexion, FinDeLaSaisieNeSauveRien) {
@@ -167,7 +166,7 @@ TEST(RespConnexion, FinDeLaSaisieNeSauveRien) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const auto r = e2e::lancer(c.entree, DONNEES);
-        resp::verifier(r, Ecran().out(c.sortie).err(resp::FIN_DE_SAISIE), DONNEES, 1);
+        e2e::verifier(r, Ecran().out(c.sortie).err(e2e::FIN_DE_SAISIE), DONNEES, 1);
     }
 }
 

@@ -3,24 +3,24 @@
 
 #include <string>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
 
 namespace {
 
+using e2e::Ecran;
 using resp::CasSession;
-using resp::Ecran;
+using resp::FIN;
 
-const std::string ARTICLES = resp::ligneArticle(12, 1.5, 2, 3.99);
-const std::string CLIENTS = resp::ligneClient(7, 12.5, 0);
+const std::string ARTICLES = e2e::ligneArticle(12, 1.5, 2, 3.99);
+const std::string CLIENTS = e2e::ligneClient(7, 12.5, 0);
 
 // The shop's files with `mdp` as its password file.
 e2e::Donnees avecMdp(const std::string& mdp) {
-    return {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", mdp}};
+    return resp::boutique(ARTICLES, CLIENTS, mdp);
 }
 const e2e::Donnees DONNEES = avecMdp(resp::FICHIER_MDP);
-
-const std::string FIN = resp::menu() + resp::ADIEU;
 
 const std::string ENTREE =
     "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"

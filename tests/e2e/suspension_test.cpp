@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "e2e/commun.hpp"
+#include "e2e/resp_commun.hpp"
 #include "e2e/terminal.hpp"
 
 namespace {
@@ -33,25 +35,24 @@ TEST(TerminalSuspension, CtrlZAuMotDePasseRendUnTerminalQuiAfficheEtLeMotResteCa
     e2e::ecrireFichier(script, "set -m\n" + e2e::programmeBoutique() +
                                    "\nread -r ligne\nfg >/dev/null\n");
     e2e::Terminal t;
-    e2e::demarrerAvec(t, {"/bin/bash", "--norc", "--noprofile", script},
-                      {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", "sdwurq 3"}});
+    e2e::demarrerAvec(t, {"/bin/bash", "--norc", "--noprofile", script}, resp::boutique("", ""));
     ASSERT_GT(t.pid, 0);
-    ASSERT_TRUE(e2e::attendre(t, "Vous choisissez l'interface n°: "));
+    ASSERT_TRUE(e2e::attendre(t, e2e::INVITE_INTERFACE));
     e2e::taper(t, "1\r");
-    ASSERT_TRUE(e2e::attendre(t, "Entrer le mot de passe responsable : "));
+    ASSERT_TRUE(e2e::attendre(t, resp::INVITE_MDP));
     ASSERT_TRUE(attendreEcho(t, false));
 
     e2e::taper(t, e2e::touche(t, VSUSP));
     EXPECT_TRUE(attendreEcho(t, true)) << "stopped with echo off";
     e2e::taper(t, "\r");
     EXPECT_TRUE(attendreEcho(t, false)) << "echo not turned off again after the program resumed";
-    e2e::taper(t, "patron\r");
+    e2e::taper(t, resp::MDP + "\r");
     ASSERT_TRUE(e2e::attendre(t, "bienvenue patron"));
-    ASSERT_TRUE(e2e::attendre(t, "Vous choisissez: "));
+    ASSERT_TRUE(e2e::attendre(t, e2e::INVITE_MENU));
     e2e::taper(t, "12\r");
     const e2e::FinTerminal fin = e2e::terminer(t);
     EXPECT_EQ(fin.statut, 0);
-    EXPECT_EQ(fin.ecran.find("patron\r"), std::string::npos) << fin.ecran;
+    EXPECT_EQ(fin.ecran.find(resp::MDP + "\r"), std::string::npos) << fin.ecran;
     EXPECT_TRUE(e2e::memesReglages(fin.avant, fin.apres)) << e2e::decrire(fin.apres);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/client_commun.hpp"
+#include "e2e/commun.hpp"
 #include "e2e/init_commun.hpp"
 #include "e2e/resp_commun.hpp"
 
@@ -122,8 +123,8 @@ TEST(TerminalInit, FinDeSaisieEtCtrlCAuMotDePasse) {
 const std::string MDP = "Sesame42";
 const std::string FICHIER_MDP = "Vhvdph42 3";
 const e2e::Donnees DONNEES_RESP = {
-    {"articles.txt", resp::ligneArticle(12, 1.5, 2, 3.99)},
-    {"client.txt", resp::ligneClient(7, 4.5, 0)},
+    {"articles.txt", e2e::ligneArticle(12, 1.5, 2, 3.99)},
+    {"client.txt", e2e::ligneClient(7, 4.5, 0)},
     {"mdp.txt", FICHIER_MDP},
 };
 
@@ -139,15 +140,10 @@ const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
 // Up to the login prompt, the interface choice answered.
 std::vector<Pas> connexion() {
     return {
-        {"Choix de l'interface: \n"
-         "1. Interface 'responsable': Pour les responsables\n"
-         "2. Interface 'Client'     : Pour les clients\n"
-         "Vous choisissez l'interface n°: ",
-         "1\r"},
+        {e2e::CHOIX_INTERFACE, "1\r"},
     };
 }
-const std::string INVITE_CONNEXION =
-    "Vous avez choisi l'interface responsable.\nEntrer le mot de passe responsable : ";
+const std::string INVITE_CONNEXION = e2e::CHOISI_RESPONSABLE + resp::INVITE_MDP;
 const std::string APRES_CONNEXION = "\n" + resp::BIENVENUE + resp::menu();
 
 TEST(TerminalResp, MotsDePasseCachesInvitesAvantLecturesEtReglagesRetablis) {
@@ -193,7 +189,7 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
         int statut;
         int signal = 0;
     };
-    const std::string finDeSaisie = resp::FIN_DE_SAISIE;
+    const std::string finDeSaisie = e2e::FIN_DE_SAISIE;
     const std::vector<Pas> connecte = {{INVITE_CONNEXION, MDP + "\r", true}};
     const std::vector<Pas> auChangement = {
         {INVITE_CONNEXION, MDP + "\r", true}, {APRES_CONNEXION, "11\r"}, {OUVERTURE_MODIF, "0\r"}};
@@ -232,20 +228,16 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
 // A client run
 
 const e2e::Donnees DONNEES_CLIENT = {
-    {"articles.txt", client::ligneArticle(12, 1.5, 2, 3.99)},
-    {"client.txt", client::ligneClient(7, 4.5, 0)},
+    {"articles.txt", e2e::ligneArticle(12, 1.5, 2, 3.99)},
+    {"client.txt", e2e::ligneClient(7, 4.5, 0)},
 };
 
 // Up to the client menu, with a refusal on standard error, one on standard output, and the
 // accented prompts of the session questions.
 std::vector<Pas> sessionClient() {
     return {
-        {"Choix de l'interface: \n"
-         "1. Interface 'responsable': Pour les responsables\n"
-         "2. Interface 'Client'     : Pour les clients\n"
-         "Vous choisissez l'interface n°: ",
-         "2\r"},
-        {"Vous avez choisi l'interface client.\n" + client::INVITE_NUMERO, "0\r"},
+        {e2e::CHOIX_INTERFACE, "2\r"},  // the client interface
+        {e2e::CHOISI_CLIENT + client::INVITE_NUMERO, "0\r"},
         {client::ERREUR_ENTIER, "99\r"},
         {client::NUMERO_INCONNU, "7\r"},
         {client::QUESTION_BUDGET, "0\r"},
@@ -278,7 +270,7 @@ TEST(TerminalClient, FinDeSaisieAuMenuNeSauveRien) {
     ASSERT_GT(t.pid, 0);
     std::vector<Pas> pas = sessionClient();
     pas.push_back(touche(client::menu(), t, VEOF));
-    pas.push_back({client::FIN_DE_SAISIE, ""});
+    pas.push_back({e2e::FIN_DE_SAISIE, ""});
     jouer(t, pas, 1, DONNEES_CLIENT);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
 
@@ -27,13 +28,6 @@ const e2e::Donnees BOUTIQUE = {
 };
 
 const std::string OCCUPE = "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n";
-const std::string CHOIX_CLIENT =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: Vous avez choisi l'interface client.\n";
-const std::string INVITE_MENU = "Vous choisissez: ";
-const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
 
 constexpr auto DELAI = std::chrono::seconds(20);
 
@@ -191,7 +185,7 @@ TEST_P(Verrou, UneSecondeSessionEstRefuseeSansRienToucher) {
 
     RunEnAttente premier(dossier, base + "/erreur-premier");
     premier.taper(d.jusquAuMenu);
-    ASSERT_TRUE(premier.attendreInvite(INVITE_MENU))
+    ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU))
         << "la première session n'atteint pas son menu";
 
     // Both kinds of second run are refused, each after what it shows before loading anything.
@@ -203,7 +197,7 @@ TEST_P(Verrou, UneSecondeSessionEstRefuseeSansRienToucher) {
 
     const Resultat client = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
     EXPECT_EQ(client.statut, 1);
-    EXPECT_EQ(client.sortie, CHOIX_CLIENT);
+    EXPECT_EQ(client.sortie, e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT);
     EXPECT_EQ(client.erreur, OCCUPE);
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
 
@@ -257,7 +251,7 @@ TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
 
     RunEnAttente premier(dossier, base + "/erreur-premier");
     premier.taper("1\n");
-    ASSERT_TRUE(premier.attendreInvite(INVITE_MDP));
+    ASSERT_TRUE(premier.attendreInvite(resp::INVITE_MDP));
 
     const Resultat second = executer(base, dossier, resp::session("12\n"));
     EXPECT_EQ(second.statut, 0);
