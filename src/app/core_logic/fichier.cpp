@@ -23,21 +23,6 @@ struct GardeErrno {
     ~GardeErrno() { errno = valeur; }
 };
 
-bool ecrireTout(int fd, const char* octets, std::size_t taille) {
-    while (taille > 0) {
-        const ssize_t ecrit = ::write(fd, octets, taille);
-        if (ecrit < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        octets += ecrit;
-        taille -= static_cast<std::size_t>(ecrit);
-    }
-    return true;
-}
-
 // Permission bits for the new file: those of the file it replaces, or 0666 less the umask.
 mode_t droitsPour(const char* chemin) {
     struct stat etat {};

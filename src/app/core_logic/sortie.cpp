@@ -24,20 +24,6 @@ std::string* captureSortie = nullptr;
 std::string* captureErreur = nullptr;
 std::string* captureMelange = nullptr;
 
-void ecrireTout(int fd, const char* octets, std::size_t taille) {
-    while (taille > 0) {
-        const ssize_t ecrit = ::write(fd, octets, taille);
-        if (ecrit < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // the console is gone; there is nobody left to tell
-        }
-        octets += ecrit;
-        taille -= static_cast<std::size_t>(ecrit);
-    }
-}
-
 void livrer(int fd, std::string* capture, const char* octets, std::size_t taille) {
     if (capture != nullptr) {
         capture->append(octets, taille);
@@ -46,7 +32,8 @@ void livrer(int fd, std::string* capture, const char* octets, std::size_t taille
         }
         return;
     }
-    ecrireTout(fd, octets, taille);
+    // A console that is gone leaves nobody to tell: the run goes on.
+    static_cast<void>(ecrireTout(fd, octets, taille));
 }
 
 // Formats into `place` when the text fits there, otherwise into `secours`; returns the text.
@@ -161,6 +148,21 @@ Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* f
             return Formatage::Inconnu;
         }
     }
+}
+
+bool ecrireTout(int fd, const char* octets, std::size_t taille) {
+    while (taille > 0) {
+        const ssize_t ecrit = ::write(fd, octets, taille);
+        if (ecrit < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        octets += ecrit;
+        taille -= static_cast<std::size_t>(ecrit);
+    }
+    return true;
 }
 
 void viderSortie() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 /// Appends printf-style text to standard output; it is written out at the next flush.
@@ -29,6 +30,10 @@ enum class Formatage {
 /// have been written even when the result is not Fait.
 Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* format,
                           va_list args);
+
+/// Writes all of `taille` bytes to the descriptor `fd`, going on after partial writes and
+/// interruptions. False on the first error, with errno set.
+bool ecrireTout(int fd, const char* octets, std::size_t taille);
 
 /// Tests: sends standard output and standard error into strings instead of the console; a
 /// non-null `melange` receives both in the order they were written. Null restores the console.
