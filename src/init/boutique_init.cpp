@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -76,55 +75,6 @@ void verifierDossier() {
         case Entree::Presente:
             refuserMotDePasseExistant();
     }
-}
-
-// Makes one more byte of the console's input available; false once the input has ended.
-// Every caller has taken all the bytes already read, so the block is refilled from its start.
-bool remplirConsole(Flux& flux) {
-    if (flux.epuise) {
-        return false;
-    }
-    flux.debut = flux.fin = 0;
-    if (flux.fd < 0) {
-        const std::size_t n = std::min(flux.tampon.size(), flux.memoire.size());
-        std::memcpy(flux.tampon.data(), flux.memoire.data(), n);
-        flux.memoire.remove_prefix(n);
-        flux.fin = n;
-    } else {
-        ssize_t lu = 0;
-        do {
-            lu = ::read(flux.fd, flux.tampon.data(), flux.tampon.size());
-        } while (lu < 0 && errno == EINTR);
-        flux.fin = lu > 0 ? static_cast<std::size_t>(lu) : 0;
-    }
-    flux.epuise = flux.fin == 0;
-    return !flux.epuise;
-}
-
-// Reads the rest of the current line, its newline taken too, keeping its first `taille`-1
-// bytes and a zero byte in `ligne`; `longueur` gets its full length. False when the input had
-// ended before anything of the line, even its newline, could be read.
-bool lireLigne(char* ligne, std::size_t taille, std::size_t& longueur) {
-    viderSortie();
-    Flux& flux = entreeConsole();
-    longueur = 0;
-    bool luQuelqueChose = false;
-    for (;;) {
-        if (flux.debut == flux.fin && !remplirConsole(flux)) {
-            break;
-        }
-        luQuelqueChose = true;
-        const char c = flux.tampon[flux.debut++];
-        if (c == '\n') {
-            break;
-        }
-        if (longueur + 1 < taille) {
-            ligne[longueur] = c;
-        }
-        ++longueur;
-    }
-    ligne[std::min(longueur, taille - 1)] = '\0';
-    return luQuelqueChose;
 }
 
 // Whether nothing but white space is left in `flux`.

@@ -335,6 +335,31 @@ void verifFloat(float* valeur) {
     *valeur = lireValide<float>(lecture, [](float v) { return v > 0; });
 }
 
+bool lireLigne(char* ligne, std::size_t taille, std::size_t& longueur) {
+    viderSortie();
+    Flux& flux = entreeConsole();
+    longueur = 0;
+    bool luQuelqueChose = false;
+    for (;;) {
+        if (flux.debut == flux.fin && !remplir(flux)) {
+            break;
+        }
+        luQuelqueChose = true;
+        const char c = flux.tampon[flux.debut++];
+        if (c == '\n') {
+            break;
+        }
+        if (longueur + 1 < taille) {
+            ligne[longueur] = c;
+        }
+        ++longueur;
+    }
+    if (taille > 0) {
+        ligne[std::min(longueur, taille - 1)] = '\0';
+    }
+    return luQuelqueChose;
+}
+
 void lireMot(char* tampon, std::size_t taille, std::size_t& longueur) {
     viderSortie();
     if (convertirMot(entreeConsole(), tampon, taille, longueur) == Conversion::Fin) {

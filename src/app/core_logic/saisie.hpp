@@ -113,6 +113,11 @@ void verifFloat(float* valeur);
 template <typename Trouve>
 int lireRecherche(const char* invite, const char* erreur, Trouve&& trouve);
 
+/// Reads the rest of the current console line and its newline, keeping its first `taille`-1
+/// bytes and a zero byte in `ligne`; `longueur` gets its full length. False, without raising
+/// FinDeSaisie, when the input had ended before anything of the line (even its newline) came.
+bool lireLigne(char* ligne, std::size_t taille, std::size_t& longueur);
+
 /// Reads one word from the console into `tampon` (see convertirMot); `longueur` gets its full
 /// length. Nothing after the word is dropped. Raises FinDeSaisie.
 void lireMot(char* tampon, std::size_t taille, std::size_t& longueur);
