@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "support/colonnes.hpp"
+#include "app/core_logic/tables.hpp"
 #include "support/console.hpp"
 
 namespace {
 
-using essai::rang;
 
 const std::string QUESTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";

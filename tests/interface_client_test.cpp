@@ -7,12 +7,11 @@
 #include <cfloat>
 #include <string>
 
-#include "support/colonnes.hpp"
+#include "app/core_logic/tables.hpp"
 #include "support/console.hpp"
 
 namespace {
 
-using essai::rang;
 
 // One client run's tables, filled row by row.
 struct Boutique {

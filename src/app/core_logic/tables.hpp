@@ -16,6 +16,11 @@ inline std::size_t lignesDe(int nb) {
     return nb <= 0 ? 0 : static_cast<std::size_t>(nb < TAILLE_MAX ? nb : TAILLE_MAX);
 }
 
+/// A row index found by a lookup, as the columns take it. Requires 0 <= i < TAILLE_MAX.
+inline std::size_t rang(int i) {
+    return static_cast<std::size_t>(i);
+}
+
 /// Index of the first of the entries 0 to nb-1 of `colonne` equal to `valeur`, or -1.
 /// Entries past `nb` are never read; a count outside 0..TAILLE_MAX is clamped to it.
 inline int trouverIndex(int valeur, const ColonneInt& colonne, int nb) {

@@ -21,10 +21,6 @@ constexpr Lecture QUESTION_DEDUIRE{
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
     .erreur = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : "};
 
-std::size_t rang(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 void affiche_reste(const ColonneFloat& cagnotte, int client) {
     ecrire("Il vous reste %.2f euros dans votre cagnotte.\n",
            static_cast<double>(cagnotte[rang(client)]));

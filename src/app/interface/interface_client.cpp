@@ -32,10 +32,6 @@ constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0
 constexpr const char* ERREUR_REF_PANIER =
     "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
 
-std::size_t rang(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 void affiche_contenu_panier(const ColonneInt& refPanier, int nbPanier) {
     ecrire("Contenu du panier : ");
     for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
