@@ -151,18 +151,44 @@ int ouvrir(const fs::path& chemin, int drapeaux) {
     return fd;
 }
 
+// The three streams of a child run and its argument vector, made before the fork.
+struct Lancement {
+    int fdEntree = -1;
+    int fdSortie = -1;
+    int fdErreur = -1;
+    std::vector<char*> argv;
+};
+
+Lancement preparerLancement(const std::vector<std::string>& arguments, const fs::path& entree,
+                            const fs::path& sortie, const fs::path& erreur) {
+    Lancement l;
+    l.fdEntree = ouvrir(entree, O_RDONLY);
+    l.fdSortie = ouvrir(sortie, O_WRONLY | O_CREAT | O_TRUNC);
+    l.fdErreur = ouvrir(erreur, O_WRONLY | O_CREAT | O_TRUNC);
+    for (const auto& a : arguments) {
+        l.argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    l.argv.push_back(nullptr);
+    return l;
+}
+
+// In the child, before exec: the working directory and the three streams.
+bool redirigerEnfant(const Lancement& l, const fs::path& dossier) {
+    return ::chdir(dossier.c_str()) == 0 && ::dup2(l.fdEntree, 0) >= 0 &&
+           ::dup2(l.fdSortie, 1) >= 0 && ::dup2(l.fdErreur, 2) >= 0;
+}
+
+void fermerLancement(const Lancement& l) {
+    ::close(l.fdEntree);
+    ::close(l.fdSortie);
+    ::close(l.fdErreur);
+}
+
 // Runs `arguments` in `dossier`, standard input from `entree`, the two streams into files.
 // The files are opened before the clock starts, so that only the run itself is timed.
 Execution executer(const std::vector<std::string>& arguments, const fs::path& dossier,
                    const fs::path& entree, const fs::path& sortie, const fs::path& erreur) {
-    const int fdEntree = ouvrir(entree, O_RDONLY);
-    const int fdSortie = ouvrir(sortie, O_WRONLY | O_CREAT | O_TRUNC);
-    const int fdErreur = ouvrir(erreur, O_WRONLY | O_CREAT | O_TRUNC);
-    std::vector<char*> argv;
-    for (const auto& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    Lancement l = preparerLancement(arguments, entree, sortie, erreur);
 
     const auto debut = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -170,20 +196,17 @@ Execution executer(const std::vector<std::string>& arguments, const fs::path& do
         echouer("fork impossible");
     }
     if (pid == 0) {
-        if (::chdir(dossier.c_str()) != 0 || ::dup2(fdEntree, 0) < 0 || ::dup2(fdSortie, 1) < 0 ||
-            ::dup2(fdErreur, 2) < 0) {
+        if (!redirigerEnfant(l, dossier)) {
             ::_exit(126);
         }
-        ::execv(argv[0], argv.data());
+        ::execv(l.argv[0], l.argv.data());
         ::_exit(127);
     }
     int statut = 0;
     struct rusage usage {};
     ::wait4(pid, &statut, 0, &usage);
     const auto fin = std::chrono::steady_clock::now();
-    ::close(fdEntree);
-    ::close(fdSortie);
-    ::close(fdErreur);
+    fermerLancement(l);
 
     Execution e;
     e.secondes = std::chrono::duration<double>(fin - debut).count();
@@ -200,32 +223,22 @@ Execution executer(const std::vector<std::string>& arguments, const fs::path& do
 long memoireDePointe(const std::vector<std::string>& arguments, const fs::path& dossier,
                      const fs::path& entree, const fs::path& sortie, const fs::path& erreur,
                      int& statutFinal) {
-    const int fdEntree = ouvrir(entree, O_RDONLY);
-    const int fdSortie = ouvrir(sortie, O_WRONLY | O_CREAT | O_TRUNC);
-    const int fdErreur = ouvrir(erreur, O_WRONLY | O_CREAT | O_TRUNC);
-    std::vector<char*> argv;
-    for (const auto& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    Lancement l = preparerLancement(arguments, entree, sortie, erreur);
     const pid_t pid = ::fork();
     if (pid < 0) {
         echouer("fork impossible");
     }
     if (pid == 0) {
-        if (::chdir(dossier.c_str()) != 0 || ::dup2(fdEntree, 0) < 0 || ::dup2(fdSortie, 1) < 0 ||
-            ::dup2(fdErreur, 2) < 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+        if (!redirigerEnfant(l, dossier) || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
             ::_exit(126);
         }
         // Without address randomisation the resident set no longer varies by a few dozen
         // pages from one run to the next, so that two runs can be compared page for page.
         ::personality(ADDR_NO_RANDOMIZE);
-        ::execv(argv[0], argv.data());
+        ::execv(l.argv[0], l.argv.data());
         ::_exit(127);
     }
-    ::close(fdEntree);
-    ::close(fdSortie);
-    ::close(fdErreur);
+    fermerLancement(l);
     long pointe = -1;
     int statut = 0;
     bool options = false;
@@ -566,10 +579,10 @@ int main(int argc, char** argv) {
         // (ext4 writes a transaction's data before its journal), a cost that is the capture's,
         // not the program's.
         std::error_code pasDeShm;
-        const fs::path base = fs::is_directory("/dev/shm", pasDeShm) &&
-                                      ::access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", pasDeShm) && ::access("/dev/shm", W_OK) == 0
+                ? fs::path("/dev/shm")
+                : fs::temp_directory_path();
         std::string modele = (base / "boutique-banc.XXXXXX").string();
         if (::mkdtemp(modele.data()) == nullptr) {
             echouer("dossier temporaire impossible");
