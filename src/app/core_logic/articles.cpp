@@ -1,15 +1,16 @@
 // The article catalogue: loading, saving and searching the article table.
 #include "app/core_logic/articles.hpp"
 
+#include "app/core_logic/chargement.hpp"
 #include "app/core_logic/fichier.hpp"
-#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/flux.hpp"
 #include "app/core_logic/sortie.hpp"
 
 int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int capacite) {
     int r = 0;
     float p = 0, v = 0, x = 0;
-    return chargerEnregistrements(
+    return chargerTable(
         FICHIER_ARTICLES, capacite,
         [&](Flux& flux) {
             return convertirEntier(flux, r) == Conversion::Reussie &&

@@ -4,14 +4,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/core_logic/chargement.hpp"
 #include "app/core_logic/fichier.hpp"
-#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/flux.hpp"
 #include "app/core_logic/sortie.hpp"
 
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite) {
     int n = 0, e = 0;
     float c = 0;
-    return chargerEnregistrements(
+    return chargerTable(
         FICHIER_CLIENTS, capacite,
         [&](Flux& flux) {
             return convertirEntier(flux, n) == Conversion::Reussie &&

@@ -10,10 +10,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "app/core_logic/format.hpp"
 
 namespace {
 
@@ -102,7 +102,6 @@ void ajouterTexte(Contenu& contenu, const char* format, ...) {
     if (contenu.deborde) {
         return;
     }
-    const std::size_t place = Contenu::CAPACITE - contenu.taille;
     va_list args;
     // The same formatting as the screens, so that a file never holds -0.00 either.
     va_start(args, format);
@@ -110,21 +109,11 @@ void ajouterTexte(Contenu& contenu, const char* format, ...) {
     const Formatage f = formaterCourant(contenu.octets + contenu.taille,
                                         contenu.octets + Contenu::CAPACITE, fin, format, args);
     va_end(args);
-    if (f != Formatage::Inconnu) {
-        contenu.deborde = f == Formatage::PasDePlace;
-        if (f == Formatage::Fait) {
-            contenu.taille = static_cast<std::size_t>(fin - contenu.octets);
-        }
-        return;
-    }
-    va_start(args, format);
-    const int n = std::vsnprintf(contenu.octets + contenu.taille, place, format, args);
-    va_end(args);
-    if (n < 0 || static_cast<std::size_t>(n) >= place) {
+    if (f == Formatage::Fait) {
+        contenu.taille = static_cast<std::size_t>(fin - contenu.octets);
+    } else {
         contenu.deborde = true;
-        return;
     }
-    contenu.taille += static_cast<std::size_t>(n);
 }
 
 int remplacerFichier(const char* chemin, const Contenu& contenu) {
@@ -193,11 +182,7 @@ void deverrouillerDonnees() {
 }
 
 int ouvrirDonnee(const char* chemin) {
-    const int fd = ::open(chemin, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ecrireErreur("fopen: %s\n", std::strerror(errno));
-    }
-    return fd;
+    return ::open(chemin, O_RDONLY | O_CLOEXEC);
 }
 
 void fermerDonnee(int fd) {

@@ -1,11 +1,11 @@
 // Data files: reading one as a text in blocks, replacing one whole, and the lock on donnee/.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <exception>
 
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/flux.hpp"
 #include "app/core_logic/tables.hpp"
 
 /// The directory that holds the three data files, under the working directory.
@@ -19,7 +19,8 @@ struct Contenu {
     bool deborde = false;  // a text did not fit: the content must not be written
 };
 
-/// Appends printf-style text to `contenu`; marks it as overflowing when the text does not fit.
+/// Appends text in the common conversions of formaterCourant to `contenu`; marks it as
+/// overflowing when the text does not fit (or holds another conversion: nothing is written then).
 void ajouterTexte(Contenu& contenu, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 /// Replaces the file at `chemin` by `contenu`, so that it holds either its old content or the
@@ -38,39 +39,46 @@ int verrouillerDonnees();
 /// Releases the lock taken by verrouillerDonnees, if any (for runs within one process).
 void deverrouillerDonnees();
 
-/// Opens a data file for reading; when it cannot be opened, prints "fopen: " and the system's
-/// message on standard error and returns -1.
+/// Opens a data file for reading. Returns its descriptor, or -1 with errno set.
 int ouvrirDonnee(const char* chemin);
 /// Closes a descriptor opened by ouvrirDonnee.
 void fermerDonnee(int fd);
 
+/// What loading a data file gave.
+struct Chargement {
+    int lignes = 0;             // rows stored
+    int erreurOuverture = 0;    // errno when the file could not be opened, 0 otherwise
+    bool plein = false;         // a complete record beyond the capacity was dropped
+};
+
 /// Loads the records of a data file into a table of `capacite` rows: `lire` converts one whole
 /// record from the flux into its own variables (false when it cannot), `ranger` stores the last
-/// record read at the row it is given. Reading stops at the first record that does not convert;
-/// a complete record beyond the capacity is dropped with "Tableau plein" on standard error.
-/// Returns the number of rows loaded, 0 when the file cannot be opened.
+/// record read at the row it is given. Reading stops at the first record that does not convert,
+/// and at the first complete record beyond the capacity (`plein`). Prints nothing: the loaders
+/// say what they must (see chargement.hpp).
 template <typename Lire, typename Ranger>
-int chargerEnregistrements(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
+Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
+    Chargement resultat;
     const int fd = ouvrirDonnee(chemin);
     if (fd < 0) {
-        return 0;
+        resultat.erreurOuverture = errno;
+        return resultat;
     }
     if (capacite > TAILLE_MAX) {
         capacite = TAILLE_MAX;
     }
     Flux flux;
     ouvrirFlux(flux, fd);
-    int nb = 0;
     while (lire(flux)) {
-        if (nb >= capacite) {
-            ecrireErreur("Tableau plein");
+        if (resultat.lignes >= capacite) {
+            resultat.plein = true;
             break;
         }
-        ranger(nb);
-        ++nb;
+        ranger(resultat.lignes);
+        ++resultat.lignes;
     }
     fermerDonnee(fd);
-    return nb;
+    return resultat;
 }
 
 /// Raised when another run holds the lock of donnee/: this run must load and write nothing.

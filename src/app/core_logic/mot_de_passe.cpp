@@ -1,13 +1,11 @@
 // The manager password: the Caesar shift, the check at login and the writing of a new password.
 #include "app/core_logic/mot_de_passe.hpp"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "app/core_logic/fichier.hpp"
-#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/flux.hpp"
 #include "app/core_logic/sortie.hpp"
 
 namespace {
@@ -40,7 +38,7 @@ void dechiffrerCesar(char* texte, int decalage) {
 }
 
 int decodageMDP(char* saisi) {
-    const int fd = ::open(FICHIER_MDP, O_RDONLY | O_CLOEXEC);
+    const int fd = ouvrirDonnee(FICHIER_MDP);
     if (fd < 0) {
         return -1;
     }
@@ -69,9 +67,7 @@ bool motStockable(const char* mdp) {
     if (longueur == 0 || longueur > MDP_LONGUEUR_MAX) {
         return false;
     }
-    return std::none_of(mdp, mdp + longueur, [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    });
+    return std::none_of(mdp, mdp + longueur, estBlanc);
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <limits>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/format.hpp"
 
 void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...) {
     if (texte.complet) {
@@ -29,8 +28,7 @@ void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...) {
     }
     auto& octets = texte.octets;
     const std::size_t occupe = strnlen(octets.data(), octets.size());
-    if (longueur < 0 || static_cast<std::size_t>(longueur) >= sizeof message ||
-        occupe + static_cast<std::size_t>(longueur) >= octets.size()) {
+    if (longueur < 0 || occupe + static_cast<std::size_t>(longueur) >= octets.size()) {
         // Left out whole: a message cut short could end inside an accented letter, and one cut
         // by its own buffer would give a wrong amount.
         texte.complet = true;

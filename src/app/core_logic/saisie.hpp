@@ -1,11 +1,11 @@
-// Console input: the conversions, the validated reads and the end of input.
+// Console input: the validated reads, yes/no, the hidden read and the end of input.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <exception>
 #include <string_view>
 
+#include "app/core_logic/flux.hpp"
 #include "app/core_logic/sortie.hpp"
 
 /// Raised by every console read when standard input has ended: no value can come any more.
@@ -14,46 +14,6 @@ struct FinDeSaisie : std::exception {
     const char* what() const noexcept override { return "fin de la saisie"; }
 };
 
-/// Size of the block in which a source is read.
-inline constexpr std::size_t TAILLE_BLOC = 4096;
-
-/// A text read in blocks: a file descriptor (standard input, a data file) or a text in memory.
-struct Flux {
-    int fd = -1;               // -1: the text comes from `memoire`
-    std::string_view memoire;  // what is left of an in-memory text
-    std::array<char, TAILLE_BLOC> tampon{};
-    std::size_t debut = 0;  // first unread byte of `tampon`
-    std::size_t fin = 0;    // one past the last byte read into `tampon`
-    bool epuise = false;    // the source has nothing more to give
-};
-
-/// Outcome of one conversion.
-enum class Conversion {
-    Reussie,  // a value was formed and taken from the input
-    Echouee,  // no value could be formed here (nothing was taken past the blanks)
-    Fin,      // only white space remained before the end of the input
-};
-
-/// Flux over a file descriptor that the caller opened and will close.
-void ouvrirFlux(Flux& flux, int fd);
-/// Flux over a text in memory, which must outlive the flux.
-void ouvrirFlux(Flux& flux, std::string_view texte);
-
-/// "%d": skips white space, then takes the longest start of the input that forms an int.
-/// A number too large for an int fails like a non-number; the input is then left where it was.
-Conversion convertirEntier(Flux& flux, int& valeur);
-/// "%f": the same for a float; nan, inf, infinity (any case, any sign) fail, and so does a
-/// number too large or too small in magnitude for a float (1e39, 1e-50).
-Conversion convertirReel(Flux& flux, float& valeur);
-/// "%lf": the same for a double (1e-50 is a double; 1e-400 and 1e309 are not).
-Conversion convertirDouble(Flux& flux, double& valeur);
-/// "%s": skips white space, then takes a word (a run of bytes without white space), whole.
-/// Keeps its first `taille`-1 bytes and a zero byte in `tampon`; `longueur` gets its full length.
-Conversion convertirMot(Flux& flux, char* tampon, std::size_t taille, std::size_t& longueur);
-/// Reads and drops bytes up to and including the next newline, or to the end of the input.
-void jeterLigne(Flux& flux);
-
-// ---------------------------------------------------------------------------------------------
 // Reads from the console. Each one flushes standard output first and raises FinDeSaisie when
 // standard input has ended.
 

@@ -1,0 +1,233 @@
+// Bytes in blocks: the reading of a source, the conversions, the writing of a whole buffer.
+#include "app/core_logic/flux.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+bool estBlanc(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+namespace {
+
+// Makes at least one more byte available after `fin`; false once the source is exhausted.
+bool remplir(Flux& flux) {
+    if (flux.epuise) {
+        return false;
+    }
+    if (flux.debut > 0) {
+        std::memmove(flux.tampon.data(), flux.tampon.data() + flux.debut, flux.fin - flux.debut);
+        flux.fin -= flux.debut;
+        flux.debut = 0;
+    }
+    const std::size_t place = flux.tampon.size() - flux.fin;
+    if (place == 0) {
+        return true;
+    }
+    if (flux.fd < 0) {
+        const std::size_t n = std::min(place, flux.memoire.size());
+        std::memcpy(flux.tampon.data() + flux.fin, flux.memoire.data(), n);
+        flux.memoire.remove_prefix(n);
+        flux.fin += n;
+        flux.epuise = (n == 0);
+        return n > 0;
+    }
+    for (;;) {
+        const ssize_t lu = ::read(flux.fd, flux.tampon.data() + flux.fin, place);
+        if (lu < 0 && errno == EINTR) {
+            continue;
+        }
+        if (lu <= 0) {
+            // End of input, or an input that can no longer be read: either way nothing more
+            // will come, and the end is final even on a terminal where more could be typed.
+            flux.epuise = true;
+            return false;
+        }
+        flux.fin += static_cast<std::size_t>(lu);
+        return true;
+    }
+}
+
+// Skips white space; false when the input ends first.
+bool sauterBlancs(Flux& flux) {
+    for (;;) {
+        while (flux.debut < flux.fin) {
+            if (!estBlanc(flux.tampon[flux.debut])) {
+                return true;
+            }
+            ++flux.debut;
+        }
+        if (!remplir(flux)) {
+            return false;
+        }
+    }
+}
+
+// The longest run that a number can be read from: at most this many bytes before a blank.
+constexpr std::size_t LONGUEUR_FENETRE = TAILLE_BLOC - 1;
+
+// Copies the bytes from the read position up to the next white space (or the end of the input)
+// into `copie`, zero-terminated, without taking them from the input. False when the run is
+// longer than the window, so that no number is ever read from a cut-off run.
+bool fenetre(Flux& flux, char (&copie)[TAILLE_BLOC], std::size_t& longueur) {
+    for (;;) {
+        const char* debut = flux.tampon.data() + flux.debut;
+        const std::size_t dispo = std::min(flux.fin - flux.debut, LONGUEUR_FENETRE);
+        const char* blanc = std::find_if(debut, debut + dispo, estBlanc);
+        // The run is whole when a blank ends it, or when the source is exhausted and the window
+        // holds everything that is left.
+        const bool complet =
+            blanc != debut + dispo || (flux.epuise && dispo == flux.fin - flux.debut);
+        if (complet || dispo == LONGUEUR_FENETRE) {
+            longueur = static_cast<std::size_t>(blanc - debut);
+            std::memcpy(copie, debut, longueur);
+            copie[longueur] = '\0';
+            return complet;
+        }
+        remplir(flux);
+    }
+}
+
+// Converts with `lire` (a strtol/strtod-like function) the longest start of the input that
+// forms a number; `valide` says whether the number read is one the caller's type can hold.
+template <typename T, typename Lire, typename Valide>
+Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide) {
+    if (!sauterBlancs(flux)) {
+        return Conversion::Fin;
+    }
+    char copie[TAILLE_BLOC];
+    std::size_t longueur = 0;
+    const bool complet = fenetre(flux, copie, longueur);
+    char* finNombre = copie;
+    errno = 0;
+    const auto lu = lire(copie, &finNombre);
+    const bool debordement = errno == ERANGE;
+    const auto consomme = static_cast<std::size_t>(finNombre - copie);
+    if (consomme == 0 || (!complet && consomme == longueur) || !valide(lu, debordement)) {
+        return Conversion::Echouee;
+    }
+    valeur = static_cast<T>(lu);
+    flux.debut += consomme;
+    return Conversion::Reussie;
+}
+
+}  // namespace
+
+void ouvrirFlux(Flux& flux, int fd) {
+    flux.fd = fd;
+    flux.memoire = {};
+    flux.debut = flux.fin = 0;
+    flux.epuise = false;
+}
+
+void ouvrirFlux(Flux& flux, std::string_view texte) {
+    ouvrirFlux(flux, -1);
+    flux.memoire = texte;
+}
+
+Conversion convertirEntier(Flux& flux, int& valeur) {
+    return convertirNombre(
+        flux, valeur, [](const char* s, char** fin) { return std::strtol(s, fin, 10); },
+        [](long v, bool debordement) { return !debordement && v >= INT_MIN && v <= INT_MAX; });
+}
+
+// A float or double is refused when it is not finite (a NaN makes every later comparison
+// false) or when its type cannot hold it: too large, or so small that it would silently become
+// 0 or lose its precision (ERANGE on underflow), like an int that does not fit.
+Conversion convertirReel(Flux& flux, float& valeur) {
+    return convertirNombre(
+        flux, valeur, [](const char* s, char** fin) { return std::strtof(s, fin); },
+        [](float v, bool horsLimites) { return !horsLimites && std::isfinite(v); });
+}
+
+Conversion convertirDouble(Flux& flux, double& valeur) {
+    return convertirNombre(
+        flux, valeur, [](const char* s, char** fin) { return std::strtod(s, fin); },
+        [](double v, bool horsLimites) { return !horsLimites && std::isfinite(v); });
+}
+
+Conversion convertirMot(Flux& flux, char* tampon, std::size_t taille, std::size_t& longueur) {
+    longueur = 0;
+    if (!sauterBlancs(flux)) {
+        if (taille > 0) {
+            tampon[0] = '\0';
+        }
+        return Conversion::Fin;
+    }
+    for (;;) {
+        while (flux.debut < flux.fin && !estBlanc(flux.tampon[flux.debut])) {
+            if (longueur + 1 < taille) {
+                tampon[longueur] = flux.tampon[flux.debut];
+            }
+            ++longueur;
+            ++flux.debut;
+        }
+        if (flux.debut < flux.fin || !remplir(flux)) {
+            break;
+        }
+    }
+    if (taille > 0) {
+        tampon[std::min(longueur, taille - 1)] = '\0';
+    }
+    return Conversion::Reussie;
+}
+
+void jeterLigne(Flux& flux) {
+    for (;;) {
+        const char* debut = flux.tampon.data() + flux.debut;
+        const char* fin = flux.tampon.data() + flux.fin;
+        const char* saut = std::find(debut, fin, '\n');
+        if (saut != fin) {
+            flux.debut += static_cast<std::size_t>(saut - debut) + 1;
+            return;
+        }
+        flux.debut = flux.fin;
+        if (!remplir(flux)) {
+            return;
+        }
+    }
+}
+
+bool prendreLigne(Flux& flux, char* ligne, std::size_t taille, std::size_t& longueur) {
+    longueur = 0;
+    bool luQuelqueChose = false;
+    for (;;) {
+        if (flux.debut == flux.fin && !remplir(flux)) {
+            break;
+        }
+        luQuelqueChose = true;
+        const char c = flux.tampon[flux.debut++];
+        if (c == '\n') {
+            break;
+        }
+        if (longueur + 1 < taille) {
+            ligne[longueur] = c;
+        }
+        ++longueur;
+    }
+    if (taille > 0) {
+        ligne[std::min(longueur, taille - 1)] = '\0';
+    }
+    return luQuelqueChose;
+}
+
+bool ecrireTout(int fd, const char* octets, std::size_t taille) {
+    while (taille > 0) {
+        const ssize_t ecrit = ::write(fd, octets, taille);
+        if (ecrit < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        octets += ecrit;
+        taille -= static_cast<std::size_t>(ecrit);
+    }
+    return true;
+}

@@ -1,0 +1,161 @@
+// Formatting: the common conversions exactly as printf writes them, on every stream and in files.
+#include "app/core_logic/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/sortie.hpp"
+
+namespace {
+
+// The common formats are written without the C library's printf; what they print must be
+// exactly what printf prints, ties and signs included, except that an amount that rounds to
+// zero never shows a minus sign.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+std::string parPrintf(const char* format, double x) {
+    char attendu[512];
+    std::snprintf(attendu, sizeof attendu, format, x);
+    std::string texte = attendu;
+    const std::size_t moinsZero = texte.find("-0.00");
+    if (moinsZero != std::string::npos &&
+        (moinsZero + 5 == texte.size() ||
+         !std::isdigit(static_cast<unsigned char>(texte[moinsZero + 5])))) {
+        texte.erase(moinsZero, 1);
+    }
+    return texte;
+}
+
+std::string parEcrire(const char* format, double x) {
+    std::string sortie;
+    capturerSortie(&sortie, nullptr);
+    ecrire(format, x);
+    capturerSortie(nullptr, nullptr);
+    return sortie;
+}
+#pragma GCC diagnostic pop
+
+TEST(Format, DeuxDecimalesCommePrintf) {
+    const float flottants[] = {0.0f,
+                               -0.0f,
+                               0.005f,
+                               0.015f,
+                               0.125f,
+                               0.375f,
+                               2.675f,
+                               1.005f,
+                               -0.001f,
+                               -0.005f,
+                               -2.5f,
+                               9.995f,
+                               99.995f,
+                               12.5f,
+                               3.99f,
+                               1e10f,
+                               16777217.0f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min()};
+    for (const float f : flottants) {
+        const double x = static_cast<double>(f);
+        EXPECT_EQ(parEcrire("%.2f", x), parPrintf("%.2f", x)) << f;
+    }
+    const double doubles[] = {0.125,
+                              0.375,
+                              0.005,
+                              1.005,
+                              2.675,
+                              -0.125,
+                              1e17,
+                              9.2e16,
+                              1e300,
+                              -1e300,
+                              std::nan(""),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::infinity()};
+    for (const double x : doubles) {
+        EXPECT_EQ(parEcrire("[%.2f]", x), parPrintf("[%.2f]", x)) << x;
+    }
+    std::mt19937 alea(12345);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t b = bits(alea);
+        float f = 0;
+        std::memcpy(&f, &b, sizeof f);
+        const double x = static_cast<double>(f);
+        const std::string attendu = parPrintf("%.2f", x);
+        ASSERT_EQ(parEcrire("%.2f", x), attendu) << "bits " << b;
+    }
+    std::uniform_int_distribution<std::uint64_t> bits64;
+    std::uniform_real_distribution<double> montants(-1e7, 1e7);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t b = bits64(alea);
+        double x = 0;
+        std::memcpy(&x, &b, sizeof x);
+        ASSERT_EQ(parEcrire("%.2f", x), parPrintf("%.2f", x)) << "bits " << b;
+        const double y = montants(alea);
+        ASSERT_EQ(parEcrire("%.2f", y), parPrintf("%.2f", y)) << y;
+    }
+    for (int centimes = -100000; centimes <= 100000; ++centimes) {
+        const double x = static_cast<double>(static_cast<float>(centimes) / 100.0f);
+        ASSERT_EQ(parEcrire("%.2f", x), parPrintf("%.2f", x)) << centimes;
+    }
+}
+
+TEST(Format, MontantNulSansSigne) {
+    std::string sortie;
+    capturerSortie(&sortie, nullptr);
+    ecrire("%.2f|%.2f|%.2f|%.2f\n", -0.0, -0.004, -0.00499, -0.006);
+    capturerSortie(nullptr, nullptr);
+    EXPECT_EQ(sortie, "0.00|0.00|0.00|-0.01\n");
+}
+
+TEST(Format, EntiersEtTextesCommePrintf) {
+    std::string sortie;
+    capturerSortie(&sortie, nullptr);
+    ecrire("\t %d\t%s|%d%%%d\n", std::numeric_limits<int>::min(), "é", 0,
+           std::numeric_limits<int>::max());
+    ecrire("%5d|%-3s|%x\n", 42, "a", 255);  // not one of the common formats: the general way
+    capturerSortie(nullptr, nullptr);
+    EXPECT_EQ(sortie, "\t -2147483648\té|0%2147483647\n   42|a  |ff\n");
+}
+
+// The one formatter serves standard error and the data files too: no stream shows -0.00, and
+// a text longer than any first buffer is whole.
+TEST(Format, MemeFormatPourErreurEtFichiers) {
+    std::string erreur;
+    capturerSortie(nullptr, &erreur);
+    ecrireErreur("%.2f|%.2f\n", -0.004, 3.999);
+    const std::string long_(5000, 'x');
+    ecrireErreur("%s %.2f\n", long_.c_str(), -0.001);
+    capturerSortie(nullptr, nullptr);
+    EXPECT_EQ(erreur, "0.00|4.00\n" + long_ + " 0.00\n");
+
+    Contenu contenu;
+    ajouterTexte(contenu, "%d %.2f %d\n", 7, -0.004, 0);
+    EXPECT_EQ(std::string(contenu.octets, contenu.taille), "7 0.00 0\n");
+    EXPECT_FALSE(contenu.deborde);
+}
+
+// A data file is written with the common conversions only: any other one leaves the content
+// unwritable rather than formatted some other way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+TEST(Format, ConversionInconnueRendLeContenuInutilisable) {
+    Contenu contenu;
+    const char* format = "%x\n";
+    ajouterTexte(contenu, format, 255);
+    EXPECT_TRUE(contenu.deborde);
+    ajouterTexte(contenu, "%d\n", 1);
+    EXPECT_TRUE(contenu.deborde);
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
