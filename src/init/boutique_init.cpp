@@ -36,14 +36,16 @@ struct Abandon {};
 
 enum class Entree { Absente, Presente, Illisible };
 
-Entree examiner(const char* chemin, struct stat& etat) {
-    if (::lstat(chemin, &etat) == 0) {
+// What is at `chemin`: the entry itself (a symbolic link counts as present, even dangling),
+// or, with `suivre`, what a link there leads to, as boutique itself opens it.
+Entree examiner(const char* chemin, struct stat& etat, bool suivre = false) {
+    if ((suivre ? ::stat(chemin, &etat) : ::lstat(chemin, &etat)) == 0) {
         return Entree::Presente;
     }
     return errno == ENOENT ? Entree::Absente : Entree::Illisible;
 }
 
-void refuserMotDePasseExistant() {
+[[noreturn]] void refuserMotDePasseExistant() {
     ecrireErreur(
         "boutique-init : %s existe déjà, il n'est pas remplacé.\n"
         "Pour changer le mot de passe, choisissez 11 dans le menu responsable de boutique.\n",
@@ -55,7 +57,8 @@ void refuserMotDePasseExistant() {
 // a password first.
 void verifierDossier() {
     struct stat etat {};
-    switch (examiner(DOSSIER_DONNEES, etat)) {
+    // donnee/ may be a symbolic link to the shop's directory, as boutique accepts it.
+    switch (examiner(DOSSIER_DONNEES, etat, true)) {
         case Entree::Absente:
             return;
         case Entree::Illisible:
@@ -179,10 +182,16 @@ void preparerDonnees() {
     } else if (errno != EEXIST) {
         abandonner("de créer", DOSSIER_DONNEES);
     }
-    if (verrouillerDonnees() != 0) {
-        ecrireErreur("boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
-                     DOSSIER_DONNEES);
-        throw Abandon{};
+    switch (verrouillerDonnees()) {
+        case 0:
+            break;
+        case -1:
+            ecrireErreur(
+                "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
+                DOSSIER_DONNEES);
+            throw Abandon{};
+        default:
+            abandonner("de verrouiller", DOSSIER_DONNEES);
     }
     for (const char* chemin : FICHIERS_VIDES) {
         struct stat etat {};
@@ -204,23 +213,18 @@ void preparerDonnees() {
     }
 }
 
-// Writes the password file. It is made first, empty and readable by its owner alone, so that
-// the store's replacement keeps those permissions and so that a file made meanwhile by
-// someone else is refused rather than replaced.
+// Writes the password file, readable by its owner alone, only if there is none: a file made
+// meanwhile by someone else is refused rather than replaced, and a kill at any moment leaves
+// either no password file or a whole one.
 void enregistrer(char* mdp, int decalage) {
-    const int fd = ::open(FICHIER_MDP, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) {
+    switch (creerMotDePasse(mdp, decalage)) {
+        case 0:
+            break;
+        case -3:
             refuserMotDePasseExistant();
-        }
-        abandonner("de créer", FICHIER_MDP);
-    }
-    ::close(fd);
-    if (enregistrerMotDePasse(mdp, decalage) != 0) {
-        // An empty password file would refuse every login and every later preparation.
-        ::unlink(FICHIER_MDP);
-        ecrireErreur("boutique-init : le mot de passe n'a pas été enregistré.\n");
-        throw Abandon{};
+        default:
+            ecrireErreur("boutique-init : le mot de passe n'a pas été enregistré.\n");
+            throw Abandon{};
     }
     ecrire("Mot de passe enregistré dans %s.\n", FICHIER_MDP);
 }

@@ -1,6 +1,8 @@
 // The program's entry: the choice of interface, and the end of a run however it comes.
 #include "main/boutique.hpp"
 
+#include <cstring>
+
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -38,16 +40,19 @@ int lancerBoutique() {
     try {
         if (choixInterface() == INTERFACE_RESPONSABLE) {
             if (affichageConnexion() == 0) {
-                global_resp();
+                statut = global_resp();
             }
         } else {
-            global_client();
+            statut = global_client();
         }
     } catch (const FinDeSaisie&) {
         ecrireErreur("Fin de la saisie : rien n'a été enregistré.\n");
         statut = 1;
     } catch (const DonneesOccupees&) {
         ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
+        statut = 1;
+    } catch (const VerrouImpossible& e) {
+        ecrireErreur("Impossible de verrouiller donnee/ : %s\n", std::strerror(e.erreur));
         statut = 1;
     }
     viderSortie();

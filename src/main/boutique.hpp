@@ -6,6 +6,7 @@
 int choixInterface();
 
 /// The whole run: the choice, then the chosen interface. Returns the exit status: 0 after a
-/// quit through a menu or a failed login; 1 when standard input ended (nothing is saved then)
-/// or when another run holds donnee/.
+/// quit through a menu whose saves all worked, or after a failed login; 1 when a save at the
+/// quit failed, when standard input ended (nothing is saved then), when another run holds
+/// donnee/ or when its lock cannot be taken.
 int lancerBoutique();

@@ -237,7 +237,7 @@ TEST(RespMenu, DossierDonneeSupprimeAvantLaSortie) {
     const Ecran attendu = Ecran()
                               .out(resp::ouverture())
                               .err("\n Problème ouverture ficher\n" + FOPEN_ABSENT)
-                              .out(resp::ADIEU);
+                              .out("Au revoir !\n");
     for (const bool melange : {false, true}) {
         SCOPED_TRACE(melange ? "flux mêlés" : "flux séparés");
         const std::string base = e2e::dossierTemporaire();
@@ -248,7 +248,7 @@ TEST(RespMenu, DossierDonneeSupprimeAvantLaSortie) {
         const int statut = executerEnDeuxTemps(
             base, travail, resp::session(""),
             [&] { std::filesystem::remove_all(travail + "/donnee"); }, "12\n", sortie, erreur);
-        EXPECT_EQ(statut, 0);
+        EXPECT_EQ(statut, 1);
         EXPECT_FALSE(std::filesystem::exists(travail + "/donnee"));
         if (melange) {
             EXPECT_EQ(e2e::lireFichier(sortie).value_or(""), attendu.melange);

@@ -83,9 +83,10 @@ done
 entree+=$'8\n9\n12\n'
 remplir 1
 lancer "$entree"
-[ "$statut" -eq 0 ] || echec "$cas : statut $statut"
+[ "$statut" -eq 1 ] || echec "$cas : statut $statut"
 [ "$erreur" = $'\n Problème ouverture ficher\n|' ] || echec "$cas : erreur « $erreur »"
-finit_par "$travail/sortie" "$ADIEU" || echec "$cas : la sortie ne finit pas par l'au revoir"
+finit_par "$travail/sortie" $'Vous choisissez: Sauvegarde des clients effectuée.\nAu revoir !\n' ||
+    echec "$cas : seule la sauvegarde des clients doit être confirmée"
 attendu "$cas" articles.txt "$ARTICLES_AVANT"
 attendu "$cas" client.txt "$CLIENTS_AVANT"$'9 0.00 0\n'
 attendu "$cas" mdp.txt "$MDP_AVANT"
@@ -99,7 +100,7 @@ preparer "$disque"
 entree=$'1\npatron\n11\n0\nboutique\nboutique\n5\n8\n9\n12\n'
 remplir 0
 lancer "$entree"
-[ "$statut" -eq 0 ] || echec "$cas : statut $statut"
+[ "$statut" -eq 1 ] || echec "$cas : statut $statut"
 attendu_erreur=$'Erreur lors de l\'ouverture du fichier.\n\n Problème ouverture ficher\nfopen: No space left on device\n'
 [ "$erreur" = "$attendu_erreur|" ] || echec "$cas : erreur « $erreur »"
 case "$sortie" in
@@ -109,7 +110,8 @@ esac
 case "$sortie" in
     *$'\t Mot de passe modifié !\n'*) echec "$cas : le mot de passe est dit modifié" ;;
 esac
-finit_par "$travail/sortie" "$ADIEU" || echec "$cas : la sortie ne finit pas par l'au revoir"
+finit_par "$travail/sortie" $'Vous choisissez: Au revoir !\n' ||
+    echec "$cas : aucune sauvegarde ne doit être confirmée"
 attendu "$cas" articles.txt "$ARTICLES_AVANT"
 attendu "$cas" client.txt "$CLIENTS_AVANT"
 attendu "$cas" mdp.txt "$MDP_AVANT"

@@ -1,7 +1,7 @@
 // The article catalogue: loading, saving and searching the article table.
 #include "app/core_logic/articles.hpp"
 
-#include "app/core_logic/chargement.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -27,17 +27,19 @@ int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
         });
 }
 
-void sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
-                       const ColonneFloat& prix, int nbArticles) {
+int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
+                      const ColonneFloat& prix, int nbArticles) {
     Contenu contenu;
     for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
         ajouterTexte(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));
     }
-    if (remplacerFichier(FICHIER_ARTICLES, contenu) != 0) {
+    const int resultat = remplacerFichier(FICHIER_ARTICLES, contenu);
+    if (signalerRemplacement(FICHIER_ARTICLES, resultat)) {
         ecrireErreur("\n Problème ouverture ficher\n");
     }
+    return resultat == REMPLACEMENT_FAIT ? 0 : -1;
 }
 
 int trouver_index_article(int valeur, const ColonneInt& colonne, int nb) {

@@ -1,10 +1,8 @@
 // The article catalogue: its table, the file donnee/articles.txt and the lookups by reference.
 #pragma once
 
+#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/tables.hpp"
-
-/// Path of the catalogue file, relative to the working directory.
-inline constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
 
 /// Loads the catalogue file into the four columns, at most `capacite` rows; returns the count.
 /// A file that cannot be opened is reported ("fopen: ...") and loads nothing; reading stops
@@ -14,10 +12,11 @@ int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
                        ColonneFloat& prix, int capacite);
 
 /// Writes the `nbArticles` rows to the catalogue file, one line each, measures with two
-/// decimals. On failure prints "\n Problème ouverture ficher\n" on standard error and leaves
-/// the file as it was.
-void sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids,
-                       const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles);
+/// decimals. Returns 0; on failure -1, with "\n Problème ouverture ficher\n" on standard error
+/// (after the reason, when fichier gives one that this text does not) and the file as it was
+/// (but for a directory that could not be synced, which is reported alone).
+int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
+                      const ColonneFloat& prix, int nbArticles);
 
 /// Index of the first of the `nb` first entries of `colonne` equal to `valeur`, or -1.
 int trouver_index_article(int valeur, const ColonneInt& colonne, int nb);

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/core_logic/chargement.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -27,16 +27,18 @@ int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& e
         });
 }
 
-void sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                        const ColonneInt& etat, int nbClients) {
+int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                       const ColonneInt& etat, int nbClients) {
     Contenu contenu;
     for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
         ajouterTexte(contenu, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]),
                      etat[i]);
     }
-    if (remplacerFichier(FICHIER_CLIENTS, contenu) != 0) {
+    const int resultat = remplacerFichier(FICHIER_CLIENTS, contenu);
+    if (signalerRemplacement(FICHIER_CLIENTS, resultat)) {
         ecrireErreur("fopen: %s\n", std::strerror(errno));
     }
+    return resultat == REMPLACEMENT_FAIT ? 0 : -1;
 }
 
 int trouver_index_client(int valeur, const ColonneInt& colonne, int nb) {

@@ -1,10 +1,8 @@
 // The client register: its table, the file donnee/client.txt and the lookup by client number.
 #pragma once
 
+#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/tables.hpp"
-
-/// Path of the client file, relative to the working directory.
-inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 
 /// Loads the client file into the three columns, at most `capacite` rows; returns the count.
 /// Fails as chargementArticles does: "fopen: ..." when the file cannot be opened, a silent stop
@@ -12,10 +10,12 @@ inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                     int capacite);
 
-/// Writes the `nbClients` rows to the client file, kitty with two decimals. On failure prints
-/// "fopen: " and the system's message on standard error and leaves the file as it was.
-void sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                        const ColonneInt& etat, int nbClients);
+/// Writes the `nbClients` rows to the client file, kitty with two decimals. Returns 0; on
+/// failure -1, with "fopen: " and the system's message on standard error (after the reason,
+/// when fichier gives one that this text does not) and the file as it was (but for a directory
+/// that could not be synced, which is reported alone).
+int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                       const ColonneInt& etat, int nbClients);
 
 /// Index of the first of the `nb` first entries of `colonne` equal to `valeur`, or -1.
 int trouver_index_client(int valeur, const ColonneInt& colonne, int nb);

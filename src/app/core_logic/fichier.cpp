@@ -7,11 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <pwd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core_logic/format.hpp"
 
@@ -23,12 +29,8 @@ struct GardeErrno {
     ~GardeErrno() { errno = valeur; }
 };
 
-// Permission bits for the new file: those of the file it replaces, or 0666 less the umask.
-mode_t droitsPour(const char* chemin) {
-    struct stat etat {};
-    if (::stat(chemin, &etat) == 0) {
-        return etat.st_mode & 07777;
-    }
+// Permission bits for a new file that replaces nothing: 0666 less the umask.
+mode_t droitsParDefaut() {
     const mode_t masque = ::umask(0);
     ::umask(masque);
     return 0666 & ~masque;
@@ -56,22 +58,136 @@ bool remplacable(const char* chemin) {
 
 int fdVerrou = -1;
 
-// Whether `nom` is a temporary file of remplacerFichier: a dot, a data file's name, a dot and
-// the six letters or digits of mkstemp.
+// The six characters that mkstemp puts in a temporary name.
+constexpr std::size_t LONGUEUR_ALEA = 6;
+
+// Whether the six characters of a temporary name are ones that remplacerFichier keeps: letters
+// and digits, and not a lower-case word, which is how a person names a copy (".articles.txt.
+// ancien") and which the saver never uses.
+bool aleaDuSauveur(std::string_view alea) {
+    return alea.size() == LONGUEUR_ALEA &&
+           std::all_of(alea.begin(), alea.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
+           !std::all_of(alea.begin(), alea.end(),
+                        [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether `nom` is a temporary file of remplacerFichier: a dot, the name of one of the three
+// data files, a dot and the six characters of the temporary name. Nothing else is ever removed.
 bool estTemporaire(const char* nom) {
-    constexpr std::string_view EXTENSION = ".txt";
-    constexpr std::size_t SUFFIXE = 7;  // ".XXXXXX"
     const std::string_view n = nom;
-    if (n.size() < 1 + EXTENSION.size() + SUFFIXE || n[0] != '.' || n[n.size() - SUFFIXE] != '.' ||
-        n.substr(n.size() - SUFFIXE - EXTENSION.size(), EXTENSION.size()) != EXTENSION) {
-        return false;
-    }
-    for (std::size_t i = n.size() - SUFFIXE + 1; i < n.size(); ++i) {
-        if (!std::isalnum(static_cast<unsigned char>(n[i]))) {
-            return false;
+    for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
+        const std::string prefixe = "." + nomDe(chemin) + ".";
+        if (n.size() == prefixe.size() + LONGUEUR_ALEA && n.substr(0, prefixe.size()) == prefixe &&
+            aleaDuSauveur(n.substr(prefixe.size()))) {
+            return true;
         }
     }
+    return false;
+}
+
+// Creates the temporary file for `chemin` in `dossier`; its name goes into `temporaire`.
+// Returns its descriptor, or -1 with errno set.
+int creerTemporaire(const std::string& dossier, const std::string& chemin,
+                    std::string& temporaire) {
+    for (;;) {
+        // A leading dot keeps the temporary file apart from the data files; a run killed before
+        // the rename leaves only such a file, which no loader ever opens.
+        temporaire = dossier + "/." + nomDe(chemin) + ".XXXXXX";
+        const int fd = ::mkstemp(temporaire.data());
+        if (fd < 0 || aleaDuSauveur(std::string_view(temporaire).substr(temporaire.size() -
+                                                                         LONGUEUR_ALEA))) {
+            return fd;
+        }
+        // A name that the sweep would take for a person's copy: drawn again.
+        ::close(fd);
+        ::unlink(temporaire.c_str());
+    }
+}
+
+// Whether the account `uid` belongs to the group `gid` (as its main group or as a member).
+bool membreDuGroupe(uid_t uid, gid_t gid) {
+    std::vector<char> tampon(16 * 1024);
+    passwd compte{};
+    passwd* trouve = nullptr;
+    if (::getpwuid_r(uid, &compte, tampon.data(), tampon.size(), &trouve) != 0 ||
+        trouve == nullptr) {
+        return false;
+    }
+    if (compte.pw_gid == gid) {
+        return true;
+    }
+    const std::string nom = compte.pw_name;
+    group groupe{};
+    group* g = nullptr;
+    std::vector<char> tamponGroupe(64 * 1024);
+    if (::getgrgid_r(gid, &groupe, tamponGroupe.data(), tamponGroupe.size(), &g) != 0 ||
+        g == nullptr) {
+        return false;
+    }
+    for (char** membre = groupe.gr_mem; *membre != nullptr; ++membre) {
+        if (nom == *membre) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The read and write bits that the permission class of a file gives someone, from its mode.
+constexpr mode_t LECTURE_ECRITURE = 06;
+mode_t bitsProprietaire(mode_t mode) { return (mode >> 6) & LECTURE_ECRITURE; }
+mode_t bitsGroupe(mode_t mode) { return (mode >> 3) & LECTURE_ECRITURE; }
+mode_t bitsAutres(mode_t mode) { return mode & LECTURE_ECRITURE; }
+
+// Whether a file owned by `neuf` (its uid and gid), with the old mode, would give the old
+// file's owner or group less reading or writing than they had.
+bool retireAcces(const struct stat& ancien, uid_t uidNeuf, gid_t gidNeuf) {
+    const mode_t mode = ancien.st_mode;
+    mode_t proprietaire = bitsAutres(mode);
+    if (uidNeuf == ancien.st_uid) {
+        proprietaire = bitsProprietaire(mode);
+    } else if (membreDuGroupe(ancien.st_uid, gidNeuf)) {
+        proprietaire = bitsGroupe(mode);
+    }
+    const mode_t groupe = gidNeuf == ancien.st_gid ? bitsGroupe(mode) : bitsAutres(mode);
+    return (bitsProprietaire(mode) & ~proprietaire) != 0 || (bitsGroupe(mode) & ~groupe) != 0;
+}
+
+// Gives the new file `fd` the old file's owner and group wherever the system allows it (root:
+// both; another account: the group, when it belongs to it). False, with errno EPERM, when what
+// could be kept would take access away from the old file's owner or group.
+bool garderProprietaire(int fd, const struct stat& ancien) {
+    if (::fchown(fd, ancien.st_uid, ancien.st_gid) == 0) {
+        return true;
+    }
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), ancien.st_gid));
+    struct stat neuf {};
+    if (::fstat(fd, &neuf) != 0) {
+        return false;
+    }
+    if (retireAcces(ancien, neuf.st_uid, neuf.st_gid)) {
+        errno = EPERM;
+        return false;
+    }
     return true;
+}
+
+// Syncs the directory `dossier`, so that a rename or a link in it lasts. False with errno set.
+bool synchroniserDossier(const std::string& dossier) {
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool fait = ::fsync(fd) == 0;
+    GardeErrno garde;
+    ::close(fd);
+    return fait;
+}
+
+// The tables of this run that were not read whole, with the errno of the read that failed.
+std::map<std::string, int>& lecturesIncompletes() {
+    static std::map<std::string, int> lectures;
+    return lectures;
 }
 
 // A run killed between the creation of a temporary file and its rename leaves it behind. Every
@@ -116,45 +232,84 @@ void ajouterTexte(Contenu& contenu, const char* format, ...) {
     }
 }
 
+void noterLecture(const char* chemin, int erreur) {
+    if (erreur == 0) {
+        lecturesIncompletes().erase(chemin);
+    } else {
+        lecturesIncompletes()[chemin] = erreur;
+    }
+}
+
 int remplacerFichier(const char* chemin, const Contenu& contenu) {
+    if (const auto lecture = lecturesIncompletes().find(chemin);
+        lecture != lecturesIncompletes().end()) {
+        errno = lecture->second;
+        return REMPLACEMENT_LECTURE_INCOMPLETE;
+    }
     if (contenu.deborde) {
         errno = EFBIG;
-        return -1;
+        return REMPLACEMENT_ECHOUE;
     }
-    const std::string cible = chemin;
-    const std::string dossier = dossierDe(cible);
-    // A leading dot keeps the temporary file apart from the data files; a run killed before the
-    // rename leaves only such a file, which no loader ever opens.
-    std::string temporaire = dossier + "/." + nomDe(cible) + ".XXXXXX";
+    const std::string dossier = dossierDe(chemin);
     if (!remplacable(chemin)) {
-        return -1;  // errno says why (EACCES, EROFS)
+        return REMPLACEMENT_ECHOUE;  // errno says why (EACCES, EROFS)
     }
-    const mode_t droits = droitsPour(chemin);
+    struct stat ancien {};
+    const bool remplace = ::stat(chemin, &ancien) == 0;
+    const mode_t droits = remplace ? (ancien.st_mode & 07777) : droitsParDefaut();
 
-    const int fd = ::mkstemp(temporaire.data());
+    std::string temporaire;
+    const int fd = creerTemporaire(dossier, chemin, temporaire);
     if (fd < 0) {
-        return -1;
+        return REMPLACEMENT_ECHOUE;
     }
-    const bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille) &&
-                       ::fchmod(fd, droits) == 0 && ::fsync(fd) == 0;
+    int code = REMPLACEMENT_ECHOUE;
+    bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille);
+    if (ecrit && remplace && !garderProprietaire(fd, ancien)) {
+        code = REMPLACEMENT_PROPRIETAIRE;
+        ecrit = false;
+    }
+    ecrit = ecrit && ::fchmod(fd, droits) == 0 && ::fsync(fd) == 0;
     if (!ecrit) {
         GardeErrno garde;
         ::close(fd);
         ::unlink(temporaire.c_str());
-        return -1;
+        return code;
     }
     if (::close(fd) != 0 || ::rename(temporaire.c_str(), chemin) != 0) {
         GardeErrno garde;
         ::unlink(temporaire.c_str());
-        return -1;
+        return REMPLACEMENT_ECHOUE;
     }
     // The rename is only lasting once the directory itself reaches the disk.
-    const int fdDossier = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdDossier >= 0) {
-        ::fsync(fdDossier);
-        ::close(fdDossier);
+    return synchroniserDossier(dossier) ? REMPLACEMENT_FAIT : REMPLACEMENT_NON_DURABLE;
+}
+
+int creerFichier(const char* chemin, const Contenu& contenu, mode_t droits) {
+    if (contenu.deborde) {
+        errno = EFBIG;
+        return REMPLACEMENT_ECHOUE;
     }
-    return 0;
+    const std::string dossier = dossierDe(chemin);
+    std::string temporaire;
+    const int fd = creerTemporaire(dossier, chemin, temporaire);
+    if (fd < 0) {
+        return REMPLACEMENT_ECHOUE;
+    }
+    // Written and synced whole under its temporary name, then given its real name by a link,
+    // which fails when the name exists: at no moment is there a partial file at `chemin`.
+    const bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille) &&
+                       ::fchmod(fd, droits) == 0 && ::fsync(fd) == 0;
+    const bool ferme = ::close(fd) == 0;
+    const bool lie = ecrit && ferme && ::link(temporaire.c_str(), chemin) == 0;
+    {
+        GardeErrno garde;
+        ::unlink(temporaire.c_str());
+    }
+    if (!lie) {
+        return REMPLACEMENT_ECHOUE;
+    }
+    return synchroniserDossier(dossier) ? REMPLACEMENT_FAIT : REMPLACEMENT_NON_DURABLE;
 }
 
 int verrouillerDonnees() {
@@ -166,8 +321,9 @@ int verrouillerDonnees() {
         return 0;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        GardeErrno garde;
         ::close(fd);
-        return -1;
+        return errno == EWOULDBLOCK ? -1 : -2;
     }
     fdVerrou = fd;
     retirerTemporaires(fd);
@@ -182,7 +338,29 @@ void deverrouillerDonnees() {
 }
 
 int ouvrirDonnee(const char* chemin) {
-    return ::open(chemin, O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO put in a data file's place cannot hang the run,
+    // then refused unless it is a regular file: a directory or a device is no table.
+    const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat etat {};
+    int erreur = 0;
+    if (::fstat(fd, &etat) != 0) {
+        erreur = errno;
+    } else if (S_ISDIR(etat.st_mode)) {
+        erreur = EISDIR;
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = EINVAL;  // a FIFO, a socket, a device
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        ::close(fd);
+        errno = erreur;
+        return -1;
+    }
+    return fd;
 }
 
 void fermerDonnee(int fd) {

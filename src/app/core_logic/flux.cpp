@@ -1,6 +1,7 @@
 // Bytes in blocks: the reading of a source, the conversions, the writing of a whole buffer.
 #include "app/core_logic/flux.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,13 @@ bool estBlanc(char c) {
 }
 
 namespace {
+
+// Waits until `fd` has something to read (or its end, or an error, which the next read says).
+void attendreOctets(int fd) {
+    pollfd attente{.fd = fd, .events = POLLIN, .revents = 0};
+    while (::poll(&attente, 1, -1) < 0 && errno == EINTR) {
+    }
+}
 
 // Makes at least one more byte available after `fin`; false once the source is exhausted.
 bool remplir(Flux& flux) {
@@ -43,10 +51,18 @@ bool remplir(Flux& flux) {
         if (lu < 0 && errno == EINTR) {
             continue;
         }
+        if (lu < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor left non-blocking by another program: nothing yet, not the end.
+            attendreOctets(flux.fd);
+            continue;
+        }
         if (lu <= 0) {
             // End of input, or an input that can no longer be read: either way nothing more
             // will come, and the end is final even on a terminal where more could be typed.
+            // A failed read is kept apart from the end, so that a reader can tell that it did
+            // not see the whole text.
             flux.epuise = true;
+            flux.erreur = lu < 0 ? errno : 0;
             return false;
         }
         flux.fin += static_cast<std::size_t>(lu);
@@ -76,10 +92,14 @@ constexpr std::size_t LONGUEUR_FENETRE = TAILLE_BLOC - 1;
 // into `copie`, zero-terminated, without taking them from the input. False when the run is
 // longer than the window, so that no number is ever read from a cut-off run.
 bool fenetre(Flux& flux, char (&copie)[TAILLE_BLOC], std::size_t& longueur) {
+    // Bytes after the read position already known not to be blanks: a run that arrives in
+    // small pieces is searched once, not again from its start after every read.
+    std::size_t vus = 0;
     for (;;) {
         const char* debut = flux.tampon.data() + flux.debut;
         const std::size_t dispo = std::min(flux.fin - flux.debut, LONGUEUR_FENETRE);
-        const char* blanc = std::find_if(debut, debut + dispo, estBlanc);
+        const char* blanc = std::find_if(debut + vus, debut + dispo, estBlanc);
+        vus = static_cast<std::size_t>(blanc - debut);
         // The run is whole when a blank ends it, or when the source is exhausted and the window
         // holds everything that is left.
         const bool complet =
@@ -124,6 +144,7 @@ void ouvrirFlux(Flux& flux, int fd) {
     flux.memoire = {};
     flux.debut = flux.fin = 0;
     flux.epuise = false;
+    flux.erreur = 0;
 }
 
 void ouvrirFlux(Flux& flux, std::string_view texte) {

@@ -17,6 +17,7 @@ struct Flux {
     std::size_t debut = 0;  // first unread byte of `tampon`
     std::size_t fin = 0;    // one past the last byte read into `tampon`
     bool epuise = false;    // the source has nothing more to give
+    int erreur = 0;         // errno of the read that failed, 0 when the source simply ended
 };
 
 /// Outcome of one conversion.
@@ -29,7 +30,8 @@ enum class Conversion {
 /// White space as the C library's conversions skip it (the locale is never changed).
 bool estBlanc(char c);
 
-/// Flux over a file descriptor that the caller opened and will close.
+/// Flux over a file descriptor that the caller opened and will close. A descriptor that is
+/// non-blocking is waited on rather than taken as ended.
 void ouvrirFlux(Flux& flux, int fd);
 /// Flux over a text in memory, which must outlive the flux.
 void ouvrirFlux(Flux& flux, std::string_view texte);

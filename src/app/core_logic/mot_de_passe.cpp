@@ -2,10 +2,12 @@
 #include "app/core_logic/mot_de_passe.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/flux.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/sortie.hpp"
 
 namespace {
@@ -72,7 +74,12 @@ bool motStockable(const char* mdp) {
 
 }  // namespace
 
-int enregistrerMotDePasse(char* mdp, int decalage) {
+namespace {
+
+// Enciphers `mdp` and writes it with its shift: over the file (`neuf` false) or as a new file
+// that must not exist yet (`neuf` true). Returns 0, -1 when nothing was stored, -3 when the
+// new file exists already.
+int stocker(char* mdp, int decalage, bool neuf) {
     if (!motStockable(mdp)) {
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;
@@ -82,12 +89,29 @@ int enregistrerMotDePasse(char* mdp, int decalage) {
     chiffrementCesar(chiffre, decalage);
     Contenu contenu;
     ajouterTexte(contenu, "%s %d", chiffre, decalage);
-    if (remplacerFichier(FICHIER_MDP, contenu) != 0) {
+    const int resultat = neuf ? creerFichier(FICHIER_MDP, contenu, DROITS_MDP_NEUF)
+                              : remplacerFichier(FICHIER_MDP, contenu);
+    if (neuf && resultat == REMPLACEMENT_ECHOUE && errno == EEXIST) {
+        return -3;
+    }
+    // A directory that could not be synced leaves the new password in place: it is stored,
+    // and said to be possibly not lasting.
+    if (signalerRemplacement(FICHIER_MDP, resultat)) {
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;
     }
     std::memcpy(mdp, chiffre, std::strlen(chiffre) + 1);
     return 0;
+}
+
+}  // namespace
+
+int enregistrerMotDePasse(char* mdp, int decalage) {
+    return stocker(mdp, decalage, false);
+}
+
+int creerMotDePasse(char* mdp, int decalage) {
+    return stocker(mdp, decalage, true);
 }
 
 int verifModifMDP(char* premier, char* second, int decalage) {

@@ -3,8 +3,7 @@
 
 #include <cstddef>
 
-/// Path of the password file, relative to the working directory.
-inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
+#include "app/core_logic/fichier.hpp"
 
 /// The longest password the system stores.
 inline constexpr std::size_t MDP_LONGUEUR_MAX = 20;
@@ -28,6 +27,15 @@ int decodageMDP(char* saisi);
 /// not be written whole, or when `mdp` is not a word the login could read back (empty, over 20
 /// characters, holding white space); the old file then stays as it was, `mdp` unchanged.
 int enregistrerMotDePasse(char* mdp, int decalage);
+
+/// Permissions of a password file made by creerMotDePasse: readable by its owner alone.
+inline constexpr mode_t DROITS_MDP_NEUF = 0600;
+
+/// The same as enregistrerMotDePasse for a shop that has no password file yet: the file is
+/// created whole, with DROITS_MDP_NEUF, only if it does not exist (there is never an empty or
+/// partial one). Returns 0, -1 when nothing was stored (the failure text is printed), -3
+/// without any text when a password file exists already.
+int creerMotDePasse(char* mdp, int decalage);
 
 /// Stores `premier` with the shift when the two typings are equal. Returns 0 when stored; -1
 /// when they differ ("\tLes mot de passe ne sont pas identiques !\n" on standard error) or when

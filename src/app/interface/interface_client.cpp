@@ -256,7 +256,7 @@ void reinitialiser_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbP
     nbPanier = 0;
 }
 
-void global_client() {
+int global_client() {
     // Taken before anything is read from donnee/, so that two runs never interleave their
     // loads and saves.
     exigerVerrou();
@@ -284,6 +284,7 @@ void global_client() {
                               &numero_client);
     const float budgetPasse = budget_en_float(budget);
 
+    int statut = 0;
     int choix = CHOIX_RIEN;
     do {
         menu_client(&choix);
@@ -323,11 +324,14 @@ void global_client() {
                 quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
                                     numClient, cagnotte, etat, nbClients, numero_client,
                                     budgetPasse);
-                sauvegarde_clients(numClient, cagnotte, etat, nbClients);
+                if (sauvegarde_clients(numClient, cagnotte, etat, nbClients) != 0) {
+                    statut = 1;
+                }
                 ecrire("Au revoir !\n");
                 break;
             default:
                 break;  // choice 0: the menu again
         }
     } while (choix != CHOIX_QUITTER);
+    return statut;
 }

@@ -6,9 +6,10 @@
 /// Runs one client's whole shopping run, from the client number to "Au revoir !": takes the lock
 /// of donnee/, loads both tables, serves the client menu and, at choice 9, runs the checkout and
 /// writes the client file (never the article file).
-/// Raises DonneesOccupees when another run holds donnee/ (nothing loaded then), FinDeSaisie at the
-/// end of input (nothing saved then).
-void global_client();
+/// Returns 0, or 1 when the client file could not be saved (the saver has said why).
+/// Raises DonneesOccupees when another run holds donnee/ (nothing loaded then), VerrouImpossible
+/// when its lock cannot be taken, FinDeSaisie at the end of input (nothing saved then).
+int global_client();
 
 /// The budget of the session narrowed to the float that the screens are given.
 /// A budget beyond the largest float becomes the largest float rather than an undefined value.

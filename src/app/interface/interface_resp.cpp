@@ -74,7 +74,7 @@ void menu_resp(int* choix) {
     *choix = lireValide<int>(lecture, [](int v) { return v >= CHOIX_MIN && v <= CHOIX_QUITTER; });
 }
 
-void global_resp() {
+int global_resp() {
     // Taken before anything is read from donnee/, so that two runs never interleave their
     // loads and saves.
     exigerVerrou();
@@ -90,6 +90,7 @@ void global_resp() {
     ColonneInt etat{};
     int nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
 
+    int statut = 0;
     int choix = CHOIX_MIN;
     do {
         menu_resp(&choix);
@@ -131,15 +132,24 @@ void global_resp() {
                 affichModifMDP();
                 break;
             case CHOIX_QUITTER:
-                sauvegardArticles(ref, poids, volume, prix, nbArticles);
-                sauvegarde_clients(numClient, cagnotte, etat, nbClients);
-                // Printed whatever the saves did: a failed save has already said so itself.
-                ecrire("Sauvegarde des articles effectuée.\n");
-                ecrire("Sauvegarde des clients effectuée.\n");
+            {
+                // Both saves are tried, whatever the first one did; a failed save has said so
+                // itself, and only a save that worked is confirmed.
+                const bool articles = sauvegardArticles(ref, poids, volume, prix, nbArticles) == 0;
+                const bool clients = sauvegarde_clients(numClient, cagnotte, etat, nbClients) == 0;
+                if (articles) {
+                    ecrire("Sauvegarde des articles effectuée.\n");
+                }
+                if (clients) {
+                    ecrire("Sauvegarde des clients effectuée.\n");
+                }
                 ecrire("Au revoir !\n");
+                statut = articles && clients ? 0 : 1;
+            }
                 break;
             default:
                 break;  // menu_resp accepts nothing else
         }
     } while (choix != CHOIX_QUITTER);
+    return statut;
 }

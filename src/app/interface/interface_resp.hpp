@@ -15,6 +15,8 @@ void affiche_resp();
 void menu_resp(int* choix);
 
 /// The manager's menu loop: takes the lock of donnee/, loads both tables, serves the menu and,
-/// at choice 12, writes both files and takes leave. Raises DonneesOccupees when another run
-/// holds donnee/ (nothing loaded then), FinDeSaisie at the end of input (nothing saved then).
-void global_resp();
+/// at choice 12, writes both files and takes leave; each file's confirmation is printed only
+/// when it was saved. Returns 0, or 1 when a file could not be saved. Raises DonneesOccupees
+/// when another run holds donnee/ (nothing loaded then), VerrouImpossible when its lock cannot
+/// be taken, FinDeSaisie at the end of input (nothing saved then).
+int global_resp();

@@ -1,0 +1,47 @@
+// What the loaders and savers of the data files say on standard error.
+#include "app/core_logic/rapports.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/core_logic/sortie.hpp"
+
+void signalerChargement(const Chargement& chargement) {
+    if (chargement.erreurOuverture != 0) {
+        ecrireErreur("fopen: %s\n", std::strerror(chargement.erreurOuverture));
+    }
+    if (chargement.erreurLecture != 0) {
+        ecrireErreur("Lecture de %s interrompue : %s ; ce fichier ne sera pas remplacé.\n",
+                     chargement.chemin, std::strerror(chargement.erreurLecture));
+    }
+    if (chargement.plein) {
+        ecrireErreur("Tableau plein");
+    }
+}
+
+bool signalerRemplacement(const char* chemin, int resultat) {
+    const int erreur = errno;
+    switch (resultat) {
+        case REMPLACEMENT_FAIT:
+            return false;
+        case REMPLACEMENT_NON_DURABLE:
+            ecrireErreur(
+                "%s est écrit, mais le dossier n'a pas pu être synchronisé (%s) : le nouveau "
+                "contenu peut ne pas survivre à une coupure.\n",
+                chemin, std::strerror(erreur));
+            return false;
+        case REMPLACEMENT_PROPRIETAIRE:
+            ecrireErreur(
+                "%s appartient à un autre compte ou groupe, que ce passage ne peut pas lui "
+                "garder : il n'est pas remplacé.\n",
+                chemin);
+            break;
+        case REMPLACEMENT_LECTURE_INCOMPLETE:
+            ecrireErreur("%s n'a pas été lu en entier : il n'est pas remplacé.\n", chemin);
+            break;
+        default:
+            break;
+    }
+    errno = erreur;
+    return true;
+}

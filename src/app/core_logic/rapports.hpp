@@ -1,0 +1,26 @@
+// What loading a table from its data file and saving it back say on standard error.
+#pragma once
+
+#include "app/core_logic/fichier.hpp"
+
+/// Prints what a load has to say on standard error: "fopen: " and the system's message when
+/// the file could not be opened, the file's name and the system's message when a read failed
+/// before its end, "Tableau plein" when records were dropped.
+void signalerChargement(const Chargement& chargement);
+
+/// chargerEnregistrements, then its report; notes whether the table was read whole (see
+/// noterLecture). Returns the number of rows loaded (0 when the file could not be opened).
+template <typename Lire, typename Ranger>
+int chargerTable(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
+    const Chargement chargement = chargerEnregistrements(chemin, capacite, lire, ranger);
+    signalerChargement(chargement);
+    noterLecture(chemin, chargement.erreurLecture);
+    return chargement.lignes;
+}
+
+/// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with
+/// errno as it left it) that the saver's own failure text does not give: an owner that cannot
+/// be kept, a table not read whole, a directory that could not be synced. Returns true when
+/// the saver must still print its own failure text (the file was not replaced), false when
+/// there is nothing more to say (REMPLACEMENT_FAIT, REMPLACEMENT_NON_DURABLE).
+bool signalerRemplacement(const char* chemin, int resultat);
