@@ -1,0 +1,399 @@
+// Data files at the edges: a read that fails, a save that fails, files of other accounts, a FIFO
+// or a directory in a data file's place, hand-made hidden files, a lock that cannot be taken,
+// and a standard input left non-blocking.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/client_commun.hpp"
+#include "e2e/execution.hpp"
+#include "e2e/init_commun.hpp"
+#include "e2e/resp_commun.hpp"
+
+namespace {
+
+const std::string ARTICLES = e2e::ligneArticle(1, 1.5, 2, 3.99) + e2e::ligneArticle(2, 1, 1, 10);
+const std::string CLIENTS = e2e::ligneClient(7, 12.5, 0) + e2e::ligneClient(8, 0, 1);
+
+const char* const STRACE = "/usr/bin/strace";
+const char* const SETPRIV = "/usr/bin/setpriv";
+
+// A client run that adds one article 1 (kitty 12.50 + 0.40) and quits without using the kitty.
+const std::string CLIENT_ACHAT = "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n";
+const std::string CLIENTS_APRES_ACHAT = e2e::ligneClient(7, 12.9, 0) + e2e::ligneClient(8, 0, 1);
+
+// Runs the program under strace with `injection` (strace's own options) and the given input.
+// strace's own remarks on standard error are left out.
+e2e::Execution sousStrace(const std::vector<std::string>& injection, const std::string& entree,
+                          const e2e::Donnees& avant) {
+    e2e::Options options;
+    options.programme = STRACE;
+    options.arguments = {"-qqq", "-f", "-o", "/dev/null"};
+    options.arguments.insert(options.arguments.end(), injection.begin(), injection.end());
+    options.arguments.push_back(e2e::programmeBoutique());
+    e2e::Execution r = e2e::lancer(entree, avant, options);
+    for (std::string* flux : {&r.erreur, &r.melange}) {
+        std::string garde;
+        std::size_t debut = 0;
+        while (debut < flux->size()) {
+            std::size_t fin = flux->find('\n', debut);
+            fin = fin == std::string::npos ? flux->size() : fin + 1;
+            const std::string ligne = flux->substr(debut, fin - debut);
+            if (ligne.rfind("strace: ", 0) != 0 && ligne.rfind(std::string(STRACE) + ": ", 0) != 0) {
+                garde += ligne;
+            }
+            debut = fin;
+        }
+        *flux = garde;
+    }
+    return r;
+}
+
+bool estExecutable(const char* chemin) {
+    return ::access(chemin, X_OK) == 0;
+}
+
+// A read of articles.txt that fails must not pass for its end: the manager's quit would then
+// replace the whole catalogue by what was read before the failure.
+TEST(LectureEchouee, LaTableIncompleteNEstJamaisEcrite) {
+    if (!estExecutable(STRACE)) {
+        GTEST_SKIP() << "strace absent";
+    }
+    const auto r = sousStrace({"-e", "trace=read", "-P", "donnee/articles.txt", "-e",
+                               "inject=read:error=EIO:when=1"},
+                              resp::session("8\n9\n12\n"), resp::boutique(ARTICLES, CLIENTS));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreur,
+              "Lecture de donnee/articles.txt interrompue : Input/output error ; ce fichier ne "
+              "sera pas remplacé.\n"
+              "donnee/articles.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+              "\n Problème ouverture ficher\n");
+    EXPECT_TRUE(r.sortie.ends_with(resp::menu() +
+                                   "Sauvegarde des clients effectuée.\nAu revoir !\n"))
+        << r.sortie;
+    EXPECT_EQ(r.apres, resp::boutique(ARTICLES, CLIENTS + e2e::ligneClient(9, 0, 0)));
+}
+
+// A save that fails is never confirmed, and the run says so by its status.
+TEST(SauvegardeEchouee, NiConfirmeeNiStatutZero) {
+    if (!estExecutable(STRACE)) {
+        GTEST_SKIP() << "strace absent";
+    }
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> injection;
+        std::string entree;
+        std::string erreur;
+        std::string finSortie;
+        e2e::Donnees apres;
+    };
+    const Cas cas[] = {
+        {"client, renommage refusé",
+         {"-e", "trace=rename", "-e", "inject=rename:error=ENOSPC"},
+         CLIENT_ACHAT,
+         "fopen: No space left on device\n",
+         "Au revoir !\n",
+         resp::boutique(ARTICLES, CLIENTS)},
+        {"responsable, seconde sauvegarde refusée",
+         {"-e", "trace=rename", "-e", "inject=rename:error=EIO:when=2"},
+         resp::session("12\n"),
+         "fopen: Input/output error\n",
+         "Vous choisissez: Sauvegarde des articles effectuée.\nAu revoir !\n",
+         resp::boutique(ARTICLES, CLIENTS)},
+        // The directory that cannot be synced leaves the new content, which may not last.
+        {"client, dossier non synchronisé",
+         {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
+         CLIENT_ACHAT,
+         "donnee/client.txt est écrit, mais le dossier n'a pas pu être synchronisé "
+         "(Input/output error) : le nouveau contenu peut ne pas survivre à une coupure.\n",
+         "Au revoir !\n",
+         resp::boutique(ARTICLES, CLIENTS_APRES_ACHAT)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto r = sousStrace(c.injection, c.entree, resp::boutique(ARTICLES, CLIENTS));
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_TRUE(r.sortie.ends_with(c.finSortie)) << r.sortie;
+        EXPECT_EQ(r.sortie.find("Sauvegarde des clients effectuée."), std::string::npos);
+        EXPECT_EQ(r.apres, c.apres);
+    }
+}
+
+// A lock that fails for another reason than another run holding it is said as what it is.
+TEST(Verrou, ErreurDuSystemeDiteCommeTelle) {
+    if (!estExecutable(STRACE)) {
+        GTEST_SKIP() << "strace absent";
+    }
+    const auto r = sousStrace({"-e", "trace=flock", "-e", "inject=flock:error=ENOLCK"}, "2\n7\n",
+                              resp::boutique(ARTICLES, CLIENTS));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreur, "Impossible de verrouiller donnee/ : No locks available\n");
+    EXPECT_EQ(r.apres, resp::boutique(ARTICLES, CLIENTS));
+}
+
+// The owner, group and mode of each file a run replaces, by name.
+struct Proprietaire {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Proprietaire&) const = default;
+};
+
+Proprietaire proprietaireDe(const std::string& chemin) {
+    struct stat etat {};
+    if (::stat(chemin.c_str(), &etat) != 0) {
+        return {0, 0, 0};
+    }
+    return {etat.st_uid, etat.st_gid, etat.st_mode & 07777};
+}
+
+void attribuer(const std::string& chemin, const Proprietaire& p) {
+    ASSERT_EQ(::chown(chemin.c_str(), p.uid, p.gid), 0) << chemin;
+    ASSERT_EQ(::chmod(chemin.c_str(), p.mode), 0) << chemin;
+}
+
+// A shop prepared in a directory that any account may enter, with every file of donnee/ given
+// to `p`; returns the working directory.
+std::string boutiqueDe(const Proprietaire& p) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string travail = base + "/travail";
+    e2e::preparerDonnees(travail, resp::boutique(ARTICLES, CLIENTS));
+    ::chmod(base.c_str(), 0755);
+    ::chmod(travail.c_str(), 0777);
+    ::chmod((travail + "/donnee").c_str(), 0777);
+    for (const char* nom : {"articles.txt", "client.txt", "mdp.txt"}) {
+        attribuer(travail + "/donnee/" + nom, p);
+    }
+    e2e::ecrireFichier(base + "/entree", CLIENT_ACHAT);
+    return travail;
+}
+
+// Runs the client purchase in `travail` as `compte` (setpriv's options), standard error into
+// the returned string.
+int acheterEnTantQue(const std::string& travail, const std::vector<std::string>& compte,
+                     std::string& erreur) {
+    std::vector<std::string> arguments = compte;
+    arguments.push_back(e2e::programmeBoutique());
+    const std::string base = std::filesystem::path(travail).parent_path().string();
+    const int statut = e2e::executer(travail, SETPRIV, arguments, base + "/entree",
+                                     base + "/sortie", base + "/erreur");
+    erreur = e2e::lireFichier(base + "/erreur").value_or("");
+    return statut;
+}
+
+// A run from another account must not leave the shop's own account unable to read its files.
+TEST(Proprietaires, LeFichierRemplaceGardeSonProprietaire) {
+    if (::geteuid() != 0 || !estExecutable(SETPRIV)) {
+        GTEST_SKIP() << "demande root et setpriv";
+    }
+    constexpr uid_t BOUTIQUE = 4242;
+    constexpr gid_t GROUPE_BOUTIQUE = 4243;
+    constexpr uid_t COLLEGUE = 4343;
+    // The account "daemon" (uid and group 1) exists on every Debian system: a real owner whose
+    // group a colleague can belong to.
+    constexpr uid_t DAEMON = 1;
+    struct Cas {
+        const char* nom;
+        Proprietaire avant;
+        std::vector<std::string> compte;  // empty: root itself
+        int statut;
+        std::string erreur;
+        Proprietaire apres;
+        std::string clients;
+    };
+    const std::string REFUS =
+        "donnee/client.txt appartient à un autre compte ou groupe, que ce passage ne peut pas "
+        "lui garder : il n'est pas remplacé.\nfopen: Operation not permitted\n";
+    const Cas cas[] = {
+        {"root garde propriétaire et groupe",
+         {BOUTIQUE, GROUPE_BOUTIQUE, 0640},
+         {"--reuid=0", "--regid=0", "--clear-groups"},
+         0,
+         "",
+         {BOUTIQUE, GROUPE_BOUTIQUE, 0640},
+         CLIENTS_APRES_ACHAT},
+        // The colleague may write the file through its group but cannot give it back to its
+        // owner, who has no account here and would lose it: refused, the old file kept.
+        {"collègue sans moyen de rendre le fichier",
+         {BOUTIQUE, GROUPE_BOUTIQUE, 0660},
+         {"--reuid=4343", "--regid=4343", "--groups=4243"},
+         1,
+         REFUS,
+         {BOUTIQUE, GROUPE_BOUTIQUE, 0660},
+         CLIENTS},
+        // The group is kept, and the old owner belongs to it: nobody loses anything.
+        {"collègue du même groupe",
+         {DAEMON, DAEMON, 0660},
+         {"--reuid=4343", "--regid=4343", "--groups=1"},
+         0,
+         "",
+         {COLLEGUE, DAEMON, 0660},
+         CLIENTS_APRES_ACHAT},
+        // A file that every account may write gives nobody less when its owner changes.
+        {"fichier ouvert à tous",
+         {BOUTIQUE, GROUPE_BOUTIQUE, 0666},
+         {"--reuid=4343", "--regid=4343", "--clear-groups"},
+         0,
+         "",
+         {COLLEGUE, 4343, 0666},
+         CLIENTS_APRES_ACHAT},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string travail = boutiqueDe(c.avant);
+        std::string erreur;
+        EXPECT_EQ(acheterEnTantQue(travail, c.compte, erreur), c.statut);
+        EXPECT_EQ(erreur, c.erreur);
+        EXPECT_EQ(proprietaireDe(travail + "/donnee/client.txt"), c.apres);
+        EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), c.clients);
+        EXPECT_EQ(proprietaireDe(travail + "/donnee/articles.txt"), c.avant);
+        EXPECT_EQ(e2e::lireDossier(travail + "/donnee").size(), 3u) << "temporaire laissé";
+    }
+}
+
+// Hidden files that only look like a save's temporary file are a person's: no run removes
+// them, even one that ends at once.
+TEST(Restes, LesFichiersCachesDUnePersonneSontGardes) {
+    const e2e::Donnees gardes = {
+        {".articles.txt.ancien", "copie"},  // a word, as a person names a copy
+        {".autre.txt.Ab12Cd", "notes"},     // not a data file's name
+        {".client.txt.Ab12Cd7", "notes"},   // seven characters
+        {".mdp.txt", "notes"},
+    };
+    e2e::Donnees avant = resp::boutique(ARTICLES, CLIENTS);
+    avant.insert(gardes.begin(), gardes.end());
+    for (const std::string& entree : {std::string("2\n"), resp::session("12\n")}) {
+        SCOPED_TRACE(entree);
+        const auto r = e2e::lancer(entree, avant);
+        for (const auto& [nom, contenu] : gardes) {
+            ASSERT_TRUE(r.apres.contains(nom)) << nom;
+            EXPECT_EQ(r.apres.at(nom), contenu) << nom;
+        }
+    }
+}
+
+// Runs boutique in `travail` with `entree`, standard error into `erreur`, bounded in time: a
+// run that hangs is killed and reported as status -1.
+int lancerBorne(const std::string& travail, const std::string& entree, std::string& sortie,
+                std::string& erreur) {
+    const std::string base = std::filesystem::path(travail).parent_path().string();
+    e2e::ecrireFichier(base + "/entree", entree);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);  // a run that hangs ends by SIGALRM rather than holding the suite
+        const int statut = e2e::executer(travail, e2e::programmeBoutique(), {}, base + "/entree",
+                                         base + "/sortie", base + "/erreur");
+        ::_exit(statut);
+    }
+    int etat = 0;
+    ::waitpid(pid, &etat, 0);
+    sortie = e2e::lireFichier(base + "/sortie").value_or("");
+    erreur = e2e::lireFichier(base + "/erreur").value_or("");
+    return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+}
+
+// Only regular files are data files: a FIFO would hang the run, a directory would pass for an
+// empty table.
+TEST(FichiersOrdinaires, AutreChoseSignaleCommeUnFichierIntrouvable) {
+    struct Cas {
+        const char* nom;
+        const char* fichier;
+        bool fifo;  // a FIFO, else a directory
+        std::string entree;
+        int statut;
+        std::string erreur;
+    };
+    const Cas cas[] = {
+        {"FIFO au catalogue", "articles.txt", true, "2\n7\n", 1,
+         "fopen: Invalid argument\n" + e2e::FIN_DE_SAISIE},
+        {"dossier au registre", "client.txt", false, "2\n", 1,
+         "fopen: Is a directory\n" + e2e::FIN_DE_SAISIE},
+        {"FIFO au mot de passe", "mdp.txt", true, resp::session(""), 0, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string travail = e2e::dossierTemporaire() + "/travail";
+        e2e::Donnees donnees = resp::boutique(ARTICLES, CLIENTS);
+        donnees.erase(c.fichier);
+        e2e::preparerDonnees(travail, donnees);
+        const std::string chemin = travail + "/donnee/" + c.fichier;
+        ASSERT_EQ(c.fifo ? ::mkfifo(chemin.c_str(), 0600) : ::mkdir(chemin.c_str(), 0700), 0);
+        std::string sortie;
+        std::string erreur;
+        EXPECT_EQ(lancerBorne(travail, c.entree, sortie, erreur), c.statut);
+        EXPECT_EQ(erreur, c.erreur);
+        if (std::string(c.fichier) == "mdp.txt") {
+            EXPECT_TRUE(sortie.ends_with("\t Problème ouverture fichier !\n")) << sortie;
+        }
+    }
+}
+
+// A standard input that another program left non-blocking has nothing to give yet: the run
+// waits for the answer instead of taking it for the end of the input.
+TEST(EntreeNonBloquante, LeProgrammeAttendLaReponse) {
+    const std::string travail = e2e::dossierTemporaire() + "/travail";
+    e2e::preparerDonnees(travail, resp::boutique(ARTICLES, CLIENTS));
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    ASSERT_EQ(::fcntl(tube[0], F_SETFL, ::fcntl(tube[0], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(tube[1]);
+        ::dup2(tube[0], STDIN_FILENO);
+        ::alarm(20);
+        if (::chdir(travail.c_str()) != 0) {
+            ::_exit(100);
+        }
+        const int nul = ::open("/dev/null", O_WRONLY);
+        ::dup2(nul, STDOUT_FILENO);
+        ::dup2(nul, STDERR_FILENO);
+        const std::string programme = e2e::programmeBoutique();
+        ::execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
+        ::_exit(101);
+    }
+    ::close(tube[0]);
+    // Each answer comes after the program has had time to find nothing to read. A program that
+    // took that for the end is gone by then: its closed pipe must not end the test.
+    const auto avant = std::signal(SIGPIPE, SIG_IGN);
+    for (const char* ligne : {"2\n", "7\n", "0\n", "10\n", "10\n", "3\n", "1\n", "1\n", "9\n",
+                              "0\n"}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        static_cast<void>(::write(tube[1], ligne, std::strlen(ligne)));
+    }
+    ::close(tube[1]);
+    std::signal(SIGPIPE, avant);
+    int etat = 0;
+    ::waitpid(pid, &etat, 0);
+    ASSERT_TRUE(WIFEXITED(etat)) << "tué par le signal " << WTERMSIG(etat);
+    EXPECT_EQ(WEXITSTATUS(etat), 0);
+    EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// boutique-init works where boutique works: in a donnee/ that is a symbolic link to the shop's
+// directory.
+TEST(Init, DossierDonneeEnLienSymbolique) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string travail = base + "/travail";
+    std::filesystem::create_directories(base + "/vraie");
+    std::filesystem::create_directories(travail);
+    std::filesystem::create_directory_symlink(base + "/vraie", travail + "/donnee");
+    e2e::ecrireFichier(base + "/entree", "secret\nsecret\n3\n");
+    EXPECT_EQ(e2e::executer(travail, init::programme(), {}, base + "/entree", base + "/sortie",
+                            base + "/erreur"),
+              0);
+    EXPECT_EQ(e2e::lireFichier(base + "/erreur"), "");
+    EXPECT_EQ(e2e::lireFichier(base + "/vraie/mdp.txt"), "vhfuhw 3");
+}
+
+}  // namespace
