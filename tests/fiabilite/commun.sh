@@ -5,10 +5,25 @@
 # Exit status by which a script tells CTest that it was skipped (SKIP_RETURN_CODE).
 SAUTE=77
 
-# The shop before the run: three articles, three clients, the password "patron" with shift 3.
-ARTICLES_AVANT=$'\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n\t 3\t  0.25\t 0.50\t 12.00\n'
-CLIENTS_AVANT=$'7 12.50 0\n8 3.20 1\n11 0.00 0\n'
-MDP_AVANT='sdwurq 3'
+echec() {
+    echo "ÉCHEC : $*" >&2
+    exit 1
+}
+
+# The shop before the run, the one the fuzz target also starts from: three articles, three
+# clients (8 suspended), the password "patron" with shift 3.
+GRAINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../donnees/boutique" && pwd)
+
+# graine VARIABLE FICHIER: VARIABLE set to the bytes of the shop's FICHIER, a final newline kept.
+graine() {
+    local texte
+    texte=$(cat "$GRAINE/$2" && printf '|') || echec "boutique de départ illisible : $GRAINE/$2"
+    printf -v "$1" '%s' "${texte%|}"
+}
+
+graine ARTICLES_AVANT articles.txt
+graine CLIENTS_AVANT client.txt
+graine MDP_AVANT mdp.txt
 MOT_AVANT='patron'
 
 # A manager run that changes both tables and the password, then quits through the menu:
@@ -16,7 +31,7 @@ MOT_AVANT='patron'
 # client 8, set the password "boutique" with shift 5, quit (12).
 SESSION_COMPLETE=$'1\npatron\n5\n4\n2.5\n1.25\n9.99\n6\n2\n7\n1\n2\n3\n4\n8\n9\n9\n7\n0\n10\n8\n0\n11\n0\nboutique\nboutique\n5\n12\n'
 
-# The shop after it.
+# The shop after it: the seeded shop above with the changes of that run.
 ARTICLES_APRES=$'\t 1\t  2.00\t 3.00\t 4.00\n\t 3\t  0.25\t 0.50\t 12.00\n\t 4\t  2.50\t 1.25\t 9.99\n'
 CLIENTS_APRES=$'7 12.50 1\n11 0.00 0\n9 0.00 0\n'
 MDP_APRES='gtzynvzj 5'
@@ -24,11 +39,6 @@ MOT_APRES='boutique'
 
 FIN_DE_SAISIE=$'Fin de la saisie : rien n\'a été enregistré.\n'
 ADIEU=$'Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n'
-
-echec() {
-    echo "ÉCHEC : $*" >&2
-    exit 1
-}
 
 # preparer DOSSIER: DOSSIER/donnee holding the shop before the run, and nothing else.
 preparer() {

@@ -1,6 +1,7 @@
 // Fuzz target: the whole dialogue, from the interface choice to the end of its input, on a
-// fresh donnee/ seeded with a small shop; afterwards every data file must be unchanged or well
-// formed, and a run cut short by its input must have saved nothing.
+// fresh donnee/ seeded with the small test shop of tests/donnees/boutique; afterwards every data
+// file must be unchanged or well formed, and a run cut short by its input must have saved
+// nothing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,17 +30,16 @@
 
 namespace {
 
-// The seeded shop: three articles, three clients (one suspended), the password "patron" with
-// shift 3. Small, so that every screen is reached in a few bytes.
-const std::string ARTICLES_SEMES =
-    "\t 1\t  1.50\t 2.00\t 3.99\n"
-    "\t 2\t  10.00\t 20.00\t 5.00\n"
-    "\t 3\t  0.25\t 0.50\t 12.00\n";
-const std::string CLIENTS_SEMES =
-    "7 12.50 0\n"
-    "8 3.20 1\n"
-    "11 0.00 0\n";
-const std::string MDP_SEME = "sdwurq 3";
+// The seeded shop, which the reliability scripts start from too: three articles, three clients
+// (one suspended), the password "patron" with shift 3. Small, so that every screen is reached in
+// a few bytes. Read once at start, from tests/donnees/boutique in the source tree that this file
+// comes from, or from the directory that BOUTIQUE_FUZZ_GRAINE names.
+struct Graine {
+    std::string articles;
+    std::string clients;
+    std::string mdp;
+};
+Graine graine;
 
 const char* const FIN_DE_SAISIE = "Fin de la saisie : rien n'a été enregistré.\n";
 
@@ -73,6 +73,34 @@ void ecrireFichier(const char* chemin, const std::string& texte) {
     }
 }
 
+std::string lireGraine(const std::string& dossier, const char* nom) {
+    const std::string chemin = dossier + "/" + nom;
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "fuzz_dialogue : boutique de départ illisible : %s\n", chemin.c_str());
+        std::abort();
+    }
+    std::ostringstream tout;
+    tout << f.rdbuf();
+    return tout.str();
+}
+
+// The build gives this file by its full path, so that the source tree is found from it.
+Graine chargerGraine() {
+    const char* autre = std::getenv("BOUTIQUE_FUZZ_GRAINE");
+    std::string dossier;
+    if (autre != nullptr && *autre != '\0') {
+        dossier = autre;
+    } else {
+        const std::string source = __FILE__;
+        const std::size_t barre = source.rfind('/');
+        dossier = (barre == std::string::npos ? std::string(".") : source.substr(0, barre)) +
+                  "/../donnees/boutique";
+    }
+    return {lireGraine(dossier, "articles.txt"), lireGraine(dossier, "client.txt"),
+            lireGraine(dossier, "mdp.txt")};
+}
+
 std::vector<std::string> entreesDuDossier() {
     std::vector<std::string> noms;
     DIR* d = ::opendir(DOSSIER_DONNEES);
@@ -93,9 +121,9 @@ void semer() {
     for (const auto& nom : entreesDuDossier()) {
         ::unlink((std::string(DOSSIER_DONNEES) + "/" + nom).c_str());
     }
-    ecrireFichier(FICHIER_ARTICLES, ARTICLES_SEMES);
-    ecrireFichier(FICHIER_CLIENTS, CLIENTS_SEMES);
-    ecrireFichier(FICHIER_MDP, MDP_SEME);
+    ecrireFichier(FICHIER_ARTICLES, graine.articles);
+    ecrireFichier(FICHIER_CLIENTS, graine.clients);
+    ecrireFichier(FICHIER_MDP, graine.mdp);
 }
 
 std::vector<std::string> lignes(const std::string& texte, const char* fichier) {
@@ -204,19 +232,19 @@ void verifierDonnees(int statut, const std::string& erreur) {
                        FIN_DE_SAISIE) == 0) {
         // Cut short by its input: the tables were never saved (the password may have been
         // changed, since that is written at once).
-        if (articles != ARTICLES_SEMES || clients != CLIENTS_SEMES) {
+        if (articles != graine.articles || clients != graine.clients) {
             signaler("une session interrompue a enregistré ses tables", articles + clients);
         }
     } else if (statut != 0) {
         signaler("statut de sortie inattendu " + std::to_string(statut), erreur);
     }
-    if (articles != ARTICLES_SEMES) {
+    if (articles != graine.articles) {
         verifierArticles(articles);
     }
-    if (clients != CLIENTS_SEMES) {
+    if (clients != graine.clients) {
         verifierClients(clients);
     }
-    if (mdp != MDP_SEME) {
+    if (mdp != graine.mdp) {
         verifierMotDePasse(mdp);
     }
     recharger(lignes(articles, FICHIER_ARTICLES).size(), lignes(clients, FICHIER_CLIENTS).size());
@@ -245,6 +273,7 @@ void nettoyer() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    graine = chargerGraine();
     // /dev/shm when there is one: the saves sync their files, which costs nothing there.
     const char* base = std::getenv("TMPDIR");
     std::string racine = (base != nullptr && *base != '\0') ? base : "/tmp";

@@ -1,0 +1,32 @@
+// What every part of the benchmark shares: giving up with a message, whole files read and
+// written.
+#include "commun.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace banc {
+
+void echouer(const std::string& message) {
+    std::fprintf(stderr, "boutique-banc : %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string lireTout(const std::filesystem::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void ecrireTout(const std::filesystem::path& chemin, const std::string& contenu) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << contenu;
+    if (!f) {
+        echouer("écriture impossible : " + chemin.string());
+    }
+}
+
+}  // namespace banc

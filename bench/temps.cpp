@@ -1,0 +1,44 @@
+// Time per menu operation: the program's and the floor's, run in turn over the same session.
+#include "temps.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "programme.hpp"
+
+namespace fs = std::filesystem;
+
+namespace banc {
+
+namespace {
+
+double mediane(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+Temps mesurerTemps(const Options& o, const fs::path& dossier, const std::string& nom,
+                   const fs::path& entree, const Reference& reference) {
+    std::vector<double> tempsProgramme, tempsPlancher, cpuProgramme, cpuPlancher;
+    for (int i = 0; i < o.repetitions; ++i) {
+        const Execution p = lancerProgramme(o, dossier, nom, entree);
+        tempsProgramme.push_back(p.secondes);
+        cpuProgramme.push_back(p.cpu);
+        verifierSortieProgramme(reference, dossier, nom);
+        const Execution f = lancerPlancher(reference, dossier, nom, entree);
+        tempsPlancher.push_back(f.secondes);
+        cpuPlancher.push_back(f.cpu);
+    }
+    verifierSortiePlancher(reference, dossier, nom);
+    Temps t;
+    t.programme = mediane(tempsProgramme);
+    t.plancher = mediane(tempsPlancher);
+    t.cpuProgramme = mediane(cpuProgramme);
+    t.cpuPlancher = mediane(cpuPlancher);
+    return t;
+}
+
+}  // namespace banc
