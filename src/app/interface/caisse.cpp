@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int ETAT_ACTIF = 0;
-constexpr int ETAT_SUSPENDU = 1;
-
 constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
 
 constexpr Lecture QUESTION_DEDUIRE{

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int OUI = 0;
-constexpr int ETAT_ACTIF = 0;
-constexpr int ETAT_SUSPENDU = 1;
 
 constexpr const char* ERREUR_CHOIX = "\t Veuillez entrer un choix valide ! \n";
 
