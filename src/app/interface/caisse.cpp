@@ -16,7 +16,7 @@ constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre c
 constexpr Lecture QUESTION_DEDUIRE{
     .invite =
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
-    .erreur = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : "};
+    .erreur = ERREUR_OUI_NON_CLIENT};
 
 void affiche_reste(const ColonneFloat& cagnotte, int client) {
     ecrire("Il vous reste %.2f euros dans votre cagnotte.\n",
@@ -27,7 +27,7 @@ void affiche_reste(const ColonneFloat& cagnotte, int client) {
 void proposer_paiement_du_depassement(int numero_client, float depassement,
                                       const ColonneInt& numClient, ColonneFloat& cagnotte,
                                       int nbClients, int client) {
-    if (lireOuiNon(QUESTION_DEDUIRE) != 1) {
+    if (lireOuiNon(QUESTION_DEDUIRE) != OUI_CLIENT) {
         return;
     }
     float montant = 0;
@@ -119,7 +119,7 @@ void quitter_application(const ColonneInt& refPanier, const ColonneInt& qtePanie
         }
     }
 
-    if (lireOuiNon(QUESTION_DEDUIRE) != 1) {
+    if (lireOuiNon(QUESTION_DEDUIRE) != OUI_CLIENT) {
         return;
     }
     float montant = 0;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int OUI = 0;
-
 constexpr const char* ERREUR_CHOIX = "\t Veuillez entrer un choix valide ! \n";
 
 // The number prompt shared by the card screen and the delete screen.
@@ -102,7 +100,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
                 "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre "
                 "?\n ( Oui = 0 / Non = 1 )\n ",
             .erreur = ERREUR_CHOIX};
-        if (lireOuiNon(question) == OUI) {
+        if (lireOuiNon(question) == OUI_RESPONSABLE) {
             etat[i] = ETAT_SUSPENDU;
             ecrire("\t La cagnotte est maintenant suspendu\n");
             return;
@@ -115,7 +113,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
             "( Oui = 0 / Non = 1 )\n",
             numero);
         static constexpr Lecture question{.erreur = ERREUR_CHOIX};
-        if (lireOuiNon(question) == OUI) {
+        if (lireOuiNon(question) == OUI_RESPONSABLE) {
             etat[i] = ETAT_ACTIF;
             ecrire("\t La cagnotte n'est plus suspendu\n");
             return;
@@ -135,7 +133,7 @@ void suppressionClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt
     static constexpr Lecture question{
         .invite = "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n",
         .erreur = ERREUR_CHOIX};
-    if (lireOuiNon(question) != OUI) {
+    if (lireOuiNon(question) != OUI_RESPONSABLE) {
         ecrire("\t Le client %d n'a pas été supprimé.\n", numero);
         return;
     }

@@ -28,7 +28,6 @@ constexpr int CHOIX_QUITTER = 9;
 
 constexpr double SANS_BUDGET = -1;
 
-constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
 constexpr const char* ERREUR_REF_PANIER =
     "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
 
@@ -70,8 +69,8 @@ void configurer_session_client(const ColonneInt& numClient, int nbClients, doubl
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
-        .erreur = ERREUR_OUI_NON};
-    if (lireOuiNon(questionBudget) == 1) {
+        .erreur = ERREUR_OUI_NON_CLIENT};
+    if (lireOuiNon(questionBudget) == OUI_CLIENT) {
         static constexpr Lecture lectureBudget{
             .invite = "Entrez le budget à ne pas dépasser : ",
             .erreur = "ERREUR : Veuillez entrer un budget valide (nombre positif) : "};
