@@ -58,6 +58,20 @@ T lireValide(const Lecture& lecture, Test&& accepte) {
     }
 }
 
+/// Whether a value read is strictly above zero: the test of every quantity, reference, client
+/// number, measure and budget. Zero, -0 and every negative value fail it.
+template <typename T>
+bool estPositif(T valeur) {
+    return valeur > T{};
+}
+
+/// The validated read of a strictly positive value (see estPositif) with `lecture`'s texts.
+/// Every refusal drops the rest of its line and prints the error text; raises FinDeSaisie.
+template <typename T>
+T lirePositif(const Lecture& lecture) {
+    return lireValide<T>(lecture, estPositif<T>);
+}
+
 /// A yes/no answer: a validated read of an int accepted only when it is 0 or 1.
 int lireOuiNon(const Lecture& lecture);
 

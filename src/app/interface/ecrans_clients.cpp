@@ -16,10 +16,6 @@ constexpr const char* ERREUR_CHOIX = "\t Veuillez entrer un choix valide ! \n";
 constexpr Lecture LECTURE_NUMERO{.invite = "\tEntrez le numéro du client : ",
                                  .erreur = "\t Entrez une valeur valide ! \n"};
 
-int lireNumero(const Lecture& lecture) {
-    return lireValide<int>(lecture, [](int v) { return v > 0; });
-}
-
 void ecrireEnTete() {
     ecrire("\t NumClient\t Cagnotte\t Etat\n");
 }
@@ -36,7 +32,7 @@ void affichUnClient(const ColonneInt& numClient, const ColonneFloat& cagnotte,
     static constexpr Lecture lecture{
         .invite = "\tVeuillez entrer le numéro du client à rechercher\n",
         .erreur = "\t Veuillez entrez un numéro valide !\n"};
-    const int numero = lireNumero(lecture);
+    const int numero = lirePositif<int>(lecture);
     const int index = trouver_index_client(numero, numClient, nbClients);
     if (index < 0) {
         ecrire("\t Client introuvable\n");
@@ -59,7 +55,7 @@ void affichClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
 bool affichAjoutClient(const ColonneInt& numClient, int nbClients, int* nouvNum) {
     static constexpr Lecture lecture{.invite = "\t Veuillez entrer le numéro du nouveau client\n",
                                      .erreur = "Entrez un numéro valide !\n"};
-    *nouvNum = lireNumero(lecture);
+    *nouvNum = lirePositif<int>(lecture);
     if (trouver_index_client(*nouvNum, numClient, nbClients) >= 0) {
         ecrireErreur("\t /!/ Client déjà existant. /!/\n");
         return true;
@@ -87,7 +83,7 @@ void ajouterClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& et
 }
 
 void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClients) {
-    const int numero = lireNumero(LECTURE_NUMERO);
+    const int numero = lirePositif<int>(LECTURE_NUMERO);
     const int index = trouver_index_client(numero, numClient, nbClients);
     if (index < 0) {
         ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
@@ -124,7 +120,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
 
 void suppressionClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                        int& nbClients) {
-    const int numero = lireNumero(LECTURE_NUMERO);
+    const int numero = lirePositif<int>(LECTURE_NUMERO);
     const int index = trouver_index_client(numero, numClient, nbClients);
     if (index < 0) {
         ecrire("\t Le client %d n'a pas été trouvé. \n", numero);

@@ -74,7 +74,7 @@ void configurer_session_client(const ColonneInt& numClient, int nbClients, doubl
         static constexpr Lecture lectureBudget{
             .invite = "Entrez le budget à ne pas dépasser : ",
             .erreur = "ERREUR : Veuillez entrer un budget valide (nombre positif) : "};
-        *budget = lireValide<double>(lectureBudget, [](double v) { return v > 0; });
+        *budget = lirePositif<double>(lectureBudget);
     }
 
     ecrire("Veuillez saisir la taille disponible du véhicule (en litres) : ");
