@@ -69,7 +69,7 @@ void quitter_application(const ColonneInt& refPanier, const ColonneInt& qtePanie
                          const ColonneInt& etat, int nbClients, int numero_client, float budget) {
     TexteAvertissement avertissement{};
     float total = 0;
-    const bool avecBudget = budget > 0;
+    const bool avecBudget = budget_defini(budget);
 
     for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
         const int article = trouver_index_article(refPanier[i], ref, nbArticles);

@@ -26,8 +26,6 @@ constexpr int CHOIX_QUANTITE = 5;
 constexpr int CHOIX_REINITIALISER = 6;
 constexpr int CHOIX_QUITTER = 9;
 
-constexpr double SANS_BUDGET = -1;
-
 constexpr const char* ERREUR_REF_PANIER =
     "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
 
@@ -146,7 +144,7 @@ void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePani
             ajouter_avertissement(avertissement, "Dépassement du volume autorisé de %.2f litres.\n",
                                   static_cast<double>(volumeTotal - volumeVehicule));
         }
-        if (budget > 0 && prixTotal > budget) {
+        if (budget_defini(budget) && prixTotal > budget) {
             ajouter_avertissement(avertissement, "Dépassement du budget autorisé de %.2f euros.\n",
                                   static_cast<double>(prixTotal - budget));
         }
