@@ -105,6 +105,33 @@ TEST(QuitterApplication, ClientIntrouvableFinitApresLeBudget) {
     EXPECT_EQ(c.cagnotte[0], 50.0f);
 }
 
+// The amount that must cover the excess: one too small is asked for again by two lines and the
+// prompt, the rest of its line being the next try; a word gets the reader's own error instead.
+TEST(QuitterApplication, MontantTropPetitRedemandeSansPerdreLaFinDeSaLigne) {
+    Caisse c;
+    c.ligne(3, 5);
+    const std::string invite = "Entrez le montant à déduire de votre cagnotte : ";
+    const std::string erreurReel = "ERREUR : Veuillez entrer une valeur valide (entier positif) : ";
+    const auto e = c.quitter("1\nabc\n2 9.5\n0\n", 7, 1);
+    EXPECT_EQ(e.melange,
+              "Prix total à payer: 10.00 euros\nBudget : 1.00 euros\n"
+              "Cagnotte totale : 50.00 euros\n"
+              "Attention : Dépassement du budget autorisé de 9.00 euros.\n"
+              "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
+              "payer.\n"
+              "Montant de votre cagnotte 50.00\n" +
+                  QUESTION + invite + erreurReel +
+                  "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
+                  "dû.\n"
+                  "Montant minimum à déduire pour payer : 9.00\n" +
+                  invite +
+                  "Montant déduit de la cagnotte avec succès.\n"
+                  "Il vous reste 40.50 euros dans votre cagnotte.\n" +
+                  QUESTION);
+    EXPECT_EQ(e.erreur, erreurReel);
+    EXPECT_EQ(c.cagnotte[0], 40.5f);
+}
+
 TEST(QuitterApplication, CinqLignesAuDessusDuBudgetQuatreMessages) {
     Caisse c;
     for (int i = 0; i < 5; ++i) {

@@ -24,6 +24,10 @@ void affiche_reste(const ColonneFloat& cagnotte, int client) {
 }
 
 // The kitty-enough case over budget: the client may pay the excess, and no less, from the kitty.
+// The amount has a read loop of its own rather than lireValide: an amount below the excess
+// keeps the rest of its line for the next try and is answered by two lines and the prompt on
+// standard output, while a word or an amount not above 0 gets verifFloat's error on standard
+// error and no prompt; one Lecture gives a single error text and drops the refused line.
 void proposer_paiement_du_depassement(int numero_client, float depassement,
                                       const ColonneInt& numClient, ColonneFloat& cagnotte,
                                       int nbClients, int client) {
