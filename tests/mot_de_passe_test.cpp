@@ -114,14 +114,16 @@ TEST_F(MotDePasseTest, EnregistrementAuFormatExact) {
         const char* nom;
         const char* mdp;
         int decalage;
+        const char* chiffre;  // what the caller's buffer holds afterwards
         const char* fichier;
     };
     const Cas cas[] = {
-        {"décalage 0", "Patron", 0, "Patron 0"},
-        {"décalage 3", "abcxyzABCXYZ9!", 3, "defabcDEFABC9! 3"},
-        {"décalage 26", "Patron", 26, "Patron 26"},
-        {"plus grand int", "abc", INT_MAX, "xyz 2147483647"},
-        {"20 caractères", "abcdefghijklmnopqrst", 1, "bcdefghijklmnopqrstu 1"},
+        {"décalage 0", "Patron", 0, "Patron", "Patron 0"},
+        {"décalage 3", "abcxyzABCXYZ9!", 3, "defabcDEFABC9!", "defabcDEFABC9! 3"},
+        {"décalage 26", "Patron", 26, "Patron", "Patron 26"},
+        {"plus grand int", "abc", INT_MAX, "xyz", "xyz 2147483647"},
+        {"20 caractères", "abcdefghijklmnopqrst", 1, "bcdefghijklmnopqrstu",
+         "bcdefghijklmnopqrstu 1"},
     };
     for (const auto& c : cas) {
         char mdp[MDP_TAMPON] = {};
@@ -132,7 +134,7 @@ TEST_F(MotDePasseTest, EnregistrementAuFormatExact) {
         EXPECT_EQ(resultat, 0) << c.nom;
         EXPECT_EQ(ecran.erreur, "") << c.nom;
         EXPECT_EQ(essai::lireFichier(FICHIER_MDP), c.fichier) << c.nom;
-        EXPECT_EQ(mdp, decale(c.mdp, c.decalage, chiffrementCesar)) << c.nom;
+        EXPECT_STREQ(mdp, c.chiffre) << c.nom;
         // The login finds the password just stored.
         char saisi[MDP_TAMPON] = {};
         std::strncpy(saisi, c.mdp, sizeof saisi - 1);

@@ -53,14 +53,15 @@ TEST(AjouterAvertissement, GardeLesPremiersMessagesEntiersDansLesDeuxCentsOctets
 
 TEST(AjouterAvertissement, QuatreMessagesDeBudgetCourtsTiennentPasLeCinquieme) {
     TexteAvertissement t;
-    std::string attendu;
     for (int i = 1; i <= 5; ++i) {
         ajouter_avertissement(t, "Dépassement du budget autorisé de %.2f euros.\n",
                               static_cast<double>(i));
-        if (i <= 4) {
-            attendu += "Dépassement du budget autorisé de " + std::to_string(i) + ".00 euros.\n";
-        }
     }
+    const std::string attendu =
+        "Dépassement du budget autorisé de 1.00 euros.\n"
+        "Dépassement du budget autorisé de 2.00 euros.\n"
+        "Dépassement du budget autorisé de 3.00 euros.\n"
+        "Dépassement du budget autorisé de 4.00 euros.\n";
     EXPECT_EQ(contenu(t), attendu);
     EXPECT_EQ(attendu.size(), 192u);
 }
@@ -79,7 +80,7 @@ TEST(CrediterCagnotte, CalculeEnDoubleEtRangeEnFloat) {
     crediter_cagnotte(7, c.numClient, c.cagnotte, c.nb, montant);
     // In single precision alone, 0.3 + 0.1 x 59.97 would give 6.29700041.
     EXPECT_EQ(c.cagnotte[1], 6.29699993f);
-    EXPECT_NE(c.cagnotte[1], 0.3f + 0.1f * montant);
+    EXPECT_NE(c.cagnotte[1], 6.29700041f);
     EXPECT_EQ(c.cagnotte[0], 5.0f);
 }
 
@@ -156,7 +157,7 @@ TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSonCredit) {
          30,
          7,
          {{12, 1}, {40, 3}},
-         static_cast<float>(10.0 - 0.1 * static_cast<double>(3.99f * 2))},
+         9.20199966f},
         {"même référence deux fois : la première part",
          {{12, 4}, {40, 1}, {12, 2}},
          12,
