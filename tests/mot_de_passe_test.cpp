@@ -176,22 +176,20 @@ TEST_F(MotDePasseTest, SansDossierRienNEstEcrit) {
 TEST_F(MotDePasseTest, ModificationVerifieLesDeuxSaisies) {
     struct Cas {
         const char* nom;
-        const char* premier;
-        const char* second;
+        const char* second;  // the first typing is always "nouveau"
         int attendu;
         const char* erreur;
         const char* fichier;
     };
     const Cas cas[] = {
-        {"identiques", "nouveau", "nouveau", 0, "", "qrxyhdx 3"},
-        {"différents", "nouveau", "nouveaU", -1, ERREUR_DIFFERENTS, "def 3"},
-        {"préfixe", "nouveau", "nouveaux", -1, ERREUR_DIFFERENTS, "def 3"},
+        {"identiques", "nouveau", 0, "", "qrxyhdx 3"},
+        {"différents", "nouveaU", -1, ERREUR_DIFFERENTS, "def 3"},
+        {"préfixe", "nouveaux", -1, ERREUR_DIFFERENTS, "def 3"},
     };
     for (const auto& c : cas) {
         essai::ecrireFichier(FICHIER_MDP, "def 3");
-        char premier[MDP_TAMPON] = {};
+        char premier[MDP_TAMPON] = "nouveau";
         char second[MDP_TAMPON] = {};
-        std::strncpy(premier, c.premier, sizeof premier - 1);
         std::strncpy(second, c.second, sizeof second - 1);
         int resultat = 99;
         const auto ecran = surConsole("", [&] { resultat = verifModifMDP(premier, second, 3); });
