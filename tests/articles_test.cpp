@@ -9,7 +9,9 @@
 
 #include "app/interface/liste_articles.hpp"
 #include "support/console.hpp"
+#include "support/tables.hpp"
 
+using essai::Catalogue;
 using essai::surConsole;
 
 namespace {
@@ -24,27 +26,14 @@ std::ostream& operator<<(std::ostream& os, const Article& a) {
     return os << "{" << a.ref << ", " << a.poids << ", " << a.volume << ", " << a.prix << "}";
 }
 
-// The catalogue as the program holds it, with the row count.
-struct Catalogue {
-    ColonneInt ref{};
-    ColonneFloat poids{}, volume{}, prix{};
-    int nb = 0;
-
-    std::vector<Article> lignes() const {
-        std::vector<Article> v;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(nb); ++i) {
-            v.push_back({ref[i], poids[i], volume[i], prix[i]});
-        }
-        return v;
+// The catalogue's rows, in table order.
+std::vector<Article> articlesDe(const Catalogue& c) {
+    std::vector<Article> v;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(c.nb); ++i) {
+        v.push_back({c.ref[i], c.poids[i], c.volume[i], c.prix[i]});
     }
-    void ajouter(const Article& a) {
-        const auto i = static_cast<std::size_t>(nb++);
-        ref[i] = a.ref;
-        poids[i] = a.poids;
-        volume[i] = a.volume;
-        prix[i] = a.prix;
-    }
-};
+    return v;
+}
 
 // A fresh working directory with donnee/ in it.
 struct ArticlesTest : ::testing::Test {
@@ -143,7 +132,7 @@ TEST_F(ArticlesTest, ChargementDesEnregistrements) {
         EXPECT_EQ(erreur, c.erreur) << c.nom;
         const int nb = c.nb < 0 ? static_cast<int>(c.attendu.size()) : c.nb;
         ASSERT_EQ(cat.nb, nb) << c.nom;
-        const auto lues = cat.lignes();
+        const auto lues = articlesDe(cat);
         EXPECT_EQ(
             std::vector<Article>(lues.begin(), lues.begin() + static_cast<long>(c.attendu.size())),
             c.attendu)
@@ -177,9 +166,9 @@ TEST_F(ArticlesTest, CapaciteDonneeParLAppelant) {
 
 TEST_F(ArticlesTest, SauvegardeAuFormatExact) {
     Catalogue c;
-    c.ajouter({12, 1.5f, 2.0f, 3.99f});
-    c.ajouter({7, 2.499f, 0.006f, 1234.5f});
-    c.ajouter({-1, -0.25f, 0, 100000});
+    c.ajouter(12, 1.5f, 2.0f, 3.99f);
+    c.ajouter(7, 2.499f, 0.006f, 1234.5f);
+    c.ajouter(-1, -0.25f, 0, 100000);
     EXPECT_EQ(sauver(c), "");
     EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES),
               "\t 12\t  1.50\t 2.00\t 3.99\n"
@@ -194,7 +183,7 @@ TEST_F(ArticlesTest, TableVideSauveeEnFichierVide) {
     EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES), "");
     // A count that is not a row count (negative) writes no row rather than the whole array.
     Catalogue faux;
-    faux.ajouter({1, 1, 1, 1});
+    faux.ajouter(1, 1, 1, 1);
     faux.nb = -1;
     EXPECT_EQ(sauver(faux), "");
     EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES), "");
@@ -202,16 +191,16 @@ TEST_F(ArticlesTest, TableVideSauveeEnFichierVide) {
 
 TEST_F(ArticlesTest, AllerRetourArrondiAuCentime) {
     Catalogue c;
-    c.ajouter({12, 1.5f, 2.0f, 3.99f});
-    c.ajouter({30, 2.499f, 0.333f, 49.905f});
-    c.ajouter({12, 0.004f, 7, 1e6f});
+    c.ajouter(12, 1.5f, 2.0f, 3.99f);
+    c.ajouter(30, 2.499f, 0.333f, 49.905f);
+    c.ajouter(12, 0.004f, 7, 1e6f);
     for (int i = 0; i < TAILLE_MAX - 3; ++i) {
-        c.ajouter({100 + i, 1, 1, 1});
+        c.ajouter(100 + i, 1, 1, 1);
     }
     sauver(c);
     const Catalogue relu = charger();
     ASSERT_EQ(relu.nb, TAILLE_MAX);
-    const auto lues = relu.lignes();
+    const auto lues = articlesDe(relu);
     EXPECT_EQ(lues[0], (Article{12, 1.5f, 2.0f, 3.99f}));
     EXPECT_EQ(lues[1], (Article{30, 2.5f, 0.33f, 49.9f}));  // 49.905f is below 49.905
     EXPECT_EQ(lues[2], (Article{12, 0.0f, 7.0f, 1e6f}));
@@ -249,16 +238,9 @@ TEST(RechercheArticle, PremiereLigneParmiLesLignesSeulement) {
 }
 
 TEST(ListeArticles, EnTeteEtLignesSuiviesDUneLigneVide) {
-    ColonneInt ref{};
-    ColonneFloat poids{}, volume{}, prix{};
-    ref[0] = 12;
-    poids[0] = 1.5f;
-    volume[0] = 2;
-    prix[0] = 3.99f;
-    ref[1] = 30;
-    poids[1] = 10;
-    volume[1] = 25.5f;
-    prix[1] = 49.9f;
+    Catalogue cat;
+    cat.ajouter(12, 1.5f, 2, 3.99f);
+    cat.ajouter(30, 10, 25.5f, 49.9f);
     const std::string entete = "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n";
     struct Cas {
         const char* nom;
@@ -272,7 +254,8 @@ TEST(ListeArticles, EnTeteEtLignesSuiviesDUneLigneVide) {
          entete + "\t 12\t  1.50\t  2.00\t  3.99\n\n\t 30\t  10.00\t  25.50\t  49.90\n\n"},
     };
     for (const auto& c : cas) {
-        const auto ecran = surConsole("", [&] { affichArticles(ref, poids, volume, prix, c.nb); });
+        const auto ecran =
+            surConsole("", [&] { affichArticles(cat.ref, cat.poids, cat.volume, cat.prix, c.nb); });
         EXPECT_EQ(ecran.sortie, c.attendu) << c.nom;
         EXPECT_EQ(ecran.erreur, "") << c.nom;
     }

@@ -7,9 +7,9 @@
 
 #include "app/core_logic/tables.hpp"
 #include "support/console.hpp"
+#include "support/tables.hpp"
 
 namespace {
-
 
 const std::string QUESTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
@@ -31,54 +31,45 @@ TEST(DeduireCagnotte, NeDeduitQueCeQueLaCagnotteContient) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        ColonneInt numClient{};
-        ColonneFloat cagnotte{};
-        numClient[0] = 3, cagnotte[0] = 100;
-        numClient[1] = 7, cagnotte[1] = 4.5f;
-        numClient[2] = 8, cagnotte[2] = 100;  // beyond the count: never a row
+        essai::Registre r;
+        r.ajouter(3, 100);
+        r.ajouter(7, 4.5f);
+        r.ajouter(8, 100);
+        r.nb = 2;  // client 8 is beyond the count: never a row
         const auto e = essai::surConsole(
-            "", [&] { deduire_cagnotte(c.numero, c.montant, numClient, cagnotte, 2); });
+            "", [&] { deduire_cagnotte(c.numero, c.montant, r.numClient, r.cagnotte, r.nb); });
         EXPECT_EQ(e.sortie, c.message);
-        EXPECT_EQ(cagnotte[1], c.cagnotteApres);
-        EXPECT_EQ(cagnotte[0], 100.0f);
-        EXPECT_EQ(cagnotte[2], 100.0f);
+        EXPECT_EQ(r.cagnotte[1], c.cagnotteApres);
+        EXPECT_EQ(r.cagnotte[0], 100.0f);
+        EXPECT_EQ(r.cagnotte[2], 100.0f);
     }
 }
 
 // A checkout's tables: articles 1 (0.01), 2 (0.09) and 3 (2.00); client 7 active with 50.
 struct Caisse {
-    ColonneInt ref{};
-    ColonneFloat prix{};
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    ColonneInt etat{};
-    ColonneInt refPanier{};
-    ColonneInt qtePanier{};
-    int nbPanier = 0;
+    essai::Catalogue articles;
+    essai::Registre clients;
+    essai::Panier panier;
 
     Caisse() {
-        ref[0] = 1, prix[0] = 0.01f;
-        ref[1] = 2, prix[1] = 0.09f;
-        ref[2] = 3, prix[2] = 2;
-        numClient[0] = 7, cagnotte[0] = 50, etat[0] = 0;
-    }
-    void ligne(int r, int q) {
-        refPanier[rang(nbPanier)] = r;
-        qtePanier[rang(nbPanier)] = q;
-        ++nbPanier;
+        articles.ajouter(1, 0, 0, 0.01f);
+        articles.ajouter(2, 0, 0, 0.09f);
+        articles.ajouter(3, 0, 0, 2);
+        clients.ajouter(7, 50, ETAT_ACTIF);
     }
     essai::Ecran quitter(const char* entree, int numero, float budget) {
         return essai::surConsole(entree, [&] {
-            quitter_application(refPanier, qtePanier, nbPanier, ref, prix, 3, numClient, cagnotte,
-                                etat, 1, numero, budget);
+            quitter_application(panier.refPanier, panier.qtePanier, panier.nb, articles.ref,
+                                articles.prix, articles.nb, clients.numClient, clients.cagnotte,
+                                clients.etat, clients.nb, numero, budget);
         });
     }
 };
 
 TEST(QuitterApplication, TotalEgalAuBudgetEnSimplePrecision) {
     Caisse c;
-    c.ligne(1, 1);
-    c.ligne(2, 1);
+    c.panier.ajouter(1, 1);
+    c.panier.ajouter(2, 1);
     // 0.01 + 0.09 in float is exactly the float 0.10: no overrun, though the double sum is above.
     const auto e = c.quitter("0\n", 7, 0.1f);
     EXPECT_EQ(e.sortie,
@@ -89,8 +80,8 @@ TEST(QuitterApplication, TotalEgalAuBudgetEnSimplePrecision) {
 
 TEST(QuitterApplication, ReferenceIntrouvableLaisseeHorsDuTotal) {
     Caisse c;
-    c.ligne(99, 4);
-    c.ligne(3, 2);
+    c.panier.ajouter(99, 4);
+    c.panier.ajouter(3, 2);
     const auto e = c.quitter("0\n", 7, -1);
     EXPECT_EQ(e.sortie,
               "Prix total à payer: 4.00 euros\nCagnotte totale : 50.00 euros\n" + QUESTION);
@@ -98,17 +89,44 @@ TEST(QuitterApplication, ReferenceIntrouvableLaisseeHorsDuTotal) {
 
 TEST(QuitterApplication, ClientIntrouvableFinitApresLeBudget) {
     Caisse c;
-    c.ligne(3, 20);
+    c.panier.ajouter(3, 20);
     const auto e = c.quitter("1\n5\n", 9, 10);
     EXPECT_EQ(e.sortie, "Prix total à payer: 40.00 euros\nBudget : 10.00 euros\n");
     EXPECT_EQ(e.resteEntree, "1\n5\n");
-    EXPECT_EQ(c.cagnotte[0], 50.0f);
+    EXPECT_EQ(c.clients.cagnotte[0], 50.0f);
+}
+
+// The amount that must cover the excess: one too small is asked for again by two lines and the
+// prompt, the rest of its line being the next try; a word gets the reader's own error instead.
+TEST(QuitterApplication, MontantTropPetitRedemandeSansPerdreLaFinDeSaLigne) {
+    Caisse c;
+    c.panier.ajouter(3, 5);
+    const std::string invite = "Entrez le montant à déduire de votre cagnotte : ";
+    const std::string erreurReel = "ERREUR : Veuillez entrer une valeur valide (entier positif) : ";
+    const auto e = c.quitter("1\nabc\n2 9.5\n0\n", 7, 1);
+    EXPECT_EQ(e.melange,
+              "Prix total à payer: 10.00 euros\nBudget : 1.00 euros\n"
+              "Cagnotte totale : 50.00 euros\n"
+              "Attention : Dépassement du budget autorisé de 9.00 euros.\n"
+              "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
+              "payer.\n"
+              "Montant de votre cagnotte 50.00\n" +
+                  QUESTION + invite + erreurReel +
+                  "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
+                  "dû.\n"
+                  "Montant minimum à déduire pour payer : 9.00\n" +
+                  invite +
+                  "Montant déduit de la cagnotte avec succès.\n"
+                  "Il vous reste 40.50 euros dans votre cagnotte.\n" +
+                  QUESTION);
+    EXPECT_EQ(e.erreur, erreurReel);
+    EXPECT_EQ(c.clients.cagnotte[0], 40.5f);
 }
 
 TEST(QuitterApplication, CinqLignesAuDessusDuBudgetQuatreMessages) {
     Caisse c;
     for (int i = 0; i < 5; ++i) {
-        c.ligne(3, 1);
+        c.panier.ajouter(3, 1);
     }
     const auto e = c.quitter("0\n0\n", 7, 1);
     EXPECT_EQ(e.sortie,
@@ -122,7 +140,7 @@ TEST(QuitterApplication, CinqLignesAuDessusDuBudgetQuatreMessages) {
               "payer.\n"
               "Montant de votre cagnotte 50.00\n" +
                   QUESTION + QUESTION);
-    EXPECT_EQ(c.cagnotte[0], 50.0f);
+    EXPECT_EQ(c.clients.cagnotte[0], 50.0f);
 }
 
 }  // namespace

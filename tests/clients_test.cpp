@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "support/console.hpp"
+#include "support/tables.hpp"
 
+using essai::Registre;
 using essai::surConsole;
 
 namespace {
@@ -24,26 +26,14 @@ std::ostream& operator<<(std::ostream& os, const Client& c) {
     return os << "{" << c.num << ", " << c.cagnotte << ", " << c.etat << "}";
 }
 
-struct Registre {
-    ColonneInt num{};
-    ColonneFloat cagnotte{};
-    ColonneInt etat{};
-    int nb = 0;
-
-    std::vector<Client> lignes() const {
-        std::vector<Client> v;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(nb); ++i) {
-            v.push_back({num[i], cagnotte[i], etat[i]});
-        }
-        return v;
+// The register's rows, in table order.
+std::vector<Client> clientsDe(const Registre& r) {
+    std::vector<Client> v;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(r.nb); ++i) {
+        v.push_back({r.numClient[i], r.cagnotte[i], r.etat[i]});
     }
-    void ajouter(const Client& c) {
-        const auto i = static_cast<std::size_t>(nb++);
-        num[i] = c.num;
-        cagnotte[i] = c.cagnotte;
-        etat[i] = c.etat;
-    }
-};
+    return v;
+}
 
 struct ClientsTest : ::testing::Test {
     essai::DossierDeTravail dossier;
@@ -51,8 +41,8 @@ struct ClientsTest : ::testing::Test {
 
     Registre charger(std::string* erreur = nullptr) {
         Registre r;
-        const auto ecran =
-            surConsole("", [&] { r.nb = charger_clients(r.num, r.cagnotte, r.etat, TAILLE_MAX); });
+        const auto ecran = surConsole(
+            "", [&] { r.nb = charger_clients(r.numClient, r.cagnotte, r.etat, TAILLE_MAX); });
         EXPECT_EQ(ecran.sortie, "");
         if (erreur != nullptr) {
             *erreur = ecran.erreur;
@@ -60,7 +50,8 @@ struct ClientsTest : ::testing::Test {
         return r;
     }
     std::string sauver(const Registre& r) {
-        return surConsole("", [&] { sauvegarde_clients(r.num, r.cagnotte, r.etat, r.nb); }).erreur;
+        return surConsole("", [&] { sauvegarde_clients(r.numClient, r.cagnotte, r.etat, r.nb); })
+            .erreur;
     }
 };
 
@@ -121,7 +112,7 @@ TEST_F(ClientsTest, ChargementDesEnregistrements) {
         EXPECT_EQ(erreur, c.erreur) << c.nom;
         const int nb = c.nb < 0 ? static_cast<int>(c.attendu.size()) : c.nb;
         ASSERT_EQ(r.nb, nb) << c.nom;
-        const auto lues = r.lignes();
+        const auto lues = clientsDe(r);
         EXPECT_EQ(
             std::vector<Client>(lues.begin(), lues.begin() + static_cast<long>(c.attendu.size())),
             c.attendu)
@@ -133,7 +124,7 @@ TEST_F(ClientsTest, CentUnEnregistrementsGardeLesCentPremiers) {
     essai::ecrireFichier(FICHIER_CLIENTS, lignes(101, 500));
     const Registre r = charger();
     ASSERT_EQ(r.nb, TAILLE_MAX);
-    EXPECT_EQ(r.num[TAILLE_MAX - 1], 599);
+    EXPECT_EQ(r.numClient[TAILLE_MAX - 1], 599);
 }
 
 TEST_F(ClientsTest, FichierAbsent) {
@@ -144,14 +135,14 @@ TEST_F(ClientsTest, FichierAbsent) {
 
 TEST_F(ClientsTest, SauvegardeAuFormatExactEtArrondie) {
     Registre r;
-    r.ajouter({7, 12.5f, 0});
-    r.ajouter({8, 0.399f, 1});
-    r.ajouter({9, 3.456f, 0});
-    r.ajouter({10, -1.25f, 0});
+    r.ajouter(7, 12.5f, 0);
+    r.ajouter(8, 0.399f, 1);
+    r.ajouter(9, 3.456f, 0);
+    r.ajouter(10, -1.25f, 0);
     EXPECT_EQ(sauver(r), "");
     EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "7 12.50 0\n8 0.40 1\n9 3.46 0\n10 -1.25 0\n");
     const Registre relu = charger();
-    EXPECT_EQ(relu.lignes(),
+    EXPECT_EQ(clientsDe(relu),
               (std::vector<Client>{{7, 12.5f, 0}, {8, 0.4f, 1}, {9, 3.46f, 0}, {10, -1.25f, 0}}));
 }
 
@@ -160,7 +151,7 @@ TEST_F(ClientsTest, TableVideSauveeEnFichierVide) {
     EXPECT_EQ(sauver(Registre{}), "");
     EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "");
     Registre faux;
-    faux.ajouter({1, 1, 0});
+    faux.ajouter(1, 1, 0);
     faux.nb = -5;
     EXPECT_EQ(sauver(faux), "");
     EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "");
@@ -169,10 +160,10 @@ TEST_F(ClientsTest, TableVideSauveeEnFichierVide) {
 TEST_F(ClientsTest, CentClientsAllerRetour) {
     Registre r;
     for (int i = 0; i < TAILLE_MAX; ++i) {
-        r.ajouter({i + 1, static_cast<float>(i) / 4, i % 2});
+        r.ajouter(i + 1, static_cast<float>(i) / 4, i % 2);
     }
     sauver(r);
-    EXPECT_EQ(charger().lignes(), r.lignes());  // quarters are whole cents: nothing is rounded
+    EXPECT_EQ(clientsDe(charger()), clientsDe(r));  // quarters are whole cents: nothing is rounded
 }
 
 TEST(RechercheClient, PremiereLigneParmiLesLignesSeulement) {

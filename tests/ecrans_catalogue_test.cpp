@@ -6,27 +6,21 @@
 #include <string>
 
 #include "support/console.hpp"
+#include "support/tables.hpp"
 
 using essai::surConsole;
 
 namespace {
 
 // Three articles, and a stale entry past the count that no lookup may see.
-struct Catalogue : ::testing::Test {
-    ColonneInt ref{};
-    ColonneFloat poids{};
-    ColonneFloat volume{};
-    ColonneFloat prix{};
-    int nb = 3;
-
+struct Catalogue : ::testing::Test, essai::Catalogue {
     void SetUp() override {
-        const int refs[] = {12, 30, 7, 99};
-        for (std::size_t i = 0; i < 4; ++i) {
-            ref[i] = refs[i];
-            poids[i] = static_cast<float>(i) + 1;
-            volume[i] = static_cast<float>(i) + 2;
-            prix[i] = static_cast<float>(i) + 3;
-        }
+        nb = 0;
+        ajouter(12, 1, 2, 3);
+        ajouter(30, 2, 3, 4);
+        ajouter(7, 3, 4, 5);
+        ajouter(99, 4, 5, 6);
+        nb = 3;
     }
 
     void remplir(int lignes) {
@@ -63,7 +57,6 @@ TEST_F(Catalogue, AjouterArticleRendSonCodeEtNeDepasseJamaisLaCapacite) {
     };
     for (const auto& c : cas) {
         SetUp();
-        nb = 3;
         if (c.lignes > 0) {
             remplir(c.lignes);
         }

@@ -6,27 +6,21 @@
 #include <string>
 
 #include "support/console.hpp"
+#include "support/tables.hpp"
 
 using essai::surConsole;
 
 namespace {
 
 // Three clients, and a stale entry past the count that no lookup may see.
-struct Registre : ::testing::Test {
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    ColonneInt etat{};
-    int nb = 3;
-
+struct Registre : ::testing::Test, essai::Registre {
     void SetUp() override {
-        const int numeros[] = {7, 15, 42, 99};
-        const float cagnottes[] = {12.5f, 0, 3.2f, 8};
-        const int etats[] = {0, 1, 2, 0};
-        for (std::size_t i = 0; i < 4; ++i) {
-            numClient[i] = numeros[i];
-            cagnotte[i] = cagnottes[i];
-            etat[i] = etats[i];
-        }
+        nb = 0;
+        ajouter(7, 12.5f, 0);
+        ajouter(15, 0, 1);
+        ajouter(42, 3.2f, 2);
+        ajouter(99, 8, 0);
+        nb = 3;
     }
 };
 

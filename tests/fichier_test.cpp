@@ -332,8 +332,19 @@ TEST_F(FichierTest, UnSeulProcessusTientLeVerrou) {
 
 TEST(Verrou, SansDossierLesChargeursDisentPourquoi) {
     essai::DossierDeTravail dossier;
-    EXPECT_EQ(verrouillerDonnees(), 0);
-    deverrouillerDonnees();
+    ColonneInt ref{}, numClient{}, etat{};
+    ColonneFloat poids{}, volume{}, prix{}, cagnotte{};
+    int verrou = -2, nbArticles = -1, nbClients = -1;
+    const auto ecran = surConsole("", [&] {
+        verrou = verrouillerDonnees();
+        nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
+        nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+    });
+    EXPECT_EQ(verrou, 0);
+    EXPECT_EQ(nbArticles, 0);
+    EXPECT_EQ(nbClients, 0);
+    EXPECT_EQ(ecran.erreur, "fopen: No such file or directory\nfopen: No such file or directory\n");
+    EXPECT_EQ(ecran.sortie, "");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(Conversions, MotLuEnEntierSansDepasserLeTampon) {
     EXPECT_EQ(longueur, 5u);
     ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie);
     EXPECT_STREQ(mot, "aaaaa");
-    EXPECT_EQ(longueur, long_mot.size());
+    EXPECT_EQ(longueur, 10000u);
     ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie);
     EXPECT_STREQ(mot, "fin");
     EXPECT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Fin);

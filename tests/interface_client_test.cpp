@@ -9,46 +9,22 @@
 
 #include "app/core_logic/tables.hpp"
 #include "support/console.hpp"
+#include "support/tables.hpp"
 
 namespace {
 
-
 // One client run's tables, filled row by row.
 struct Boutique {
-    ColonneInt ref{};
-    ColonneFloat poids{};
-    ColonneFloat volume{};
-    ColonneFloat prix{};
-    int nbArticles = 0;
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    int nbClients = 0;
-    ColonneInt refPanier{};
-    ColonneInt qtePanier{};
-    int nbPanier = 0;
+    essai::Catalogue articles;
+    essai::Registre clients;
+    essai::Panier panier;
 
-    void article(int r, float p, float v, float px) {
-        ref[rang(nbArticles)] = r;
-        poids[rang(nbArticles)] = p;
-        volume[rang(nbArticles)] = v;
-        prix[rang(nbArticles)] = px;
-        ++nbArticles;
-    }
-    void client(int n, float c) {
-        numClient[rang(nbClients)] = n;
-        cagnotte[rang(nbClients)] = c;
-        ++nbClients;
-    }
-    void ligne(int r, int q) {
-        refPanier[rang(nbPanier)] = r;
-        qtePanier[rang(nbPanier)] = q;
-        ++nbPanier;
-    }
     std::string recap(int numero, float volumeVehicule, float chargeMax, float budget) {
         const auto e = essai::surConsole("", [&] {
-            affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
-                                 nbArticles, numClient, cagnotte, nbClients, numero, volumeVehicule,
-                                 chargeMax, budget);
+            affiche_recap_panier(panier.refPanier, panier.qtePanier, panier.nb, articles.ref,
+                                 articles.poids, articles.volume, articles.prix, articles.nb,
+                                 clients.numClient, clients.cagnotte, clients.nb, numero,
+                                 volumeVehicule, chargeMax, budget);
         });
         EXPECT_EQ(e.erreur, "");
         return e.sortie;
@@ -60,10 +36,10 @@ const std::string ENTETE =
 
 TEST(AfficheRecapPanier, ReferenceOuClientIntrouvablesSansLectureEnMoinsUn) {
     Boutique b;
-    b.article(12, 1, 2, 3);
-    b.client(7, 4.5f);
-    b.ligne(99, 5);  // in no catalogue row
-    b.ligne(12, 2);
+    b.articles.ajouter(12, 1, 2, 3);
+    b.clients.ajouter(7, 4.5f);
+    b.panier.ajouter(99, 5);  // in no catalogue row
+    b.panier.ajouter(12, 2);
     const std::string lignes = "Contenu du panier : 99 12 \n" + ENTETE +
                                "12\t 2\t 1.00\t 2.00\t 3.00\t 2.00\t 4.00\t 6.00\n"
                                "Prix total à payer: 6.00 euros\n";
@@ -74,10 +50,10 @@ TEST(AfficheRecapPanier, ReferenceOuClientIntrouvablesSansLectureEnMoinsUn) {
 
 TEST(AfficheRecapPanier, LesAvertissementsGardentLeursPremiersMessagesEntiers) {
     Boutique b;
-    b.article(1, 2, 2, 2);
-    b.client(7, 0);
+    b.articles.ajouter(1, 2, 2, 2);
+    b.clients.ajouter(7, 0);
     for (int i = 0; i < 5; ++i) {
-        b.ligne(1, 1);
+        b.panier.ajouter(1, 1);
     }
     std::string lignes = "Contenu du panier : 1 1 1 1 1 \n" + ENTETE;
     for (int i = 0; i < 5; ++i) {
@@ -139,86 +115,92 @@ TEST(AjouterArticleAuPanier, RefuseSansRienDemanderQuandIlNePeutRienAjouter) {
         SCOPED_TRACE(c.nom);
         Boutique b;
         if (c.catalogue) {
-            b.article(1, 1, 1, 10);
+            b.articles.ajouter(1, 1, 1, 10);
         }
-        b.client(7, 3);
+        b.clients.ajouter(7, 3);
         for (int i = 0; i < c.lignes; ++i) {
-            b.ligne(1, 1);
+            b.panier.ajouter(1, 1);
         }
         const auto e = essai::surConsole("1\n1\n", [&] {
-            ajouter_article_au_panier(b.refPanier, b.qtePanier, b.nbPanier, b.ref, b.poids,
-                                      b.volume, b.prix, b.nbArticles, b.numClient, b.cagnotte,
-                                      b.nbClients, 7, 100, 100, -1);
+            ajouter_article_au_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb,
+                                      b.articles.ref, b.articles.poids, b.articles.volume,
+                                      b.articles.prix, b.articles.nb, b.clients.numClient,
+                                      b.clients.cagnotte, b.clients.nb, 7, 100, 100, -1);
         });
         EXPECT_EQ(e.sortie, c.message);
         EXPECT_EQ(e.resteEntree, "1\n1\n");
-        EXPECT_EQ(b.nbPanier, c.lignes);
-        EXPECT_EQ(b.cagnotte[0], 3.0f);
+        EXPECT_EQ(b.panier.nb, c.lignes);
+        EXPECT_EQ(b.clients.cagnotte[0], 3.0f);
     }
 }
 
 TEST(AjouterArticleAuPanier, LaCentiemeLigneEstAcceptee) {
     Boutique b;
-    b.article(1, 1, 1, 10);
-    b.client(7, 0);
+    b.articles.ajouter(1, 1, 1, 10);
+    b.clients.ajouter(7, 0);
     for (int i = 0; i < TAILLE_MAX - 1; ++i) {
-        b.ligne(1, 1);
+        b.panier.ajouter(1, 1);
     }
     const auto e = essai::surConsole("1\n1\n", [&] {
-        ajouter_article_au_panier(b.refPanier, b.qtePanier, b.nbPanier, b.ref, b.poids, b.volume,
-                                  b.prix, b.nbArticles, b.numClient, b.cagnotte, b.nbClients, 7,
-                                  1000, 1000, -1);
+        ajouter_article_au_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb,
+                                  b.articles.ref, b.articles.poids, b.articles.volume,
+                                  b.articles.prix, b.articles.nb, b.clients.numClient,
+                                  b.clients.cagnotte, b.clients.nb, 7, 1000, 1000, -1);
     });
-    EXPECT_EQ(b.nbPanier, TAILLE_MAX);
-    EXPECT_EQ(b.cagnotte[0], 1.0f);
+    EXPECT_EQ(b.panier.nb, TAILLE_MAX);
+    EXPECT_EQ(b.clients.cagnotte[0], 1.0f);
     EXPECT_EQ(e.resteEntree, "");
 }
 
 TEST(EcransDuPanier, PanierVideSansRienDemander) {
     Boutique b;
-    b.article(1, 1, 1, 10);
-    b.client(7, 3);
+    b.articles.ajouter(1, 1, 1, 10);
+    b.clients.ajouter(7, 3);
     const auto suppression = essai::surConsole("1\n", [&] {
-        supprimer_article_du_panier(b.refPanier, b.qtePanier, b.nbPanier, b.ref, b.prix,
-                                    b.nbArticles, b.numClient, b.cagnotte, b.nbClients, 7);
+        supprimer_article_du_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb,
+                                    b.articles.ref, b.articles.prix, b.articles.nb,
+                                    b.clients.numClient, b.clients.cagnotte, b.clients.nb, 7);
     });
     const auto quantite = essai::surConsole("1\n", [&] {
-        modifier_quantite_article_panier(b.refPanier, b.qtePanier, b.nbPanier, 7, b.numClient,
-                                         b.cagnotte, b.nbClients, b.ref, b.prix, b.nbArticles);
+        modifier_quantite_article_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb, 7,
+                                         b.clients.numClient, b.clients.cagnotte, b.clients.nb,
+                                         b.articles.ref, b.articles.prix, b.articles.nb);
     });
     for (const auto* e : {&suppression, &quantite}) {
         EXPECT_EQ(e->sortie, "Le panier est vide.\n");
         EXPECT_EQ(e->resteEntree, "1\n");
     }
-    EXPECT_EQ(b.cagnotte[0], 3.0f);
+    EXPECT_EQ(b.clients.cagnotte[0], 3.0f);
 }
 
 TEST(ModifierQuantite, ArticleIntrouvableQuantiteChangeeCagnotteIntacte) {
     Boutique b;
-    b.client(7, 3);
-    b.ligne(99, 2);  // in no catalogue row
+    b.clients.ajouter(7, 3);
+    b.panier.ajouter(99, 2);  // in no catalogue row
     const auto e = essai::surConsole("99\n5\n", [&] {
-        modifier_quantite_article_panier(b.refPanier, b.qtePanier, b.nbPanier, 7, b.numClient,
-                                         b.cagnotte, b.nbClients, b.ref, b.prix, b.nbArticles);
+        modifier_quantite_article_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb, 7,
+                                         b.clients.numClient, b.clients.cagnotte, b.clients.nb,
+                                         b.articles.ref, b.articles.prix, b.articles.nb);
     });
     EXPECT_EQ(e.sortie,
               "Entrez la référence de l'article : Entrez la quantité : "
               "Quantité modifiée avec succès.\n");
-    EXPECT_EQ(b.qtePanier[0], 5);
-    EXPECT_EQ(b.cagnotte[0], 3.0f);
+    EXPECT_EQ(b.panier.qtePanier[0], 5);
+    EXPECT_EQ(b.clients.cagnotte[0], 3.0f);
 }
 
 TEST(ReinitialiserPanier, ViderMemeSansCatalogueSeTermine) {
     Boutique b;
-    b.article(1, 1, 1, 10);
-    b.client(7, 0);
-    b.ligne(1, 1);
-    b.ligne(99, 1);  // in no catalogue row: its line still goes
-    b.ligne(1, 2);
-    reinitialiser_panier(b.refPanier, b.qtePanier, b.nbPanier, 7, b.numClient, b.cagnotte,
-                         b.nbClients, b.ref, b.prix, b.nbArticles);
-    EXPECT_EQ(b.nbPanier, 0);
-    EXPECT_EQ(b.cagnotte[0], -3.0f);
+    b.articles.ajouter(1, 1, 1, 10);
+    b.clients.ajouter(7, 0);
+    b.panier.ajouter(1, 1);
+    b.panier.ajouter(99, 1);  // in no catalogue row: its line still goes
+    b.panier.ajouter(1, 2);
+    reinitialiser_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb, 7,
+                         b.clients.numClient, b.clients.cagnotte, b.clients.nb, b.articles.ref,
+                         b.articles.prix, b.articles.nb);
+    EXPECT_EQ(b.panier.nb, 0);
+    EXPECT_EQ(b.clients.cagnotte[0], -3.0f);
 }
 
 }  // namespace

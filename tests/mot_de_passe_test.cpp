@@ -114,14 +114,16 @@ TEST_F(MotDePasseTest, EnregistrementAuFormatExact) {
         const char* nom;
         const char* mdp;
         int decalage;
+        const char* chiffre;  // what the caller's buffer holds afterwards
         const char* fichier;
     };
     const Cas cas[] = {
-        {"décalage 0", "Patron", 0, "Patron 0"},
-        {"décalage 3", "abcxyzABCXYZ9!", 3, "defabcDEFABC9! 3"},
-        {"décalage 26", "Patron", 26, "Patron 26"},
-        {"plus grand int", "abc", INT_MAX, "xyz 2147483647"},
-        {"20 caractères", "abcdefghijklmnopqrst", 1, "bcdefghijklmnopqrstu 1"},
+        {"décalage 0", "Patron", 0, "Patron", "Patron 0"},
+        {"décalage 3", "abcxyzABCXYZ9!", 3, "defabcDEFABC9!", "defabcDEFABC9! 3"},
+        {"décalage 26", "Patron", 26, "Patron", "Patron 26"},
+        {"plus grand int", "abc", INT_MAX, "xyz", "xyz 2147483647"},
+        {"20 caractères", "abcdefghijklmnopqrst", 1, "bcdefghijklmnopqrstu",
+         "bcdefghijklmnopqrstu 1"},
     };
     for (const auto& c : cas) {
         char mdp[MDP_TAMPON] = {};
@@ -132,7 +134,7 @@ TEST_F(MotDePasseTest, EnregistrementAuFormatExact) {
         EXPECT_EQ(resultat, 0) << c.nom;
         EXPECT_EQ(ecran.erreur, "") << c.nom;
         EXPECT_EQ(essai::lireFichier(FICHIER_MDP), c.fichier) << c.nom;
-        EXPECT_EQ(mdp, decale(c.mdp, c.decalage, chiffrementCesar)) << c.nom;
+        EXPECT_STREQ(mdp, c.chiffre) << c.nom;
         // The login finds the password just stored.
         char saisi[MDP_TAMPON] = {};
         std::strncpy(saisi, c.mdp, sizeof saisi - 1);
@@ -174,22 +176,20 @@ TEST_F(MotDePasseTest, SansDossierRienNEstEcrit) {
 TEST_F(MotDePasseTest, ModificationVerifieLesDeuxSaisies) {
     struct Cas {
         const char* nom;
-        const char* premier;
-        const char* second;
+        const char* second;  // the first typing is always "nouveau"
         int attendu;
         const char* erreur;
         const char* fichier;
     };
     const Cas cas[] = {
-        {"identiques", "nouveau", "nouveau", 0, "", "qrxyhdx 3"},
-        {"différents", "nouveau", "nouveaU", -1, ERREUR_DIFFERENTS, "def 3"},
-        {"préfixe", "nouveau", "nouveaux", -1, ERREUR_DIFFERENTS, "def 3"},
+        {"identiques", "nouveau", 0, "", "qrxyhdx 3"},
+        {"différents", "nouveaU", -1, ERREUR_DIFFERENTS, "def 3"},
+        {"préfixe", "nouveaux", -1, ERREUR_DIFFERENTS, "def 3"},
     };
     for (const auto& c : cas) {
         essai::ecrireFichier(FICHIER_MDP, "def 3");
-        char premier[MDP_TAMPON] = {};
+        char premier[MDP_TAMPON] = "nouveau";
         char second[MDP_TAMPON] = {};
-        std::strncpy(premier, c.premier, sizeof premier - 1);
         std::strncpy(second, c.second, sizeof second - 1);
         int resultat = 99;
         const auto ecran = surConsole("", [&] { resultat = verifModifMDP(premier, second, 3); });

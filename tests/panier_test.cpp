@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tables.hpp"
+
 namespace {
 
 std::string contenu(const TexteAvertissement& t) {
@@ -51,51 +53,44 @@ TEST(AjouterAvertissement, GardeLesPremiersMessagesEntiersDansLesDeuxCentsOctets
 
 TEST(AjouterAvertissement, QuatreMessagesDeBudgetCourtsTiennentPasLeCinquieme) {
     TexteAvertissement t;
-    std::string attendu;
     for (int i = 1; i <= 5; ++i) {
         ajouter_avertissement(t, "Dépassement du budget autorisé de %.2f euros.\n",
                               static_cast<double>(i));
-        if (i <= 4) {
-            attendu += "Dépassement du budget autorisé de " + std::to_string(i) + ".00 euros.\n";
-        }
     }
+    const std::string attendu =
+        "Dépassement du budget autorisé de 1.00 euros.\n"
+        "Dépassement du budget autorisé de 2.00 euros.\n"
+        "Dépassement du budget autorisé de 3.00 euros.\n"
+        "Dépassement du budget autorisé de 4.00 euros.\n";
     EXPECT_EQ(contenu(t), attendu);
     EXPECT_EQ(attendu.size(), 192u);
 }
 
-struct Clients {
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    int nbClients = 0;
-};
-
-Clients deuxClients(float cagnotte3, float cagnotte7) {
-    Clients c;
-    c.numClient[0] = 3;
-    c.cagnotte[0] = cagnotte3;
-    c.numClient[1] = 7;
-    c.cagnotte[1] = cagnotte7;
-    c.nbClients = 2;
+// Clients 3 and 7, in that order, with the kitties given.
+essai::Registre deuxClients(float cagnotte3, float cagnotte7) {
+    essai::Registre c;
+    c.ajouter(3, cagnotte3);
+    c.ajouter(7, cagnotte7);
     return c;
 }
 
 TEST(CrediterCagnotte, CalculeEnDoubleEtRangeEnFloat) {
-    Clients c = deuxClients(5, 0.3f);
+    essai::Registre c = deuxClients(5, 0.3f);
     const float montant = 19.99f * 3;
-    crediter_cagnotte(7, c.numClient, c.cagnotte, c.nbClients, montant);
+    crediter_cagnotte(7, c.numClient, c.cagnotte, c.nb, montant);
     // In single precision alone, 0.3 + 0.1 x 59.97 would give 6.29700041.
     EXPECT_EQ(c.cagnotte[1], 6.29699993f);
-    EXPECT_NE(c.cagnotte[1], 0.3f + 0.1f * montant);
+    EXPECT_NE(c.cagnotte[1], 6.29700041f);
     EXPECT_EQ(c.cagnotte[0], 5.0f);
 }
 
 TEST(CrediterCagnotte, RepriseEtClientAbsent) {
-    Clients c = deuxClients(1.1f, 0);
-    crediter_cagnotte(3, c.numClient, c.cagnotte, c.nbClients, -11.1f);
+    essai::Registre c = deuxClients(1.1f, 0);
+    crediter_cagnotte(3, c.numClient, c.cagnotte, c.nb, -11.1f);
     EXPECT_EQ(c.cagnotte[0], -0.0100000147f);  // not -0.00999999046, the float-only result
 
-    Clients d = deuxClients(1, 2);
-    crediter_cagnotte(9, d.numClient, d.cagnotte, d.nbClients, 100);
+    essai::Registre d = deuxClients(1, 2);
+    crediter_cagnotte(9, d.numClient, d.cagnotte, d.nb, 100);
     crediter_cagnotte(7, d.numClient, d.cagnotte, 1, 100);  // client 7 is beyond the count
     EXPECT_EQ(d.cagnotte[0], 1.0f);
     EXPECT_EQ(d.cagnotte[1], 2.0f);
@@ -114,37 +109,29 @@ TEST(CrediterCagnotte, JamaisInfiniNiNan) {
         {"au-delà du plus grand float une fois ajouté", std::numeric_limits<float>::max()},
     };
     for (const auto& c : cas) {
-        Clients k = deuxClients(std::numeric_limits<float>::max(), 2.5f);
-        crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, c.montant);
-        crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, c.montant);
+        essai::Registre k = deuxClients(std::numeric_limits<float>::max(), 2.5f);
+        crediter_cagnotte(3, k.numClient, k.cagnotte, k.nb, c.montant);
+        crediter_cagnotte(3, k.numClient, k.cagnotte, k.nb, c.montant);
         EXPECT_EQ(k.cagnotte[0], std::numeric_limits<float>::max()) << c.nom;
         EXPECT_EQ(k.cagnotte[1], 2.5f) << c.nom;
     }
-    Clients k = deuxClients(0, 0);
-    crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, infini);
-    crediter_cagnotte(3, k.numClient, k.cagnotte, k.nbClients, -infini);
+    essai::Registre k = deuxClients(0, 0);
+    crediter_cagnotte(3, k.numClient, k.cagnotte, k.nb, infini);
+    crediter_cagnotte(3, k.numClient, k.cagnotte, k.nb, -infini);
     EXPECT_EQ(k.cagnotte[0], 0.0f) << "added then taken back: the kitty never moved";
 }
 
-struct Panier {
-    ColonneInt refPanier{};
-    ColonneInt qtePanier{};
-    int nbPanier = 0;
-};
-
-Panier panierDe(const std::vector<std::pair<int, int>>& lignes) {
-    Panier p;
+essai::Panier panierDe(const std::vector<std::pair<int, int>>& lignes) {
+    essai::Panier p;
     for (const auto& [reference, quantite] : lignes) {
-        p.refPanier[static_cast<std::size_t>(p.nbPanier)] = reference;
-        p.qtePanier[static_cast<std::size_t>(p.nbPanier)] = quantite;
-        ++p.nbPanier;
+        p.ajouter(reference, quantite);
     }
     return p;
 }
 
-std::vector<std::pair<int, int>> lignesDe(const Panier& p) {
+std::vector<std::pair<int, int>> lignesDe(const essai::Panier& p) {
     std::vector<std::pair<int, int>> l;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(p.nbPanier); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(p.nb); ++i) {
         l.emplace_back(p.refPanier[i], p.qtePanier[i]);
     }
     return l;
@@ -152,11 +139,10 @@ std::vector<std::pair<int, int>> lignesDe(const Panier& p) {
 
 TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSonCredit) {
     // Catalogue: 12 at 2.50, 30 at 3.99, 40 at 1.00 (article 99 is in no catalogue).
-    ColonneInt ref{};
-    ColonneFloat prix{};
-    ref[0] = 12, prix[0] = 2.5f;
-    ref[1] = 30, prix[1] = 3.99f;
-    ref[2] = 40, prix[2] = 1;
+    essai::Catalogue cat;
+    cat.ajouter(12, 0, 0, 2.5f);
+    cat.ajouter(30, 0, 0, 3.99f);
+    cat.ajouter(40, 0, 0, 1);
     struct Cas {
         const char* nom;
         std::vector<std::pair<int, int>> avant;
@@ -171,7 +157,7 @@ TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSonCredit) {
          30,
          7,
          {{12, 1}, {40, 3}},
-         static_cast<float>(10.0 - 0.1 * static_cast<double>(3.99f * 2))},
+         9.20199966f},
         {"même référence deux fois : la première part",
          {{12, 4}, {40, 1}, {12, 2}},
          12,
@@ -190,10 +176,10 @@ TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSonCredit) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Panier p = panierDe(c.avant);
-        Clients cl = deuxClients(1, 10);
-        supprimer_article(p.refPanier, p.qtePanier, p.nbPanier, c.reference, c.client, cl.numClient,
-                          cl.cagnotte, cl.nbClients, ref, prix, 3);
+        essai::Panier p = panierDe(c.avant);
+        essai::Registre cl = deuxClients(1, 10);
+        supprimer_article(p.refPanier, p.qtePanier, p.nb, c.reference, c.client, cl.numClient,
+                          cl.cagnotte, cl.nb, cat.ref, cat.prix, cat.nb);
         EXPECT_EQ(lignesDe(p), c.apres);
         EXPECT_EQ(cl.cagnotte[1], c.cagnotteApres);
         EXPECT_EQ(cl.cagnotte[0], 1.0f);
@@ -201,19 +187,16 @@ TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSonCredit) {
 }
 
 TEST(SupprimerArticle, CentiemeLigneDUnPanierPlein) {
-    ColonneInt ref{};
-    ColonneFloat prix{};
-    ref[0] = 1, prix[0] = 10;
-    Panier p;
+    essai::Catalogue cat;
+    cat.ajouter(1, 0, 0, 10);
+    essai::Panier p;
     for (int i = 0; i < TAILLE_MAX; ++i) {
-        p.refPanier[static_cast<std::size_t>(i)] = i == TAILLE_MAX - 1 ? 1 : 2;
-        p.qtePanier[static_cast<std::size_t>(i)] = 1;
+        p.ajouter(i == TAILLE_MAX - 1 ? 1 : 2, 1);
     }
-    p.nbPanier = TAILLE_MAX;
-    Clients cl = deuxClients(0, 10);
-    supprimer_article(p.refPanier, p.qtePanier, p.nbPanier, 1, 7, cl.numClient, cl.cagnotte,
-                      cl.nbClients, ref, prix, 1);
-    EXPECT_EQ(p.nbPanier, TAILLE_MAX - 1);
+    essai::Registre cl = deuxClients(0, 10);
+    supprimer_article(p.refPanier, p.qtePanier, p.nb, 1, 7, cl.numClient, cl.cagnotte, cl.nb,
+                      cat.ref, cat.prix, cat.nb);
+    EXPECT_EQ(p.nb, TAILLE_MAX - 1);
     EXPECT_EQ(cl.cagnotte[1], 9.0f);
 }
 

@@ -168,7 +168,7 @@ TEST(Lecture, RechercheRelitTantQueLaValeurEstAbsente) {
     EXPECT_EQ(ecran.resteEntree, "");
 }
 
-// "%lf", as the budget is read: a validated read of a double greater than 0.
+// "%lf", as the budget is read: the positive read of a double.
 TEST(Lecture, DoubleCommeLeBudget) {
     struct Cas {
         const char* nom;
@@ -194,8 +194,7 @@ TEST(Lecture, DoubleCommeLeBudget) {
     const Lecture budget{.invite = "B : ", .erreur = "E : "};
     for (const auto& c : cas) {
         double valeur = 0;
-        const auto ecran = surConsole(
-            c.entree, [&] { valeur = lireValide<double>(budget, [](double v) { return v > 0; }); });
+        const auto ecran = surConsole(c.entree, [&] { valeur = lirePositif<double>(budget); });
         EXPECT_EQ(valeur, c.attendu) << c.nom;
         EXPECT_EQ(ecran.resteEntree, c.reste) << c.nom;
         std::string sortie = "B : ";

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <random>
 
+#include "app/core_logic/articles.hpp"
+#include "app/core_logic/clients.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr const char* FICHIERS_VIDES[] = {"donnee/articles.txt", "donnee/client.txt"};
+constexpr const char* FICHIERS_VIDES[] = {FICHIER_ARTICLES, FICHIER_CLIENTS};
 
 // The shifts a random pick chooses from: 0 and 26 would leave the password as typed.
 constexpr int DECALAGE_HASARD_MIN = 1;

@@ -4,6 +4,13 @@
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/tables.hpp"
 
+/// The card state of a client whose kitty may be spent at the checkout; new clients get it.
+/// The client file may hold any other number too: it is kept as it is, and never means active.
+inline constexpr int ETAT_ACTIF = 0;
+/// The card state of a client whose kitty is suspended: the checkout will not take from it.
+/// The manager's card screen offers to reactivate it, and so any state other than ETAT_ACTIF.
+inline constexpr int ETAT_SUSPENDU = 1;
+
 /// Loads the client file into the three columns, at most `capacite` rows; returns the count.
 /// Fails as chargementArticles does: "fopen: ..." when the file cannot be opened, a silent stop
 /// at the first record that does not convert, "Tableau plein" beyond the capacity.

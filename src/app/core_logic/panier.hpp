@@ -1,5 +1,6 @@
-// The cart beneath the client screens: the kitty credit of a cart change, the cart line removal
-// and the warning text in which the recap and the checkout gather their overrun messages.
+// The cart beneath the client screens: the budget it is held against, the kitty credit of a cart
+// change, the cart line removal and the warning text in which the recap and the checkout gather
+// their overrun messages.
 #pragma once
 
 #include <array>
@@ -12,6 +13,16 @@
 
 /// Share of the price entering or leaving the cart that the client's kitty gains or gives back.
 inline constexpr double TAUX_CAGNOTTE = 0.1;
+
+/// The session budget of a client who set none, as the session starts with it.
+/// The budget read refuses every value not above 0, so no typed budget can be taken for it.
+inline constexpr double SANS_BUDGET = -1;
+
+/// Whether the client set a budget, as the recap and the checkout are given it: only then is
+/// the cart's total held against it. A budget not above 0 (SANS_BUDGET) means none.
+inline bool budget_defini(float budget) {
+    return budget > 0;
+}
 
 /// Capacity of the warning text, terminating zero byte included.
 inline constexpr std::size_t TAILLE_AVERTISSEMENT = 200;

@@ -139,14 +139,14 @@ void verifInt(int* valeur) {
     static constexpr Lecture lecture{.erreur = "Erreur de saisie, veuillez recommencer : ",
                                      .erreurSurErreur = true,
                                      .ligneJeteeApres = true};
-    *valeur = lireValide<int>(lecture, [](int v) { return v > 0; });
+    *valeur = lirePositif<int>(lecture);
 }
 
 void verifFloat(float* valeur) {
     static constexpr Lecture lecture{
         .erreur = "ERREUR : Veuillez entrer une valeur valide (entier positif) : ",
         .erreurSurErreur = true};
-    *valeur = lireValide<float>(lecture, [](float v) { return v > 0; });
+    *valeur = lirePositif<float>(lecture);
 }
 
 bool lireLigne(char* ligne, std::size_t taille, std::size_t& longueur) {

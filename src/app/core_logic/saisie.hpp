@@ -58,8 +58,33 @@ T lireValide(const Lecture& lecture, Test&& accepte) {
     }
 }
 
+/// Whether a value read is strictly above zero: the test of every quantity, reference, client
+/// number, measure and budget. Zero, -0 and every negative value fail it.
+template <typename T>
+bool estPositif(T valeur) {
+    return valeur > T{};
+}
+
+/// The validated read of a strictly positive value (see estPositif) with `lecture`'s texts.
+/// Every refusal drops the rest of its line and prints the error text; raises FinDeSaisie.
+template <typename T>
+T lirePositif(const Lecture& lecture) {
+    return lireValide<T>(lecture, estPositif<T>);
+}
+
 /// A yes/no answer: a validated read of an int accepted only when it is 0 or 1.
 int lireOuiNon(const Lecture& lecture);
+
+/// The answer of lireOuiNon that means yes on the client's screens ("1 pour Oui, 0 pour Non").
+/// The other answer, 0, means no.
+inline constexpr int OUI_CLIENT = 1;
+/// The answer of lireOuiNon that means yes on the manager's screens ("Oui = 0 / Non = 1").
+/// It is the other way round from the client's: the other answer, 1, means no.
+inline constexpr int OUI_RESPONSABLE = 0;
+/// The text that refuses an answer to a client's yes/no question.
+/// Printed on standard output after each refusal, the prompt not repeated.
+inline constexpr const char* ERREUR_OUI_NON_CLIENT =
+    "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
 
 /// Reads a strictly positive int; refusals print "Erreur de saisie, veuillez recommencer : "
 /// on standard error. The rest of the line is dropped, after a good value as after a bad one.

@@ -37,7 +37,7 @@ inline int trouverIndex(int valeur, const ColonneInt& colonne, int nb) {
 
 /// Removes row `index` of a table of `nb` rows held as parallel columns: every later row moves
 /// one place towards the front, in order, and `nb` falls by one.
-/// Requires 0 <= index < nb <= TAILLE_MAX; otherwise nothing changes.
+/// An index outside 0..nb-1, or `nb` above TAILLE_MAX, changes nothing: no column nor `nb`.
 template <typename... Colonnes>
 void supprimerLigne(int index, int& nb, Colonnes&... colonnes) {
     if (index < 0 || index >= nb || nb > TAILLE_MAX) {

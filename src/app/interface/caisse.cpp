@@ -11,15 +11,12 @@
 
 namespace {
 
-constexpr int ETAT_ACTIF = 0;
-constexpr int ETAT_SUSPENDU = 1;
-
 constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
 
 constexpr Lecture QUESTION_DEDUIRE{
     .invite =
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
-    .erreur = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : "};
+    .erreur = ERREUR_OUI_NON_CLIENT};
 
 void affiche_reste(const ColonneFloat& cagnotte, int client) {
     ecrire("Il vous reste %.2f euros dans votre cagnotte.\n",
@@ -27,10 +24,14 @@ void affiche_reste(const ColonneFloat& cagnotte, int client) {
 }
 
 // The kitty-enough case over budget: the client may pay the excess, and no less, from the kitty.
+// The amount has a read loop of its own rather than lireValide: an amount below the excess
+// keeps the rest of its line for the next try and is answered by two lines and the prompt on
+// standard output, while a word or an amount not above 0 gets verifFloat's error on standard
+// error and no prompt; one Lecture gives a single error text and drops the refused line.
 void proposer_paiement_du_depassement(int numero_client, float depassement,
                                       const ColonneInt& numClient, ColonneFloat& cagnotte,
                                       int nbClients, int client) {
-    if (lireOuiNon(QUESTION_DEDUIRE) != 1) {
+    if (lireOuiNon(QUESTION_DEDUIRE) != OUI_CLIENT) {
         return;
     }
     float montant = 0;
@@ -72,7 +73,7 @@ void quitter_application(const ColonneInt& refPanier, const ColonneInt& qtePanie
                          const ColonneInt& etat, int nbClients, int numero_client, float budget) {
     TexteAvertissement avertissement{};
     float total = 0;
-    const bool avecBudget = budget > 0;
+    const bool avecBudget = budget_defini(budget);
 
     for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
         const int article = trouver_index_article(refPanier[i], ref, nbArticles);
@@ -122,7 +123,7 @@ void quitter_application(const ColonneInt& refPanier, const ColonneInt& qtePanie
         }
     }
 
-    if (lireOuiNon(QUESTION_DEDUIRE) != 1) {
+    if (lireOuiNon(QUESTION_DEDUIRE) != OUI_CLIENT) {
         return;
     }
     float montant = 0;

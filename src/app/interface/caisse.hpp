@@ -3,8 +3,9 @@
 
 #include "app/core_logic/tables.hpp"
 
-/// Takes `montant` from the kitty of client `numero_client` and says whether it could.
-/// An unknown client or an amount above the kitty is reported and changes nothing.
+/// Takes `montant` from the kitty of client `numero_client` and prints the outcome, one line on
+/// standard output; it returns nothing, so a caller cannot tell whether the amount was taken.
+/// An unknown client or an amount above the kitty changes nothing; its line says which.
 void deduire_cagnotte(int numero_client, float montant, const ColonneInt& numClient,
                       ColonneFloat& cagnotte, int nbClients);
 

@@ -7,19 +7,13 @@
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 
-namespace {
-
-constexpr int NON = 1;
-
-}  // namespace
-
 void affichModifMDP() {
     ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
     ecrire(
         "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon "
         "entrez 1\n");
     static constexpr Lecture confirmation{.erreur = "/!/ Entrez une valeur valide /!/"};
-    if (lireOuiNon(confirmation) == NON) {
+    if (lireOuiNon(confirmation) != OUI_RESPONSABLE) {
         ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
         return;
     }

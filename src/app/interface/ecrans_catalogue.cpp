@@ -8,30 +8,12 @@
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 
-namespace {
-
-bool estPositif(int v) {
-    return v > 0;
-}
-bool estPositifReel(float v) {
-    return v > 0;
-}
-
-int lireReference(const Lecture& lecture) {
-    return lireValide<int>(lecture, estPositif);
-}
-float lireMesure(const Lecture& lecture) {
-    return lireValide<float>(lecture, estPositifReel);
-}
-
-}  // namespace
-
 void affichUnArticle(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
                      const ColonneFloat& prix, int nbArticles) {
     static constexpr Lecture lecture{
         .invite = "\tQuelle est la référence de l'article à rechercher ?\n",
         .erreur = "\tEntrez une référence valide\n"};
-    const int cherchee = lireReference(lecture);
+    const int cherchee = lirePositif<int>(lecture);
     const int index = trouver_index_article(cherchee, ref, nbArticles);
     if (index < 0) {
         ecrire("\t Article introuvable\n");
@@ -53,14 +35,14 @@ void affichAjoutArticle(int* nouvRef, float* nouvPoids, float* nouvVolume, float
                                            .erreur = "\t Veuillez entrer un volume valide.\n"};
     static constexpr Lecture lecturePrix{.invite = "\t Entrez le prix du nouveau produit\n",
                                          .erreur = "\t Veuillez entrer un prix valide.\n"};
-    *nouvRef = lireReference(lectureRef);
+    *nouvRef = lirePositif<int>(lectureRef);
     // A duplicate is told by the table operation; asking for its measures would be wasted.
     if (trouver_index_article(*nouvRef, ref, nbArticles) >= 0) {
         return;
     }
-    *nouvPoids = lireMesure(lecturePoids);
-    *nouvVolume = lireMesure(lectureVolume);
-    *nouvPrix = lireMesure(lecturePrix);
+    *nouvPoids = lirePositif<float>(lecturePoids);
+    *nouvVolume = lirePositif<float>(lectureVolume);
+    *nouvPrix = lirePositif<float>(lecturePrix);
 }
 
 int ajouterArticle(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume, ColonneFloat& prix,
@@ -93,7 +75,7 @@ void affichSupprimerArticle(int* refSupprimee) {
     static constexpr Lecture lecture{
         .invite = "\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
         .erreur = "\t Veuillez entrer une référence valide.\n"};
-    *refSupprimee = lireReference(lecture);
+    *refSupprimee = lirePositif<int>(lecture);
 }
 
 void supprimerArticle(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
@@ -118,10 +100,10 @@ void affichModifierArticle(int* refModifiee, float* nouvPoids, float* nouvVolume
                                            .erreur = "\t Veuillez entrer un volume correct !\n"};
     static constexpr Lecture lecturePrix{.invite = "\t Quel est le nouveau prix à entrer ?\n",
                                          .erreur = "\t Veuillez entrer un prix correct !\n"};
-    *refModifiee = lireReference(lectureRef);
-    *nouvPoids = lireMesure(lecturePoids);
-    *nouvVolume = lireMesure(lectureVolume);
-    *nouvPrix = lireMesure(lecturePrix);
+    *refModifiee = lirePositif<int>(lectureRef);
+    *nouvPoids = lirePositif<float>(lecturePoids);
+    *nouvVolume = lirePositif<float>(lectureVolume);
+    *nouvPrix = lirePositif<float>(lecturePrix);
 }
 
 void modifierArticle(const ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,

@@ -10,19 +10,11 @@
 
 namespace {
 
-constexpr int OUI = 0;
-constexpr int ETAT_ACTIF = 0;
-constexpr int ETAT_SUSPENDU = 1;
-
 constexpr const char* ERREUR_CHOIX = "\t Veuillez entrer un choix valide ! \n";
 
 // The number prompt shared by the card screen and the delete screen.
 constexpr Lecture LECTURE_NUMERO{.invite = "\tEntrez le numéro du client : ",
                                  .erreur = "\t Entrez une valeur valide ! \n"};
-
-int lireNumero(const Lecture& lecture) {
-    return lireValide<int>(lecture, [](int v) { return v > 0; });
-}
 
 void ecrireEnTete() {
     ecrire("\t NumClient\t Cagnotte\t Etat\n");
@@ -40,7 +32,7 @@ void affichUnClient(const ColonneInt& numClient, const ColonneFloat& cagnotte,
     static constexpr Lecture lecture{
         .invite = "\tVeuillez entrer le numéro du client à rechercher\n",
         .erreur = "\t Veuillez entrez un numéro valide !\n"};
-    const int numero = lireNumero(lecture);
+    const int numero = lirePositif<int>(lecture);
     const int index = trouver_index_client(numero, numClient, nbClients);
     if (index < 0) {
         ecrire("\t Client introuvable\n");
@@ -63,7 +55,7 @@ void affichClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
 bool affichAjoutClient(const ColonneInt& numClient, int nbClients, int* nouvNum) {
     static constexpr Lecture lecture{.invite = "\t Veuillez entrer le numéro du nouveau client\n",
                                      .erreur = "Entrez un numéro valide !\n"};
-    *nouvNum = lireNumero(lecture);
+    *nouvNum = lirePositif<int>(lecture);
     if (trouver_index_client(*nouvNum, numClient, nbClients) >= 0) {
         ecrireErreur("\t /!/ Client déjà existant. /!/\n");
         return true;
@@ -91,7 +83,7 @@ void ajouterClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& et
 }
 
 void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClients) {
-    const int numero = lireNumero(LECTURE_NUMERO);
+    const int numero = lirePositif<int>(LECTURE_NUMERO);
     const int index = trouver_index_client(numero, numClient, nbClients);
     if (index < 0) {
         ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
@@ -104,7 +96,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
                 "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre "
                 "?\n ( Oui = 0 / Non = 1 )\n ",
             .erreur = ERREUR_CHOIX};
-        if (lireOuiNon(question) == OUI) {
+        if (lireOuiNon(question) == OUI_RESPONSABLE) {
             etat[i] = ETAT_SUSPENDU;
             ecrire("\t La cagnotte est maintenant suspendu\n");
             return;
@@ -117,7 +109,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
             "( Oui = 0 / Non = 1 )\n",
             numero);
         static constexpr Lecture question{.erreur = ERREUR_CHOIX};
-        if (lireOuiNon(question) == OUI) {
+        if (lireOuiNon(question) == OUI_RESPONSABLE) {
             etat[i] = ETAT_ACTIF;
             ecrire("\t La cagnotte n'est plus suspendu\n");
             return;
@@ -128,7 +120,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
 
 void suppressionClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                        int& nbClients) {
-    const int numero = lireNumero(LECTURE_NUMERO);
+    const int numero = lirePositif<int>(LECTURE_NUMERO);
     const int index = trouver_index_client(numero, numClient, nbClients);
     if (index < 0) {
         ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
@@ -137,7 +129,7 @@ void suppressionClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt
     static constexpr Lecture question{
         .invite = "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n",
         .erreur = ERREUR_CHOIX};
-    if (lireOuiNon(question) != OUI) {
+    if (lireOuiNon(question) != OUI_RESPONSABLE) {
         ecrire("\t Le client %d n'a pas été supprimé.\n", numero);
         return;
     }

@@ -26,9 +26,6 @@ constexpr int CHOIX_QUANTITE = 5;
 constexpr int CHOIX_REINITIALISER = 6;
 constexpr int CHOIX_QUITTER = 9;
 
-constexpr double SANS_BUDGET = -1;
-
-constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
 constexpr const char* ERREUR_REF_PANIER =
     "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
 
@@ -70,12 +67,12 @@ void configurer_session_client(const ColonneInt& numClient, int nbClients, doubl
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
-        .erreur = ERREUR_OUI_NON};
-    if (lireOuiNon(questionBudget) == 1) {
+        .erreur = ERREUR_OUI_NON_CLIENT};
+    if (lireOuiNon(questionBudget) == OUI_CLIENT) {
         static constexpr Lecture lectureBudget{
             .invite = "Entrez le budget à ne pas dépasser : ",
             .erreur = "ERREUR : Veuillez entrer un budget valide (nombre positif) : "};
-        *budget = lireValide<double>(lectureBudget, [](double v) { return v > 0; });
+        *budget = lirePositif<double>(lectureBudget);
     }
 
     ecrire("Veuillez saisir la taille disponible du véhicule (en litres) : ");
@@ -147,7 +144,7 @@ void affiche_recap_panier(const ColonneInt& refPanier, const ColonneInt& qtePani
             ajouter_avertissement(avertissement, "Dépassement du volume autorisé de %.2f litres.\n",
                                   static_cast<double>(volumeTotal - volumeVehicule));
         }
-        if (budget > 0 && prixTotal > budget) {
+        if (budget_defini(budget) && prixTotal > budget) {
             ajouter_avertissement(avertissement, "Dépassement du budget autorisé de %.2f euros.\n",
                                   static_cast<double>(prixTotal - budget));
         }

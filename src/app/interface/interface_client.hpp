@@ -15,8 +15,9 @@ int global_client();
 /// A budget beyond the largest float becomes the largest float rather than an undefined value.
 float budget_en_float(double budget);
 
-/// Asks for a registered client number, the optional budget (-1 when none is set), the
-/// vehicle's free volume and its maximum load, and stores them.
+/// Asks for a registered client number, the optional budget, the vehicle's free volume and its
+/// maximum load, and stores them; when the client sets no budget, `*budget` is left as the
+/// caller set it (the session's SANS_BUDGET), nothing being stored there.
 /// Every refused answer is asked again; raises FinDeSaisie.
 void configurer_session_client(const ColonneInt& numClient, int nbClients, double* budget,
                                float* volumeVehicule, float* chargeMax, int* numero_client);

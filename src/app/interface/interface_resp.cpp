@@ -18,7 +18,19 @@
 
 namespace {
 
-constexpr int CHOIX_MIN = 0;
+// The manager's menu choices, numbered as the menu box shows them; 0 only asks again.
+constexpr int CHOIX_RIEN = 0;
+constexpr int CHOIX_ARTICLES = 1;
+constexpr int CHOIX_UN_ARTICLE = 2;
+constexpr int CHOIX_UN_CLIENT = 3;
+constexpr int CHOIX_CLIENTS = 4;
+constexpr int CHOIX_AJOUTER_ARTICLE = 5;
+constexpr int CHOIX_SUPPRIMER_ARTICLE = 6;
+constexpr int CHOIX_MODIFIER_ARTICLE = 7;
+constexpr int CHOIX_AJOUTER_CLIENT = 8;
+constexpr int CHOIX_STATUT_CLIENT = 9;
+constexpr int CHOIX_SUPPRIMER_CLIENT = 10;
+constexpr int CHOIX_MOT_DE_PASSE = 11;
 constexpr int CHOIX_QUITTER = 12;
 
 }  // namespace
@@ -71,7 +83,7 @@ void menu_resp(int* choix) {
                                      .erreur = "Veuillez entrer un choix valide : ",
                                      .avantErreur = affiche_resp};
     affiche_resp();
-    *choix = lireValide<int>(lecture, [](int v) { return v >= CHOIX_MIN && v <= CHOIX_QUITTER; });
+    *choix = lireValide<int>(lecture, [](int v) { return v >= CHOIX_RIEN && v <= CHOIX_QUITTER; });
 }
 
 int global_resp() {
@@ -91,44 +103,44 @@ int global_resp() {
     int nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
 
     int statut = 0;
-    int choix = CHOIX_MIN;
+    int choix = CHOIX_RIEN;
     do {
         menu_resp(&choix);
         switch (choix) {
-            case 0:
+            case CHOIX_RIEN:
                 ecrire("Veuillez entrer un choix valide ! \n");
                 break;
-            case 1:
+            case CHOIX_ARTICLES:
                 affichArticles(ref, poids, volume, prix, nbArticles);
                 break;
-            case 2:
+            case CHOIX_UN_ARTICLE:
                 affichUnArticle(ref, poids, volume, prix, nbArticles);
                 break;
-            case 3:
+            case CHOIX_UN_CLIENT:
                 affichUnClient(numClient, cagnotte, etat, nbClients);
                 break;
-            case 4:
+            case CHOIX_CLIENTS:
                 affichClients(numClient, cagnotte, etat, nbClients);
                 break;
-            case 5:
+            case CHOIX_AJOUTER_ARTICLE:
                 ajouterArticle(ref, poids, volume, prix, nbArticles, TAILLE_MAX);
                 break;
-            case 6:
+            case CHOIX_SUPPRIMER_ARTICLE:
                 supprimerArticle(ref, poids, volume, prix, nbArticles);
                 break;
-            case 7:
+            case CHOIX_MODIFIER_ARTICLE:
                 modifierArticle(ref, poids, volume, prix, nbArticles);
                 break;
-            case 8:
+            case CHOIX_AJOUTER_CLIENT:
                 ajouterClient(numClient, cagnotte, etat, nbClients, TAILLE_MAX);
                 break;
-            case 9:
+            case CHOIX_STATUT_CLIENT:
                 affichModifClient(numClient, etat, nbClients);
                 break;
-            case 10:
+            case CHOIX_SUPPRIMER_CLIENT:
                 suppressionClient(numClient, cagnotte, etat, nbClients);
                 break;
-            case 11:
+            case CHOIX_MOT_DE_PASSE:
                 affichModifMDP();
                 break;
             case CHOIX_QUITTER:

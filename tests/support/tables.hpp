@@ -1,0 +1,61 @@
+// Test support: the catalogue, the client register and the cart as the program holds them,
+// columns and row count, filled row by row.
+#pragma once
+
+#include <cstddef>
+
+#include "app/core_logic/clients.hpp"
+#include "app/core_logic/tables.hpp"
+
+namespace essai {
+
+/// The article catalogue: the four columns the screens take, and its row count.
+struct Catalogue {
+    ColonneInt ref{};
+    ColonneFloat poids{}, volume{}, prix{};
+    int nb = 0;
+
+    /// Appends the article `r` of unit weight `p`, volume `v` and price `x` as row `nb`.
+    /// Requires 0 <= nb < TAILLE_MAX; a test that wants a stale entry past the count lowers `nb`.
+    void ajouter(int r, float p, float v, float x) {
+        const std::size_t i = rang(nb++);
+        ref[i] = r;
+        poids[i] = p;
+        volume[i] = v;
+        prix[i] = x;
+    }
+};
+
+/// The client register: number, kitty and card state columns, and its row count.
+struct Registre {
+    ColonneInt numClient{};
+    ColonneFloat cagnotte{};
+    ColonneInt etat{};
+    int nb = 0;
+
+    /// Appends client `n` with kitty `c` and card state `e` (active unless told) as row `nb`.
+    /// Requires 0 <= nb < TAILLE_MAX.
+    void ajouter(int n, float c, int e = ETAT_ACTIF) {
+        const std::size_t i = rang(nb++);
+        numClient[i] = n;
+        cagnotte[i] = c;
+        etat[i] = e;
+    }
+};
+
+/// The cart: reference and quantity columns, lines in the order of addition, and its count.
+struct Panier {
+    ColonneInt refPanier{};
+    ColonneInt qtePanier{};
+    int nb = 0;
+
+    /// Appends a line of `q` articles `r` as line `nb`.
+    /// Requires 0 <= nb < TAILLE_MAX.
+    void ajouter(int r, int q) {
+        const std::size_t i = rang(nb++);
+        refPanier[i] = r;
+        qtePanier[i] = q;
+    }
+};
+
+}  // namespace essai
