@@ -7,16 +7,11 @@ include(GNUInstallDirs)
 # expects the shared one.
 if(NOT BOUTIQUE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   foreach(programme boutique boutique-init)
-    if(TARGET ${programme})
-      target_link_options(${programme} PRIVATE -static-libstdc++ -static-libgcc)
-    endif()
+    target_link_options(${programme} PRIVATE -static-libstdc++ -static-libgcc)
   endforeach()
 endif()
 
-install(TARGETS boutique RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET boutique-init)
-  install(TARGETS boutique-init RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS boutique boutique-init RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian wants them. The French page goes under man/fr/man1, and the
 # same page under man/man1 so that `man boutique` finds it in the C locale too.
