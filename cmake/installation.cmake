@@ -1,5 +1,5 @@
-# Installation of the programs, their manual pages and the demo data; the Debian package; the
-# check of the manual pages.
+# Installation of the programs, their manual pages and the demo data; the Debian package. (The
+# check of the manual pages is a test: tests/man.)
 include(GNUInstallDirs)
 
 # Peak memory: linking the C++ runtime in keeps only the parts the program uses, instead of
@@ -60,19 +60,3 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
-
-# The manual pages must format without a single warning; skipped when groff is missing.
-if(BOUTIQUE_TESTS)
-  foreach(page ${pages_manuel})
-    add_test(NAME page_manuel.${page}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/man/verifier_page.sh
-                     ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
-    set_tests_properties(page_manuel.${page} PROPERTIES SKIP_RETURN_CODE 77 LABELS man)
-  endforeach()
-  # The check itself: a page broken on purpose must be reported.
-  add_test(NAME page_manuel.cassee_refusee
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/man/verifier_page.sh
-                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/man/cassee.1)
-  set_tests_properties(page_manuel.cassee_refusee
-                       PROPERTIES SKIP_RETURN_CODE 77 WILL_FAIL TRUE LABELS man)
-endif()
