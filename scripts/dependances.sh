@@ -8,10 +8,11 @@
 #   banc           the system-call counts of the benchmark, on top of construction: make bench
 #   fuzz           the libFuzzer target: scripts/ci-fuzz.sh
 #   installation   the installation check and the Debian package: scripts/ci-installation.sh
+#   format         the formatting check: scripts/verifier-format.sh
 set -euo pipefail
 
 groupes=("$@")
-[ ${#groupes[@]} -gt 0 ] || groupes=(construction tests banc fuzz installation)
+[ ${#groupes[@]} -gt 0 ] || groupes=(construction tests banc fuzz installation format)
 
 paquets=()
 for g in "${groupes[@]}"; do
@@ -24,8 +25,9 @@ for g in "${groupes[@]}"; do
         fuzz) paquets+=(clang libclang-rt-14-dev) ;;
         # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies.
         installation) paquets+=(dpkg-dev file) ;;
+        format) paquets+=(clang-format git) ;;
         *)
-            echo "Groupe inconnu : $g (construction, tests, banc, fuzz, installation)" >&2
+            echo "Groupe inconnu : $g (construction, tests, banc, fuzz, installation, format)" >&2
             exit 2
             ;;
     esac
