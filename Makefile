@@ -1,35 +1,40 @@
-# Thin wrapper over CMake: `make run` starts the demo, `make test` builds and runs every test.
-BUILD ?= build
-BUILD_SAN ?= build-sanitize
+# Thin wrapper over the CMake presets of CMakePresets.json: `make run` starts the demo, `make test`
+# builds and runs every test. Each target first asks scripts/dependances.sh for what it needs.
+#   make test PRESET=ci            the same suite, warnings as errors (build-ci/)
+#   make test PRESET=ci-sanitize   under the sanitizers, warnings as errors (build-ci-sanitize/)
+PRESET ?= defaut
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-WERROR ?= OFF
 
-.PHONY: all run test test-sanitize bench dependances clean
+.PHONY: all run test test-sanitize bench clean
 
+# Everything the preset builds: the programs, the tests, the benchmark.
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=$(WERROR)
-	cmake --build $(BUILD) -j $(JOBS)
+	scripts/dependances.sh construction tests
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The demo: a scratch copy of exemple/donnee in essai/, never the shipped copy.
-run: dependances all
-	scripts/demo.sh $(BUILD)
+# The demo: a scratch copy of exemple/donnee in essai/, never the shipped copy. Builds only the
+# two programs it runs, so a C++ compiler and CMake are enough.
+run:
+	scripts/dependances.sh construction
+	cmake --preset defaut
+	cmake --build --preset programmes -j $(JOBS)
+	scripts/demo.sh build
 
-# The whole-program benchmark (not a test): time, system calls and memory, against the floor.
-bench: dependances all
-	$(BUILD)/bench/boutique-banc
-
-dependances:
-	scripts/dependances.sh
-
-test: dependances all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test: all
+	ctest --preset $(PRESET) -j $(JOBS)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: dependances
-	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_SANITIZE=ON -DBOUTIQUE_WERROR=$(WERROR)
-	cmake --build $(BUILD_SAN) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+test-sanitize:
+	$(MAKE) test PRESET=sanitize
 
+# The whole-program benchmark (not a test): time, system calls and memory, against the floor.
+bench:
+	scripts/dependances.sh construction banc
+	cmake --preset defaut
+	cmake --build --preset banc -j $(JOBS)
+	build/bench/boutique-banc
+
+# build-fuzz/ stays: it holds the fuzzer's corpus and findings.
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf build build-ci build-sanitize build-ci-sanitize build-installation

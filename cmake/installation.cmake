@@ -1,5 +1,5 @@
-# Installation of the programs, their manual pages and the demo data; the Debian package; the
-# check of the manual pages.
+# Installation of the programs, their manual pages and the demo data; the Debian package. (The
+# check of the manual pages is a test: tests/man.)
 include(GNUInstallDirs)
 
 # Peak memory: linking the C++ runtime in keeps only the parts the program uses, instead of
@@ -7,16 +7,11 @@ include(GNUInstallDirs)
 # expects the shared one.
 if(NOT BOUTIQUE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   foreach(programme boutique boutique-init)
-    if(TARGET ${programme})
-      target_link_options(${programme} PRIVATE -static-libstdc++ -static-libgcc)
-    endif()
+    target_link_options(${programme} PRIVATE -static-libstdc++ -static-libgcc)
   endforeach()
 endif()
 
-install(TARGETS boutique RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET boutique-init)
-  install(TARGETS boutique-init RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS boutique boutique-init RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian wants them. The French page goes under man/fr/man1, and the
 # same page under man/man1 so that `man boutique` finds it in the C locale too.
@@ -65,19 +60,3 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
-
-# The manual pages must format without a single warning; skipped when groff is missing.
-if(BOUTIQUE_TESTS)
-  foreach(page ${pages_manuel})
-    add_test(NAME page_manuel.${page}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/man/verifier_page.sh
-                     ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
-    set_tests_properties(page_manuel.${page} PROPERTIES SKIP_RETURN_CODE 77 LABELS man)
-  endforeach()
-  # The check itself: a page broken on purpose must be reported.
-  add_test(NAME page_manuel.cassee_refusee
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/man/verifier_page.sh
-                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/man/cassee.1)
-  set_tests_properties(page_manuel.cassee_refusee
-                       PROPERTIES SKIP_RETURN_CODE 77 WILL_FAIL TRUE LABELS man)
-endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz target over the whole dialogue (clang, libFuzzer, ASan, UBSan) in build-fuzz/
-# and runs it for a bounded time from the committed seed corpus. Fails on any finding: a crash,
-# a sanitizer report, an input that does not end, a data file left malformed.
+# Builds the fuzz target over the whole dialogue (clang, libFuzzer, ASan, UBSan) with the fuzz
+# preset, in build-fuzz/, and runs it for a bounded time from the committed seed corpus. Fails on
+# any finding: a crash, a sanitizer report, an input that does not end, a data file left
+# malformed.
 #
 # Usage: scripts/ci-fuzz.sh [SECONDS]   (default 60; FUZZ_JOBS=N runs N fuzzers side by side)
 set -euo pipefail
@@ -10,14 +11,11 @@ duree=${1:-60}
 travaux=${FUZZ_JOBS:-1}
 build="$racine/build-fuzz"
 
-if ! command -v clang++ >/dev/null; then
-    echo "clang++ est absent : lancez scripts/dependances.sh" >&2
-    exit 1
-fi
+"$racine/scripts/dependances.sh" construction fuzz
 
-cmake -S "$racine" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_dialogue -j "$(nproc 2>/dev/null || echo 2)"
+cd "$racine"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"
 
 # New inputs go to a scratch corpus; the committed one is only read.
 corpus="$build/corpus"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# CI: builds, installs into a temporary prefix and checks what was installed, then builds the
-# Debian package and checks what it holds.
-#   scripts/ci-installation.sh [BUILD_DIR]     (default: build-installation)
+# CI: builds with the installation preset, installs into a temporary prefix and checks what was
+# installed, then builds the Debian package and checks what it holds.
+#   scripts/ci-installation.sh [BUILD_DIR]     (default: build-installation, the preset's)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-installation}
@@ -15,10 +15,11 @@ trap 'rm -rf "$prefixe" "$essai"' EXIT
 echec=0
 manque() { echo "MANQUE : $1" >&2; echec=1; }
 
+"$racine/scripts/dependances.sh" construction installation
+
 # The product alone: the tests are built and run by `make test`, and the package must not wait
 # for them.
-cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON \
-    -DBOUTIQUE_TESTS=OFF >/dev/null
+(cd "$racine" && cmake --preset installation -B "$build" >/dev/null)
 cmake --build "$build" -j "$jobs"
 
 # --- Installation into a temporary prefix ---------------------------------------------------

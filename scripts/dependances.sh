@@ -1,11 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when some are missing.
+# Installs the Debian packages that one use of the tree needs, when some are missing. As root it
+# installs them; otherwise it names them, with the command that installs them, and fails.
+#
+# Usage: scripts/dependances.sh [GROUPE...]   (no group: all of them)
+#   construction   building the programs: make run
+#   tests          running the tests, on top of construction: make test
+#   banc           the system-call counts of the benchmark, on top of construction: make bench
+#   fuzz           the libFuzzer target: scripts/ci-fuzz.sh
+#   installation   the installation check and the Debian package: scripts/ci-installation.sh
+#   format         the formatting check: scripts/verifier-format.sh
 set -euo pipefail
 
-paquets=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev strace groff-base
-         clang libclang-rt-14-dev dpkg-dev file)
+groupes=("$@")
+[ ${#groupes[@]} -gt 0 ] || groupes=(construction tests banc fuzz installation format)
+
+paquets=()
+for g in "${groupes[@]}"; do
+    case "$g" in
+        construction) paquets+=(cmake g++ make) ;;
+        # GoogleTest; strace for the kills during a save; mount for the full disk; groff for
+        # the manual pages.
+        tests) paquets+=(libgtest-dev strace mount groff-base) ;;
+        banc) paquets+=(strace) ;;
+        fuzz) paquets+=(clang libclang-rt-14-dev) ;;
+        # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies.
+        installation) paquets+=(dpkg-dev file) ;;
+        format) paquets+=(clang-format git) ;;
+        *)
+            echo "Groupe inconnu : $g (construction, tests, banc, fuzz, installation, format)" >&2
+            exit 2
+            ;;
+    esac
+done
+
 manquants=()
 for p in "${paquets[@]}"; do
+    [[ " ${manquants[*]} " == *" $p "* ]] && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
 done
 [ ${#manquants[@]} -eq 0 ] && exit 0
