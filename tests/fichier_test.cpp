@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -302,15 +301,17 @@ TEST_F(FichierTest, TemporaireAbandonneSansEffet) {
     EXPECT_EQ(contenuDonnees(), attendu);
 }
 
-TEST_F(FichierTest, UnSeulProcessusTientLeVerrou) {
+// Each session lock belongs to the run that took it: another run is refused that lock, and only
+// that one, until the holder ends however it ends; the data lock is only ever held briefly.
+TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
     int tube[2];
     ASSERT_EQ(::pipe(tube), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(tube[0]);
-        const int fd = ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY);
-        ::flock(fd, LOCK_EX);
-        if (::write(tube[1], "v", 1) != 1) {
+        const bool pris =
+            preparerVerrous() == 0 && verrouillerResponsable() == 0 && verrouillerClient(7) == 0;
+        if (::write(tube[1], pris ? "v" : "x", 1) != 1) {
             ::_exit(1);
         }
         ::pause();
@@ -319,14 +320,58 @@ TEST_F(FichierTest, UnSeulProcessusTientLeVerrou) {
     ::close(tube[1]);
     char c = 0;
     ASSERT_EQ(::read(tube[0], &c, 1), 1);
-    EXPECT_EQ(verrouillerDonnees(), -1);
-    EXPECT_THROW(exigerVerrou(), DonneesOccupees);
+    ASSERT_EQ(c, 'v');
+    ASSERT_EQ(preparerVerrous(), 0);
+    EXPECT_EQ(verrouillerResponsable(), -1);
+    EXPECT_EQ(verrouillerClient(7), -1);
+    EXPECT_EQ(verrouillerClient(8), 0);
+    EXPECT_EQ(prendreVerrouDonnees(), 0);
+    EXPECT_EQ(prendreVerrouDonnees(), 0);  // holds nest within one run
+    rendreVerrouDonnees();
+    rendreVerrouDonnees();
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::close(tube[0]);
-    // The holder is gone: the lock is free, and taking it twice within one process is fine.
-    EXPECT_EQ(verrouillerDonnees(), 0);
-    EXPECT_EQ(verrouillerDonnees(), 0);
+    // The holder is gone, killed: its locks went with it.
+    EXPECT_EQ(verrouillerResponsable(), 0);
+    EXPECT_EQ(verrouillerClient(7), 0);
+    deverrouillerDonnees();
+}
+
+// A data lock held by another session for longer than a run waits: the save gives up, says so
+// and keeps the old file.
+TEST_F(FichierTest, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
+    essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(tube[0]);
+        const bool pris = preparerVerrous() == 0 && prendreVerrouDonnees() == 0;
+        if (::write(tube[1], pris ? "v" : "x", 1) != 1) {
+            ::_exit(1);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    char c = 0;
+    ASSERT_EQ(::read(tube[0], &c, 1), 1);
+    ASSERT_EQ(c, 'v');
+    ASSERT_EQ(preparerVerrous(), 0);
+    ColonneInt num{7}, etat{0};
+    ColonneFloat cagnotte{2.0f};
+    int resultat = 0;
+    const auto ecran =
+        surConsole("", [&] { resultat = sauvegarde_clients(num, cagnotte, etat, 1); });
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(tube[0]);
+    EXPECT_EQ(resultat, -1);
+    EXPECT_EQ(ecran.erreur,
+              "Une autre session garde donnee/ trop longtemps : donnee/client.txt n'est pas "
+              "remplacé.\nfopen: Resource temporarily unavailable\n");
+    EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "7 1.00 0\n");
     deverrouillerDonnees();
 }
 

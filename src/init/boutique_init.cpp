@@ -184,7 +184,8 @@ void preparerDonnees() {
     } else if (errno != EEXIST) {
         abandonner("de créer", DOSSIER_DONNEES);
     }
-    switch (verrouillerDonnees()) {
+    // Held until the tool ends: no session loads or saves while the files are being made.
+    switch (preparerVerrous() == 0 ? prendreVerrouDonnees() : -2) {
         case 0:
             break;
         case -1:

@@ -51,6 +51,10 @@ int lancerBoutique() {
     } catch (const DonneesOccupees&) {
         ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
         statut = 1;
+    } catch (const ResponsableOccupe&) {
+        ecrireErreur(
+            "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n");
+        statut = 1;
     } catch (const VerrouImpossible& e) {
         ecrireErreur("Impossible de verrouiller donnee/ : %s\n", std::strerror(e.erreur));
         statut = 1;

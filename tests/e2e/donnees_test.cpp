@@ -38,7 +38,8 @@ e2e::Execution sousStrace(const std::vector<std::string>& injection, const std::
                           const e2e::Donnees& avant) {
     e2e::Options options;
     options.programme = STRACE;
-    options.arguments = {"-qqq", "-f", "-o", "/dev/null"};
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves it out here.
+    options.arguments = {"-qqq", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
     options.arguments.insert(options.arguments.end(), injection.begin(), injection.end());
     options.arguments.push_back(e2e::programmeBoutique());
     e2e::Execution r = e2e::lancer(entree, avant, options);
@@ -128,18 +129,6 @@ TEST(SauvegardeEchouee, NiConfirmeeNiStatutZero) {
         EXPECT_EQ(r.sortie.find("Sauvegarde des clients effectuée."), std::string::npos);
         EXPECT_EQ(r.apres, c.apres);
     }
-}
-
-// A lock that fails for another reason than another run holding it is said as what it is.
-TEST(Verrou, ErreurDuSystemeDiteCommeTelle) {
-    if (!estExecutable(STRACE)) {
-        GTEST_SKIP() << "strace absent";
-    }
-    const auto r = sousStrace({"-e", "trace=flock", "-e", "inject=flock:error=ENOLCK"}, "2\n7\n",
-                              resp::boutique(ARTICLES, CLIENTS));
-    EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.erreur, "Impossible de verrouiller donnee/ : No locks available\n");
-    EXPECT_EQ(r.apres, resp::boutique(ARTICLES, CLIENTS));
 }
 
 // The owner, group and mode of each file a run replaces, by name.
@@ -301,6 +290,20 @@ int lancerBorne(const std::string& travail, const std::string& entree, std::stri
     sortie = e2e::lireFichier(base + "/sortie").value_or("");
     erreur = e2e::lireFichier(base + "/erreur").value_or("");
     return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+}
+
+// A lock that cannot be taken for another reason than another session holding it is said as
+// what it is, and the run, which could write in donnee/, does not go on unlocked.
+TEST(Verrou, ErreurDuSystemeDiteCommeTelle) {
+    const std::string travail = e2e::dossierTemporaire() + "/travail";
+    e2e::preparerDonnees(travail, resp::boutique(ARTICLES, CLIENTS));
+    ASSERT_EQ(::mkdir((travail + "/donnee/.verrou").c_str(), 0700), 0);
+    std::string sortie;
+    std::string erreur;
+    EXPECT_EQ(lancerBorne(travail, "2\n7\n0\n10\n10\n9\n0\n", sortie, erreur), 1);
+    EXPECT_EQ(sortie, client::CHOIX_CLIENT);
+    EXPECT_EQ(erreur, "Impossible de verrouiller donnee/ : Is a directory\n");
+    EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS);
 }
 
 // Only regular files are data files: a FIFO would hang the run, a directory would pass for an

@@ -20,6 +20,9 @@ namespace e2e {
 
 namespace {
 
+// The hidden file on which sessions lock donnee/; it holds no data and stays.
+constexpr const char* FICHIER_VERROU_NOM = ".verrou";
+
 // Removes every directory made by dossierTemporaire when the test program ends.
 struct Nettoyage {
     std::vector<std::string> dossiers;
@@ -39,6 +42,24 @@ Nettoyage& nettoyage() {
 }  // namespace
 
 std::string programmeBoutique() { return BOUTIQUE_EXE; }
+
+int tenirVerrou(const std::string& dossier, long octet) {
+    const std::string chemin = dossier + "/donnee/" + FICHIER_VERROU_NOM;
+    const int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = octet;
+    verrou.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &verrou) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 std::string dossierTemporaire() {
     const char* base = std::getenv("TMPDIR");
@@ -72,6 +93,9 @@ Donnees lireDossier(const std::string& dossier) {
     std::error_code erreur;
     for (const auto& entree : std::filesystem::directory_iterator(dossier, erreur)) {
         const std::string nom = entree.path().filename().string();
+        if (nom == FICHIER_VERROU_NOM) {
+            continue;  // the sessions' lock file: it never holds data
+        }
         fichiers[nom] = lireFichier(entree.path().string()).value_or("<illisible>");
     }
     return fichiers;

@@ -39,7 +39,8 @@ std::string dossierTemporaire();
 std::optional<std::string> lireFichier(const std::string& chemin);
 /// Writes `contenu` to `chemin`, replacing it.
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
-/// The files directly in `dossier`, by name, with their content.
+/// The files directly in `dossier`, by name, with their content; the sessions' lock file
+/// (".verrou", which holds no data) is left out.
 Donnees lireDossier(const std::string& dossier);
 /// Creates `dossier`/donnee and the files of `donnees` in it.
 void preparerDonnees(const std::string& dossier, const Donnees& donnees);
@@ -49,6 +50,11 @@ void preparerDonnees(const std::string& dossier, const Donnees& donnees);
 int executer(const std::string& dossier, const std::string& programme,
              const std::vector<std::string>& arguments, const std::string& entree,
              const std::string& sortie, const std::string& erreur);
+
+/// Takes, as another session would, the lock of `octet` in the lock file of `dossier`/donnee
+/// (0: the data lock, 1: the manager's session, 2 + n: client n), creating the file if needed.
+/// Returns the descriptor that holds it (closing it releases the lock), or -1.
+int tenirVerrou(const std::string& dossier, long octet);
 
 /// The path of the boutique executable under test.
 std::string programmeBoutique();

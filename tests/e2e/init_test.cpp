@@ -259,12 +259,12 @@ TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     EXPECT_EQ(r.erreur, "boutique-init : donnee existe mais n'est pas un dossier.\n");
     EXPECT_EQ(e2e::lireFichier(base + "/donnee"), "un fichier");
 
-    // Another run holds donnee/: nothing is created in it.
+    // Another session holds the data lock of donnee/ for longer than the tool waits: nothing is
+    // created in it.
     std::filesystem::remove(base + "/donnee");
     e2e::preparerDonnees(base, {});
-    const int verrou = ::open((base + "/donnee").c_str(), O_RDONLY | O_DIRECTORY);
+    const int verrou = e2e::tenirVerrou(base, 0);
     ASSERT_GE(verrou, 0);
-    ASSERT_EQ(::flock(verrou, LOCK_EX | LOCK_NB), 0);
     r = passer(base, init::programme(), reponses);
     ::close(verrou);
     EXPECT_EQ(r.statut, 1);

@@ -1,5 +1,6 @@
-// One run at a time on a donnee/ directory: while a run that holds it waits at a prompt, a
-// second run is refused and changes nothing; once the first has ended, the next run works.
+// Sessions side by side on one donnee/: clients of different numbers and one manager at once,
+// in every order of their saves, nothing lost; a second session of the same client or a
+// second manager refused; the locks released however a run ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "e2e/client_commun.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
@@ -21,13 +26,16 @@ extern char** environ;
 
 namespace {
 
+const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n";
 const e2e::Donnees BOUTIQUE = {
-    {"articles.txt", "\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n"},
-    {"client.txt", "7 12.50 0\n8 3.20 1\n"},
+    {"articles.txt", ARTICLES},
+    {"client.txt", "7 12.50 0\n8 3.20 1\n9 1.00 0\n"},
     {"mdp.txt", resp::FICHIER_MDP},
 };
 
 const std::string OCCUPE = "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n";
+const std::string AUTRE_RESPONSABLE =
+    "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n";
 
 constexpr auto DELAI = std::chrono::seconds(20);
 
@@ -166,81 +174,200 @@ Resultat executer(const std::string& base, const std::string& dossier, const std
     return r;
 }
 
-// The run that holds donnee/: how it gets to its menu, how it ends, and what it leaves.
-struct Detenteur {
-    const char* nom = "";
+// One session of the shared scenario: how it gets to its menu and how it ends.
+struct Session {
+    const char* nom;
     std::string jusquAuMenu;
     std::string fin;
-    e2e::Donnees apres;
-    std::string ligneVueEnsuite;  // a row of the client list that shows its change
 };
 
-class Verrou : public testing::TestWithParam<Detenteur> {};
+// Client 7 buys one article 1 (kitty 12.50 + 0.40); client 9 buys two articles 2 (1.00 +
+// 1.00); the manager adds article 3 and client 10, removes client 8 and suspends client 9's
+// card. Client 9 is asked whether to pay from the kitty only while the card is active: the
+// trailing answer is left unread otherwise.
+const Session SESSIONS[] = {
+    {"client7", "2\n7\n0\n10\n10\n", "3\n1\n1\n9\n0\n"},
+    {"client9", "2\n9\n0\n50\n50\n", "3\n2\n2\n9\n0\n"},
+    {"responsable", resp::session(""), "5\n3\n1\n1\n2\n8\n10\n10\n8\n0\n9\n9\n0\n12\n"},
+};
 
-TEST_P(Verrou, UneSecondeSessionEstRefuseeSansRienToucher) {
-    const Detenteur& d = GetParam();
+// The files after the three sessions, whatever the order of their saves: the manager's
+// catalogue, its register (its order, additions, removals and card states) with the kitties
+// the clients saved.
+const e2e::Donnees APRES = {
+    {"articles.txt", ARTICLES + "\t 3\t  1.00\t 1.00\t 2.00\n"},
+    {"client.txt", "7 12.90 0\n9 2.00 1\n10 0.00 0\n"},
+    {"mdp.txt", resp::FICHIER_MDP},
+};
+
+class Ordres : public testing::TestWithParam<std::array<int, 3>> {};
+
+TEST_P(Ordres, DeuxClientsEtLeResponsableOuvertsEnsembleRienNEstPerdu) {
     const std::string base = e2e::dossierTemporaire();
     const std::string dossier = base + "/travail";
     e2e::preparerDonnees(dossier, BOUTIQUE);
-
-    RunEnAttente premier(dossier, base + "/erreur-premier");
-    premier.taper(d.jusquAuMenu);
-    ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU))
-        << "la première session n'atteint pas son menu";
-
-    // Both kinds of second run are refused, each after what it shows before loading anything.
-    const Resultat responsable = executer(base, dossier, resp::session("4\n12\n"));
-    EXPECT_EQ(responsable.statut, 1);
-    EXPECT_EQ(responsable.sortie, resp::CHOIX_RESPONSABLE + resp::BIENVENUE);
-    EXPECT_EQ(responsable.erreur, OCCUPE);
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
-
-    const Resultat client = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
-    EXPECT_EQ(client.statut, 1);
-    EXPECT_EQ(client.sortie, e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT);
-    EXPECT_EQ(client.erreur, OCCUPE);
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
-
-    // The first run was not disturbed: it saves its own changes.
-    EXPECT_EQ(premier.finir(d.fin), 0);
-    EXPECT_EQ(e2e::lireFichier(base + "/erreur-premier").value_or("?"), "");
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), d.apres);
-
-    // Once it has ended, the next run gets donnee/ and finds the first run's changes.
-    const Resultat apres = executer(base, dossier, resp::session("4\n12\n"));
-    EXPECT_EQ(apres.statut, 0);
-    EXPECT_EQ(apres.erreur, "");
-    EXPECT_NE(apres.sortie.find(d.ligneVueEnsuite), std::string::npos) << apres.sortie;
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), d.apres);
+    std::vector<std::unique_ptr<RunEnAttente>> runs;
+    for (const Session& s : SESSIONS) {
+        runs.push_back(
+            std::make_unique<RunEnAttente>(dossier, base + "/erreur-" + std::string(s.nom)));
+        runs.back()->taper(s.jusquAuMenu);
+        ASSERT_TRUE(runs.back()->attendreInvite(e2e::INVITE_MENU)) << s.nom << " sans menu";
+    }
+    for (const int i : GetParam()) {
+        const Session& s = SESSIONS[i];
+        EXPECT_EQ(runs[static_cast<std::size_t>(i)]->finir(s.fin), 0) << s.nom;
+        EXPECT_EQ(e2e::lireFichier(base + "/erreur-" + std::string(s.nom)).value_or("?"), "")
+            << s.nom;
+    }
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), APRES);
 }
 
-Detenteur detenteurResponsable() {
-    Detenteur d;
-    d.nom = "responsable";
-    d.jusquAuMenu = resp::session("");
-    d.fin = "8\n9\n12\n";  // add client 9, quit
-    d.apres = BOUTIQUE;
-    d.apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 0.00 0\n";
-    d.ligneVueEnsuite = "\t 9\t\t 0.00\t\t 0\n\n";
-    return d;
-}
-
-Detenteur detenteurClient() {
-    Detenteur d;
-    d.nom = "client";
-    d.jusquAuMenu = "2\n7\n0\n10\n10\n";
-    d.fin = "3\n1\n1\n9\n0\n";  // one article 1 (kitty +0.40), quit without paying from it
-    d.apres = BOUTIQUE;
-    d.apres["client.txt"] = "7 12.90 0\n8 3.20 1\n";
-    d.ligneVueEnsuite = "\t 7\t\t 12.90\t\t 0\n\n";
-    return d;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sessions, Verrou,
-                         testing::Values(detenteurResponsable(), detenteurClient()),
-                         [](const testing::TestParamInfo<Detenteur>& cas) {
-                             return std::string(cas.param.nom);
+INSTANTIATE_TEST_SUITE_P(Sessions, Ordres,
+                         testing::Values(std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 1},
+                                         std::array<int, 3>{1, 0, 2}, std::array<int, 3>{1, 2, 0},
+                                         std::array<int, 3>{2, 0, 1}, std::array<int, 3>{2, 1, 0}),
+                         [](const testing::TestParamInfo<std::array<int, 3>>& cas) {
+                             std::string nom;
+                             for (const int i : cas.param) {
+                                 nom += SESSIONS[i].nom;
+                             }
+                             return nom;
                          });
+
+// A second till that types the number of a client being served is told so and asked again,
+// and may serve another client; the first session is not disturbed.
+TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string dossier = base + "/travail";
+    e2e::preparerDonnees(dossier, BOUTIQUE);
+    RunEnAttente premier(dossier, base + "/erreur-premier");
+    premier.taper(SESSIONS[0].jusquAuMenu);
+    ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
+
+    const Resultat second = executer(base, dossier, "2\n7\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
+    EXPECT_EQ(second.statut, 0);
+    EXPECT_EQ(second.erreur, "Le client 7 est déjà servi sur un autre poste.\n");
+    EXPECT_TRUE(second.sortie.starts_with(client::CHOIX_CLIENT + client::INVITE_NUMERO +
+                                          client::NUMERO_INCONNU + client::QUESTION_BUDGET))
+        << second.sortie;
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "7 12.50 0\n8 3.20 1\n9 2.00 0\n");
+
+    EXPECT_EQ(premier.finir(SESSIONS[0].fin), 0);
+    EXPECT_EQ(e2e::lireFichier(base + "/erreur-premier").value_or("?"), "");
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "7 12.90 0\n8 3.20 1\n9 2.00 0\n");
+}
+
+// A second manager is refused after the password, with nothing loaded or written; once the
+// first has quit, the next one gets in and finds its changes.
+TEST(Sessions, UnSeulResponsableALaFois) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string dossier = base + "/travail";
+    e2e::preparerDonnees(dossier, BOUTIQUE);
+    RunEnAttente premier(dossier, base + "/erreur-premier");
+    premier.taper(resp::session(""));
+    ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
+
+    const Resultat second = executer(base, dossier, resp::session("8\n11\n12\n"));
+    EXPECT_EQ(second.statut, 1);
+    EXPECT_EQ(second.sortie, resp::CHOIX_RESPONSABLE + resp::BIENVENUE);
+    EXPECT_EQ(second.erreur, AUTRE_RESPONSABLE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+
+    // A client is served meanwhile.
+    const Resultat client = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
+    EXPECT_EQ(client.statut, 0);
+    EXPECT_EQ(client.erreur, "");
+
+    EXPECT_EQ(premier.finir("8\n11\n12\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(base + "/erreur-premier").value_or("?"), "");
+    e2e::Donnees apres = BOUTIQUE;
+    apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
+
+    const Resultat ensuite = executer(base, dossier, resp::session("4\n12\n"));
+    EXPECT_EQ(ensuite.statut, 0);
+    EXPECT_EQ(ensuite.erreur, "");
+    EXPECT_NE(ensuite.sortie.find("\t 11\t\t 0.00\t\t 0\n\n"), std::string::npos);
+}
+
+// The manager removes a client who is shopping: the client's quit writes nothing for it, and
+// says so; the checkout goes by the card as the file has it.
+TEST(Sessions, ClientRetireParLeResponsablePendantSesAchats) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string dossier = base + "/travail";
+    e2e::preparerDonnees(dossier, BOUTIQUE);
+    RunEnAttente client(dossier, base + "/erreur-client");
+    client.taper("2\n7\n0\n10\n10\n3\n1\n1\n");
+    ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
+
+    const Resultat responsable = executer(base, dossier, resp::session("10\n7\n0\n12\n"));
+    EXPECT_EQ(responsable.statut, 0);
+
+    EXPECT_EQ(client.finir("9\n0\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(base + "/erreur-client").value_or("?"),
+              "Le client 7 n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n");
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "8 3.20 1\n9 1.00 0\n");
+}
+
+// The card suspended by the manager while the client shops: the kitty can no longer pay.
+TEST(Sessions, LaCarteSuspendueEntreTempsEstRefuseeALaCaisse) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string dossier = base + "/travail";
+    e2e::preparerDonnees(dossier, BOUTIQUE);
+    RunEnAttente client(dossier, base + "/erreur-client");
+    client.taper("2\n7\n0\n10\n10\n");
+    ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
+    const Resultat responsable = executer(base, dossier, resp::session("9\n7\n0\n12\n"));
+    EXPECT_EQ(responsable.statut, 0);
+    // Had the card still been active, "1" and "5" would pay 5.00 from the kitty.
+    EXPECT_EQ(client.finir("9\n1\n5\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "7 12.50 1\n8 3.20 1\n9 1.00 0\n");
+}
+
+// A session killed while it holds the data lock (in the middle of its save) leaves it free: the
+// next one is served at once.
+TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace absent";
+    }
+    const std::string base = e2e::dossierTemporaire();
+    const std::string dossier = base + "/travail";
+    e2e::preparerDonnees(dossier, BOUTIQUE);
+    e2e::ecrireFichier(base + "/entree", "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
+    const int tue = e2e::executer(
+        dossier, "/usr/bin/strace",
+        {"-qqq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=rename",
+         "-e", "inject=rename:signal=KILL", e2e::programmeBoutique()},
+        base + "/entree", base + "/sortie", base + "/erreur");
+    EXPECT_EQ(tue, 128 + SIGKILL);
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.at("client.txt"));
+
+    const auto debut = std::chrono::steady_clock::now();
+    const Resultat suivant = executer(base, dossier, "2\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
+    EXPECT_EQ(suivant.statut, 0);
+    EXPECT_EQ(suivant.erreur, "");
+    e2e::Donnees apres = BOUTIQUE;  // the killed save's temporary file swept away
+    apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 2.00 0\n";
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
+    // Not a timing test: a lock left held would have cost the whole wait and failed the run.
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+}
+
+// The data lock held by another session for longer than a run waits: the run loads and writes
+// nothing and says to try again.
+TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string dossier = base + "/travail";
+    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const int verrou = e2e::tenirVerrou(dossier, 0);
+    ASSERT_GE(verrou, 0);
+    const Resultat r = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
+    ::close(verrou);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, client::CHOIX_CLIENT);
+    EXPECT_EQ(r.erreur, OCCUPE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+}
 
 // The lock is taken only after a correct password: a manager run still at its login prompt
 // blocks no one.

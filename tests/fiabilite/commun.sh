@@ -75,14 +75,14 @@ etat() {
 
 # temporaires DOSSIER: the temporary files that a save left in DOSSIER/donnee.
 temporaires() {
-    find "$1/donnee" -mindepth 1 -maxdepth 1 -name '.*' -printf '%f\n'
+    find "$1/donnee" -mindepth 1 -maxdepth 1 -name '.*' ! -name .verrou -printf '%f\n'
 }
 
-# etrangers DOSSIER: whatever is in DOSSIER/donnee besides the three data files and the
-# temporary files of a save (".articles.txt.XXXXXX" and the like).
+# etrangers DOSSIER: whatever is in DOSSIER/donnee besides the three data files, the sessions'
+# lock file and the temporary files of a save (".articles.txt.XXXXXX" and the like).
 etrangers() {
     find "$1/donnee" -mindepth 1 -maxdepth 1 \
-        ! -name articles.txt ! -name client.txt ! -name mdp.txt \
+        ! -name articles.txt ! -name client.txt ! -name mdp.txt ! -name .verrou \
         ! -regex '.*/\.\(articles\.txt\|client\.txt\|mdp\.txt\)\.......' -printf '%f\n'
 }
 

@@ -220,7 +220,7 @@ void recharger(std::size_t lignesArticles, std::size_t lignesClients) {
 
 void verifierDonnees(int statut, const std::string& erreur) {
     for (const auto& nom : entreesDuDossier()) {
-        if (nom != "articles.txt" && nom != "client.txt" && nom != "mdp.txt") {
+        if (nom != "articles.txt" && nom != "client.txt" && nom != "mdp.txt" && nom != ".verrou") {
             signaler("fichier en trop dans donnee/", nom);
         }
     }

@@ -35,7 +35,7 @@ int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const Co
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));
     }
-    const int resultat = remplacerFichier(FICHIER_ARTICLES, contenu);
+    const int resultat = remplacerSousVerrou(FICHIER_ARTICLES, contenu);
     if (signalerRemplacement(FICHIER_ARTICLES, resultat)) {
         ecrireErreur("\n Problème ouverture ficher\n");
     }

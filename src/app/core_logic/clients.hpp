@@ -17,12 +17,40 @@ inline constexpr int ETAT_SUSPENDU = 1;
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                     int capacite);
 
-/// Writes the `nbClients` rows to the client file, kitty with two decimals. Returns 0; on
+/// Writes the `nbClients` rows to the client file, kitty with two decimals, under the data lock
+/// (a lock that stays held too long fails the save). Returns 0; on
 /// failure -1, with "fopen: " and the system's message on standard error (after the reason,
 /// when fichier gives one that this text does not) and the file as it was (but for a directory
 /// that could not be synced, which is reported alone).
 int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                        const ColonneInt& etat, int nbClients);
+
+/// What a client session saves at its quit: the client file as it is now, read again under
+/// the data lock, with the first row of `numero_client` given this session's kitty for that
+/// client (its first row in the session's table); every other row, and that row's card state,
+/// as the file has them. When the file cannot be opened, the session's table is written whole,
+/// as sauvegarde_clients does. When the file has no row for that client any more, nothing is
+/// written and a line on standard error says so. Returns 0; -1 on failure, reported as
+/// sauvegarde_clients reports it (the old file kept).
+int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
+                               const ColonneFloat& cagnotte, const ColonneInt& etat,
+                               int nbClients);
+
+/// What the manager's session saves at its quit: its own table, in its order, with its
+/// additions, removals and card states; each row that it loaded (`numCharge`, `cagnotteChargee`:
+/// the table as loaded) and whose kitty it kept takes the kitty that the file holds now for the
+/// same row, the k-th row of that number, since client sessions own their kitties. Otherwise as
+/// sauvegarde_cagnotte_client: the session's table whole when the file cannot be opened; 0, or
+/// -1 on failure.
+int sauvegardeRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                       const ColonneInt& etat, int nbClients, const ColonneInt& numCharge,
+                       const ColonneFloat& cagnotteChargee, int nbCharges);
+
+/// Gives the first row of `numero_client` in the table the card state that the client file
+/// holds for that client now (the manager may have suspended the card during the session).
+/// Silent; the state stays as it was when the file or the row cannot be read.
+void rafraichir_etat_client(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
+                            int nbClients);
 
 /// Index of the first of the `nb` first entries of `colonne` equal to `valeur`, or -1.
 int trouver_index_client(int valeur, const ColonneInt& colonne, int nb);

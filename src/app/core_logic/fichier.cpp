@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +12,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/core_logic/format.hpp"
@@ -56,7 +57,53 @@ bool remplacable(const char* chemin) {
     return ::faccessat(AT_FDCWD, chemin, W_OK, AT_EACCESS) == 0;
 }
 
+// The lock file of donnee/, open for the rest of the process once preparerVerrous has opened
+// it; -1 before, and for a run that goes without locks.
 int fdVerrou = -1;
+bool verrousPrets = false;
+int profondeurDonnees = 0;  // nested holds of the data lock
+
+// The bytes of the lock file that stand for each lock (byte ranges that are never written).
+constexpr off_t OCTET_DONNEES = 0;
+constexpr off_t OCTET_RESPONSABLE = 1;
+constexpr off_t PREMIER_OCTET_CLIENT = 2;
+
+// One byte of the lock file locked for writing, or unlocked, by an open-file-description lock:
+// it belongs to this open file, not to the process, and the system releases it whatever ends
+// the process. Returns 0, -1 when another session holds it, -2 with errno set.
+int poserVerrou(off_t octet, short type, bool attendre = false) {
+    struct flock verrou {};
+    verrou.l_type = type;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = octet;
+    verrou.l_len = 1;
+    while (::fcntl(fdVerrou, attendre ? F_OFD_SETLKW : F_OFD_SETLK, &verrou) != 0) {
+        if (errno == EINTR && attendre) {
+            continue;
+        }
+        return errno == EAGAIN || errno == EACCES ? -1 : -2;
+    }
+    return 0;
+}
+
+// Whether this run may write in donnee/ at all: when it may not (or there is no donnee/), it can
+// overwrite nobody, and it goes without locks; the savers will say why they fail.
+bool peutEcrireDonnees() {
+    return ::faccessat(AT_FDCWD, DOSSIER_DONNEES, W_OK, AT_EACCESS) == 0;
+}
+
+// The mode and group that a new lock file takes from the data files, so that every account
+// that may write them may lock too.
+void alignerSurDonnees(int fd) {
+    for (const char* modele : {FICHIER_CLIENTS, FICHIER_ARTICLES}) {
+        struct stat etat {};
+        if (::stat(modele, &etat) == 0) {
+            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), etat.st_gid));
+            static_cast<void>(::fchmod(fd, etat.st_mode & 0666));
+            return;
+        }
+    }
+}
 
 // The six characters that mkstemp puts in a temporary name.
 constexpr std::size_t LONGUEUR_ALEA = 6;
@@ -285,6 +332,18 @@ int remplacerFichier(const char* chemin, const Contenu& contenu) {
     return synchroniserDossier(dossier) ? REMPLACEMENT_FAIT : REMPLACEMENT_NON_DURABLE;
 }
 
+int echecDuVerrou(int resultat) {
+    return resultat == -1 ? REMPLACEMENT_VERROU : REMPLACEMENT_ECHOUE;
+}
+
+int remplacerSousVerrou(const char* chemin, const Contenu& contenu) {
+    const GardeDonnees garde;
+    if (garde.resultat != 0) {
+        return echecDuVerrou(garde.resultat);
+    }
+    return remplacerFichier(chemin, contenu);
+}
+
 int creerFichier(const char* chemin, const Contenu& contenu, mode_t droits) {
     if (contenu.deborde) {
         errno = EFBIG;
@@ -312,29 +371,115 @@ int creerFichier(const char* chemin, const Contenu& contenu, mode_t droits) {
     return synchroniserDossier(dossier) ? REMPLACEMENT_FAIT : REMPLACEMENT_NON_DURABLE;
 }
 
-int verrouillerDonnees() {
-    if (fdVerrou >= 0) {
+int preparerVerrous() {
+    if (verrousPrets) {
         return 0;
     }
-    const int fd = ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(FICHIER_VERROU, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    droitsParDefaut());
+    if (fd >= 0) {
+        alignerSurDonnees(fd);
+    } else if (errno == EEXIST) {
+        fd = ::open(FICHIER_VERROU, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (fd < 0) {
-        return 0;
+        if (!peutEcrireDonnees()) {
+            verrousPrets = true;  // without locks: this run cannot write anything
+            return 0;
+        }
+        return -2;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        GardeErrno garde;
+    struct stat etat {};
+    int erreur = 0;
+    if (::fstat(fd, &etat) != 0) {
+        erreur = errno;
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = EINVAL;  // a FIFO or a device: no lock file
+    }
+    if (erreur != 0) {
         ::close(fd);
-        return errno == EWOULDBLOCK ? -1 : -2;
+        errno = erreur;
+        return -2;
     }
     fdVerrou = fd;
-    retirerTemporaires(fd);
+    verrousPrets = true;
     return 0;
+}
+
+int prendreVerrouDonnees() {
+    if (fdVerrou < 0 || profondeurDonnees > 0) {
+        if (fdVerrou >= 0) {
+            ++profondeurDonnees;
+        }
+        return 0;
+    }
+    // Held for milliseconds by a load or a save: a few seconds of waiting are plenty, and a
+    // run never waits forever.
+    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        const int resultat = poserVerrou(OCTET_DONNEES, F_WRLCK);
+        if (resultat == 0) {
+            break;
+        }
+        if (resultat == -2 || std::chrono::steady_clock::now() >= limite) {
+            return resultat;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    profondeurDonnees = 1;
+    // Every run that writes holds this lock, so a temporary file found now is no save's any
+    // more: only a run killed during a save leaves one.
+    const int fdDossier = ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDossier >= 0) {
+        retirerTemporaires(fdDossier);
+        ::close(fdDossier);
+    }
+    return 0;
+}
+
+void rendreVerrouDonnees() {
+    if (fdVerrou < 0 || profondeurDonnees == 0) {
+        return;
+    }
+    if (--profondeurDonnees == 0) {
+        GardeErrno garde;
+        static_cast<void>(poserVerrou(OCTET_DONNEES, F_UNLCK));
+    }
+}
+
+int verrouillerResponsable() {
+    return fdVerrou < 0 ? 0 : poserVerrou(OCTET_RESPONSABLE, F_WRLCK);
+}
+
+int verrouillerClient(int numero) {
+    if (fdVerrou < 0) {
+        return 0;
+    }
+    // Client numbers are positive ints: each has a byte of its own after the two fixed ones.
+    return poserVerrou(PREMIER_OCTET_CLIENT + static_cast<off_t>(numero), F_WRLCK);
+}
+
+int verrouillerDonnees() {
+    const int pret = preparerVerrous();
+    if (pret != 0) {
+        return pret;
+    }
+    const int pris = prendreVerrouDonnees();
+    if (pris == 0) {
+        rendreVerrouDonnees();
+    }
+    return pris;
 }
 
 void deverrouillerDonnees() {
     if (fdVerrou >= 0) {
-        ::close(fdVerrou);
+        ::close(fdVerrou);  // releases every lock of this open file
         fdVerrou = -1;
     }
+    verrousPrets = false;
+    profondeurDonnees = 0;
 }
 
 int ouvrirDonnee(const char* chemin) {

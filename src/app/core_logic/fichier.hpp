@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 
@@ -41,6 +42,9 @@ inline constexpr int REMPLACEMENT_NON_DURABLE = -3;
 /// Refused: this run did not read the file whole, so its table would lose what it did not see
 /// (errno: the read's error); the old file is as it was.
 inline constexpr int REMPLACEMENT_LECTURE_INCOMPLETE = -4;
+/// Refused: another session held the data lock longer than a save waits; the old file is as it
+/// was.
+inline constexpr int REMPLACEMENT_VERROU = -5;
 
 /// Replaces the file at `chemin` by `contenu`, so that it holds either its old content or the
 /// new one, whatever happens: the new content goes to a temporary file in the same directory,
@@ -48,6 +52,14 @@ inline constexpr int REMPLACEMENT_LECTURE_INCOMPLETE = -4;
 /// directory is synced then. Returns one of the REMPLACEMENT_ outcomes; on every failure but
 /// REMPLACEMENT_NON_DURABLE the old file is as it was, and no temporary file is left.
 int remplacerFichier(const char* chemin, const Contenu& contenu);
+
+/// remplacerFichier under the data lock (see prendreVerrouDonnees): REMPLACEMENT_VERROU when it
+/// could not be had in time, REMPLACEMENT_ECHOUE with errno set when it cannot be taken at all.
+int remplacerSousVerrou(const char* chemin, const Contenu& contenu);
+
+/// The outcome of a save that could not take the data lock (`resultat` of a GardeDonnees that
+/// failed): REMPLACEMENT_VERROU, or REMPLACEMENT_ECHOUE with errno as the lock left it.
+int echecDuVerrou(int resultat);
 
 /// Creates the file at `chemin` with `contenu` and the permissions `droits`, only if no file of
 /// that name exists: at every moment there is either no file there or the whole new one.
@@ -60,15 +72,57 @@ int creerFichier(const char* chemin, const Contenu& contenu, mode_t droits);
 /// table was not read whole is not replaced (REMPLACEMENT_LECTURE_INCOMPLETE).
 void noterLecture(const char* chemin, int erreur);
 
-/// Takes the exclusive lock of donnee/ for the rest of the process (released by the system when
-/// the process ends, however it ends). Returns 0 when it is held or when donnee/ cannot be
-/// opened at all (the loaders then say why), -1 when another run already holds it, -2 with
-/// errno set when the lock cannot be taken for another reason. Once it holds the lock, removes
-/// the temporary files that a run killed during a save left behind.
+// Sessions share donnee/ through kernel locks on bytes of one hidden file, FICHIER_VERROU, that
+// never holds data: the data lock, held for the milliseconds of a load or a save; the manager's
+// session; one per client number. They belong to the run's open lock file and the system
+// releases them however the run ends (SIGKILL included).
+
+/// The lock file; created when missing with the data files' group and mode.
+inline constexpr const char* FICHIER_VERROU = "donnee/.verrou";
+/// How long a load or a save waits for the data lock before giving up.
+inline constexpr std::chrono::milliseconds ATTENTE_VERROU_MAX{5000};
+
+/// Opens the lock file for the rest of the process, creating it when missing. Returns 0, also
+/// when donnee/ is missing or this run may not write in it (the run then goes without locks: it
+/// can overwrite nobody, and the savers say why they fail); -2 with errno set when a run that
+/// could write cannot lock, which must then load and write nothing.
+int preparerVerrous();
+
+/// Takes the data lock, waiting at most ATTENTE_VERROU_MAX; holds may nest. Once it is held,
+/// removes the temporary files that a run killed during a save left behind. Returns 0 (also
+/// without locks), -1 when another session still holds it after the wait, -2 with errno set.
+int prendreVerrouDonnees();
+/// Gives back one hold of the data lock taken by prendreVerrouDonnees.
+void rendreVerrouDonnees();
+
+/// Takes the manager's session lock for the rest of the process, without waiting. Returns 0
+/// (also without locks), -1 when another manager session holds it, -2 with errno set.
+int verrouillerResponsable();
+/// Takes the session lock of client `numero` (> 0) for the rest of the process, without
+/// waiting. Returns 0 (also without locks), -1 when another session serves that client, -2
+/// with errno set.
+int verrouillerClient(int numero);
+
+/// preparerVerrous, then one hold of the data lock and its sweep of stale temporary files.
+/// Returns 0, -1 or -2 as those do.
 int verrouillerDonnees();
 
-/// Releases the lock taken by verrouillerDonnees, if any (for runs within one process).
+/// Releases every lock of this process and closes the lock file (for runs within one process).
 void deverrouillerDonnees();
+
+/// The data lock held for the life of the object; `resultat` says whether it was taken (see
+/// prendreVerrouDonnees).
+struct GardeDonnees {
+    int resultat = prendreVerrouDonnees();
+    GardeDonnees() = default;
+    GardeDonnees(const GardeDonnees&) = delete;
+    GardeDonnees& operator=(const GardeDonnees&) = delete;
+    ~GardeDonnees() {
+        if (resultat == 0) {
+            rendreVerrouDonnees();
+        }
+    }
+};
 
 /// Opens a data file for reading, without ever blocking. Returns its descriptor, or -1 with
 /// errno set; anything but a regular file is refused (EISDIR for a directory, EINVAL for a
@@ -122,28 +176,40 @@ Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire,
     return resultat;
 }
 
-/// Raised when another run holds the lock of donnee/: this run must load and write nothing.
+/// Raised when the data lock stays held by another session longer than a run waits for it: this
+/// run must load and write nothing.
 struct DonneesOccupees : std::exception {
     const char* what() const noexcept override { return "donnee/ est occupé"; }
 };
 
-/// Raised when the lock of donnee/ cannot be taken for a reason other than another run: this
-/// run must load and write nothing. `erreur` is the system's errno.
+/// Raised when a lock cannot be taken for a reason other than another session: this run must
+/// load and write nothing. `erreur` is the system's errno.
 struct VerrouImpossible : std::exception {
     int erreur = 0;
     explicit VerrouImpossible(int e) : erreur(e) {}
     const char* what() const noexcept override { return "verrou de donnee/ impossible"; }
 };
 
-/// Takes the lock of donnee/ (see verrouillerDonnees) or raises DonneesOccupees or
-/// VerrouImpossible.
-inline void exigerVerrou() {
-    switch (verrouillerDonnees()) {
-        case 0:
-            return;
-        case -1:
-            throw DonneesOccupees{};
-        default:
-            throw VerrouImpossible{errno};
+/// Raised when another manager session is open on donnee/: this one loads and writes nothing.
+struct ResponsableOccupe : std::exception {
+    const char* what() const noexcept override { return "un autre responsable est connecté"; }
+};
+
+/// preparerVerrous, or raises VerrouImpossible.
+inline void exigerVerrous() {
+    if (preparerVerrous() != 0) {
+        throw VerrouImpossible{errno};
+    }
+}
+
+/// The outcome of a lock that a run cannot go on without: returns on 0, raises
+/// Occupe (DonneesOccupees unless another is given) on -1, VerrouImpossible on -2.
+template <typename Occupe = DonneesOccupees>
+void exigerResultat(int resultat) {
+    if (resultat == -1) {
+        throw Occupe{};
+    }
+    if (resultat != 0) {
+        throw VerrouImpossible{errno};
     }
 }

@@ -90,7 +90,7 @@ int stocker(char* mdp, int decalage, bool neuf) {
     Contenu contenu;
     ajouterTexte(contenu, "%s %d", chiffre, decalage);
     const int resultat = neuf ? creerFichier(FICHIER_MDP, contenu, DROITS_MDP_NEUF)
-                              : remplacerFichier(FICHIER_MDP, contenu);
+                              : remplacerSousVerrou(FICHIER_MDP, contenu);
     if (neuf && resultat == REMPLACEMENT_ECHOUE && errno == EEXIST) {
         return -3;
     }

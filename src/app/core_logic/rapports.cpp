@@ -36,6 +36,11 @@ bool signalerRemplacement(const char* chemin, int resultat) {
                 "garder : il n'est pas remplacé.\n",
                 chemin);
             break;
+        case REMPLACEMENT_VERROU:
+            ecrireErreur(
+                "Une autre session garde donnee/ trop longtemps : %s n'est pas remplacé.\n",
+                chemin);
+            break;
         case REMPLACEMENT_LECTURE_INCOMPLETE:
             ecrireErreur("%s n'a pas été lu en entier : il n'est pas remplacé.\n", chemin);
             break;

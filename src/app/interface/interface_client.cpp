@@ -45,6 +45,22 @@ int lire_ligne_panier(const char* invite, const ColonneInt& refPanier, int nbPan
     return trouver_index_article(reference, refPanier, nbPanier);
 }
 
+// Whether client `numero` is registered and served by no other session: this session then
+// holds the client's lock until it ends. A client served elsewhere is said so on standard error
+// and refused like an unknown number, so that the till can type another one.
+bool client_libre(int numero, const ColonneInt& numClient, int nbClients) {
+    if (trouver_index_client(numero, numClient, nbClients) < 0) {
+        return false;
+    }
+    const int verrou = verrouillerClient(numero);
+    if (verrou == -1) {
+        ecrireErreur("Le client %d est déjà servi sur un autre poste.\n", numero);
+        return false;
+    }
+    exigerResultat(verrou);
+    return true;
+}
+
 }  // namespace
 
 float budget_en_float(double budget) {
@@ -61,9 +77,8 @@ void configurer_session_client(const ColonneInt& numClient, int nbClients, doubl
                                float* volumeVehicule, float* chargeMax, int* numero_client) {
     *numero_client =
         lireRecherche("Veuillez saisir votre numéro de client : ",
-                      "ERREUR : Veuillez entrer un numéro de client valide : ", [&](int v) {
-                          return trouver_index_client(v, numClient, nbClients) >= 0;
-                      });
+                      "ERREUR : Veuillez entrer un numéro de client valide : ",
+                      [&](int v) { return client_libre(v, numClient, nbClients); });
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
@@ -254,9 +269,7 @@ void reinitialiser_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbP
 }
 
 int global_client() {
-    // Taken before anything is read from donnee/, so that two runs never interleave their
-    // loads and saves.
-    exigerVerrou();
+    exigerVerrous();
 
     ColonneInt refPanier{};
     ColonneInt qtePanier{};
@@ -267,12 +280,18 @@ int global_client() {
     ColonneFloat poids{};
     ColonneFloat volume{};
     ColonneFloat prix{};
-    const int nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
-
+    int nbArticles = 0;
     ColonneInt numClient{};
     ColonneFloat cagnotte{};
     ColonneInt etat{};
-    const int nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+    int nbClients = 0;
+    {
+        // One consistent snapshot: no session replaces a file while both are read.
+        const GardeDonnees garde;
+        exigerResultat(garde.resultat);
+        nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
+        nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+    }
 
     int numero_client = 0;
     float volumeVehicule = 0;
@@ -318,10 +337,13 @@ int global_client() {
                 ecrire("Le panier a été réinitialisé.\n");
                 break;
             case CHOIX_QUITTER:
+                // The manager may have suspended the card meanwhile: the file decides.
+                rafraichir_etat_client(numero_client, numClient, etat, nbClients);
                 quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
                                     numClient, cagnotte, etat, nbClients, numero_client,
                                     budgetPasse);
-                if (sauvegarde_clients(numClient, cagnotte, etat, nbClients) != 0) {
+                if (sauvegarde_cagnotte_client(numero_client, numClient, cagnotte, etat,
+                                               nbClients) != 0) {
                     statut = 1;
                 }
                 ecrire("Au revoir !\n");

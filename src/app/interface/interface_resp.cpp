@@ -87,20 +87,31 @@ void menu_resp(int* choix) {
 }
 
 int global_resp() {
-    // Taken before anything is read from donnee/, so that two runs never interleave their
-    // loads and saves.
-    exigerVerrou();
+    // One manager at a time: the catalogue and the register are the manager's tables.
+    exigerVerrous();
+    exigerResultat<ResponsableOccupe>(verrouillerResponsable());
 
     ColonneInt ref{};
     ColonneFloat poids{};
     ColonneFloat volume{};
     ColonneFloat prix{};
-    int nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
-
+    int nbArticles = 0;
     ColonneInt numClient{};
     ColonneFloat cagnotte{};
     ColonneInt etat{};
-    int nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+    int nbClients = 0;
+    {
+        // One consistent snapshot: no session replaces a file while both are read.
+        const GardeDonnees garde;
+        exigerResultat(garde.resultat);
+        nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
+        nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+    }
+    // The register as loaded: at the quit, the kitties that client sessions saved meanwhile
+    // are taken from the file for the rows that come from it.
+    const ColonneInt numCharge = numClient;
+    const ColonneFloat cagnotteChargee = cagnotte;
+    const int nbCharges = nbClients;
 
     int statut = 0;
     int choix = CHOIX_RIEN;
@@ -148,7 +159,8 @@ int global_resp() {
                 // Both saves are tried, whatever the first one did; a failed save has said so
                 // itself, and only a save that worked is confirmed.
                 const bool articles = sauvegardArticles(ref, poids, volume, prix, nbArticles) == 0;
-                const bool clients = sauvegarde_clients(numClient, cagnotte, etat, nbClients) == 0;
+                const bool clients = sauvegardeRegistre(numClient, cagnotte, etat, nbClients,
+                                                        numCharge, cagnotteChargee, nbCharges) == 0;
                 if (articles) {
                     ecrire("Sauvegarde des articles effectuée.\n");
                 }
