@@ -251,6 +251,59 @@ TEST(Proprietaires, LeFichierRemplaceGardeSonProprietaire) {
     }
 }
 
+// Runs `entree` in `travail` as uid and gid 4343; standard output and error into the strings.
+int lancerEnTantQue4343(const std::string& travail, const std::string& entree, std::string& sortie,
+                        std::string& erreur) {
+    const std::string base = std::filesystem::path(travail).parent_path().string();
+    e2e::ecrireFichier(base + "/entree", entree);
+    const int statut = e2e::executer(
+        travail, SETPRIV,
+        {"--reuid=4343", "--regid=4343", "--clear-groups", e2e::programmeBoutique()},
+        base + "/entree", base + "/sortie", base + "/erreur");
+    sortie = e2e::lireFichier(base + "/sortie").value_or("");
+    erreur = e2e::lireFichier(base + "/erreur").value_or("");
+    return statut;
+}
+
+// Only a donnee/ where the run cannot write goes without locks: it can overwrite nobody, and
+// its save says itself why it fails. One that it can write but not read still locks.
+TEST(Verrou, SansVerrouSeulementLaOuRienNePeutEtreEcrit) {
+    if (::geteuid() != 0 || !estExecutable(SETPRIV)) {
+        GTEST_SKIP() << "demande root et setpriv";
+    }
+    {
+        const std::string travail = boutiqueDe({0, 0, 0644});
+        ::chmod((travail + "/donnee").c_str(), 0555);
+        std::string sortie;
+        std::string erreur;
+        EXPECT_EQ(lancerEnTantQue4343(travail, CLIENT_ACHAT, sortie, erreur), 1);
+        EXPECT_EQ(erreur, "fopen: Permission denied\n");
+        EXPECT_TRUE(sortie.ends_with("Au revoir !\n"));
+        EXPECT_FALSE(std::filesystem::exists(travail + "/donnee/.verrou"));
+        EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS);
+    }
+    {
+        // Writable but not readable: the lock file is made there and used, so a second manager
+        // is refused while another holds the manager's lock.
+        const std::string travail = boutiqueDe({4343, 4343, 0600});
+        ASSERT_EQ(::chown((travail + "/donnee").c_str(), 4343, 4343), 0);
+        ::chmod((travail + "/donnee").c_str(), 0300);
+        std::string sortie;
+        std::string erreur;
+        EXPECT_EQ(lancerEnTantQue4343(travail, CLIENT_ACHAT, sortie, erreur), 0);
+        EXPECT_EQ(erreur, "");
+        EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS_APRES_ACHAT);
+        const int responsable = e2e::tenirVerrou(travail, 1);
+        ASSERT_GE(responsable, 0);
+        EXPECT_EQ(lancerEnTantQue4343(travail, resp::session("8\n9\n12\n"), sortie, erreur), 1);
+        ::close(responsable);
+        EXPECT_EQ(erreur,
+                  "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura "
+                  "quitté.\n");
+        EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS_APRES_ACHAT);
+    }
+}
+
 // Hidden files that only look like a save's temporary file are a person's: no run removes
 // them, even one that ends at once.
 TEST(Restes, LesFichiersCachesDUnePersonneSontGardes) {

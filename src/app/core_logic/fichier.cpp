@@ -220,10 +220,12 @@ bool garderProprietaire(int fd, const struct stat& ancien) {
 }
 
 // Syncs the directory `dossier`, so that a rename or a link in it lasts. False with errno set.
+// A directory that this run may write but not read cannot be opened to be synced at all: that
+// is its owner's choice, not a failure of the save.
 bool synchroniserDossier(const std::string& dossier) {
     const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return errno == EACCES;
     }
     const bool fait = ::fsync(fd) == 0;
     GardeErrno garde;
