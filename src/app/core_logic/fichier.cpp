@@ -1,13 +1,13 @@
-// Data files: replacing one without ever losing it, and the lock that keeps runs apart.
+// Data files: opening one safely, replacing one without ever losing it or its owner, and the
+// locks that let sessions share donnee/.
 #include "app/core_logic/fichier.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -71,16 +71,13 @@ constexpr off_t PREMIER_OCTET_CLIENT = 2;
 // One byte of the lock file locked for writing, or unlocked, by an open-file-description lock:
 // it belongs to this open file, not to the process, and the system releases it whatever ends
 // the process. Returns 0, -1 when another session holds it, -2 with errno set.
-int poserVerrou(off_t octet, short type, bool attendre = false) {
+int poserVerrou(off_t octet, short type) {
     struct flock verrou {};
     verrou.l_type = type;
     verrou.l_whence = SEEK_SET;
     verrou.l_start = octet;
     verrou.l_len = 1;
-    while (::fcntl(fdVerrou, attendre ? F_OFD_SETLKW : F_OFD_SETLK, &verrou) != 0) {
-        if (errno == EINTR && attendre) {
-            continue;
-        }
+    if (::fcntl(fdVerrou, F_OFD_SETLK, &verrou) != 0) {
         return errno == EAGAIN || errno == EACCES ? -1 : -2;
     }
     return 0;
