@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -221,6 +222,84 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
                                     : touche(c.ecran, t, c.touche, c.cache));
         pas.push_back({c.fin, ""});
         jouer(t, pas, c.statut, DONNEES_RESP);
+    }
+}
+
+// Every signal whose default action ends the process, sent at the hidden prompt: the program
+// ends as that signal ends it, and the terminal echoes again.
+TEST(TerminalResp, SignalMortelAuMotDePasseRendLEcho) {
+    const int signaux[] = {SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,      SIGXFSZ, SIGVTALRM,
+                           SIGPROF, SIGIO,   SIGPWR,   SIGSTKFLT,    SIGPIPE, SIGABRT,
+                           SIGTRAP, SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (const int s : signaux) {
+        SCOPED_TRACE(std::string("signal ") + std::to_string(s) + " " + ::strsignal(s));
+        e2e::Terminal t;
+        e2e::demarrer(t, e2e::programmeBoutique(), DONNEES_RESP);
+        ASSERT_GT(t.pid, 0);
+        std::vector<Pas> pas = connexion();
+        pas.push_back({INVITE_CONNEXION, "", true, s});
+        pas.push_back({"", ""});
+        jouer(t, pas, 128 + s, DONNEES_RESP);
+    }
+}
+
+// A fault at the hidden prompt (sent here by kill): a sanitizer may report it and end the run
+// its own way, but only once the terminal has been given back.
+TEST(TerminalResp, FauteAuMotDePasseRendLEcho) {
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        SCOPED_TRACE(::strsignal(s));
+        e2e::Terminal t;
+        e2e::demarrer(t, e2e::programmeBoutique(), DONNEES_RESP);
+        ASSERT_GT(t.pid, 0);
+        ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(e2e::CHOIX_INTERFACE)));
+        e2e::taper(t, "1\r");
+        ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(INVITE_CONNEXION)));
+        EXPECT_EQ(e2e::reglages(t).c_lflag & ECHO, 0u);
+        ::kill(t.pid, s);
+        const e2e::FinTerminal fin = e2e::terminer(t);
+        EXPECT_NE(fin.statut, 0);
+        EXPECT_TRUE(e2e::memesReglages(fin.avant, fin.apres)) << e2e::decrire(fin.apres);
+    }
+}
+
+// `boutique | head -n 3`: the reader of standard output is gone by the time the login prompt
+// is written, and SIGPIPE ends the run there. The prompt goes out before echo goes off, so
+// the terminal is left as it was.
+TEST(TerminalResp, SortieFermeeAvantLInviteDuMotDePasse) {
+    e2e::Terminal t;
+    e2e::demarrerAvec(t,
+                      {"/bin/sh", "-c",
+                       "{ \"$0\"; echo \"statut $?\" >&2; } |"
+                       " { head -n 3; exec <&-; echo lecteur parti; }",
+                       e2e::programmeBoutique()},
+                      DONNEES_RESP);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(e2e::attendre(t, "lecteur parti\r\n"));
+    e2e::taper(t, "1\r");
+    EXPECT_TRUE(e2e::attendre(t, "statut " + std::to_string(128 + SIGPIPE) + "\r\n"));
+    const e2e::FinTerminal fin = e2e::terminer(t);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_TRUE(e2e::memesReglages(fin.avant, fin.apres))
+        << "avant : " << e2e::decrire(fin.avant) << "\naprès : " << e2e::decrire(fin.apres);
+}
+
+// A kiosk's launcher ignores Ctrl-C, Ctrl-\ and Ctrl-Z: the keys do nothing at the hidden
+// prompt either, and the login goes on. (The shell has job control, so that a Ctrl-Z which
+// was not ignored would really stop the program.)
+TEST(TerminalResp, ToucheIgnoreeParLeLanceurSansEffetAuMotDePasse) {
+    const std::string script = e2e::dossierTemporaire() + "/kiosque.sh";
+    e2e::ecrireFichier(script, "set -m\ntrap '' INT QUIT TSTP\n" + e2e::programmeBoutique() + "\n");
+    for (const int indice : {VINTR, VQUIT, VSUSP}) {
+        SCOPED_TRACE("touche c_cc[" + std::to_string(indice) + "]");
+        e2e::Terminal t;
+        e2e::demarrerAvec(t, {"/bin/sh", script}, DONNEES_RESP);
+        ASSERT_GT(t.pid, 0);
+        std::vector<Pas> pas = connexion();
+        pas.push_back(touche(INVITE_CONNEXION, t, indice, true));
+        pas.push_back({"", MDP + "\r", true});
+        pas.push_back({APRES_CONNEXION, "12\r"});
+        pas.push_back({resp::ADIEU, ""});
+        jouer(t, pas, 0, DONNEES_RESP);
     }
 }
 
