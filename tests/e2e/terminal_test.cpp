@@ -80,6 +80,9 @@ void jouer(e2e::Terminal& t, const std::vector<Pas>& pas, int statut,
 // ---------------------------------------------------------------------------------------------
 // boutique-init
 
+const std::string OCTET_NUL =
+    "Le mot de passe ne peut pas contenir de caractère nul (Ctrl-@). Recommencez.\n";
+
 TEST(TerminalInit, MotDePasseJamaisAfficheEtEchoRetabli) {
     const std::string secret = "Sesame42";
     e2e::Terminal t;
@@ -116,6 +119,22 @@ TEST(TerminalInit, FinDeSaisieEtCtrlCAuMotDePasse) {
         jouer(t, {touche(init::DEBUT + init::INVITE_MDP, t, c.touche, true), {c.fin, ""}}, c.statut,
               {});
     }
+}
+
+// A word holding a zero byte (Ctrl-@) could not be compared whole at the login: it is refused.
+TEST(TerminalInit, MotAvecOctetNulRefuse) {
+    const std::string secret = "Sesame42";
+    e2e::Terminal t;
+    e2e::demarrer(t, init::programme(), {}, true);
+    ASSERT_GT(t.pid, 0);
+    const std::vector<Pas> pas = {
+        {init::DEBUT + init::INVITE_MDP, std::string("Ses\0ame42\r", 10), true},
+        {"\n" + OCTET_NUL + init::INVITE_MDP, secret + "\r", true},
+        {"\n" + init::INVITE_RETAPER, secret + "\r", true},
+        {"\n" + init::INVITE_DECALAGE, "3\r"},
+        {init::DOSSIER_CREE + init::ARTICLES_CREE + init::CLIENTS_CREE + init::ENREGISTRE, ""},
+    };
+    jouer(t, pas, 0, {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", "Vhvdph42 3"}});
 }
 
 // ---------------------------------------------------------------------------------------------

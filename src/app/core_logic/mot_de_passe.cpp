@@ -37,7 +37,7 @@ void dechiffrerCesar(char* texte, int decalage) {
     chiffrementCesar(texte, decalage);
 }
 
-int decodageMDP(char* saisi) {
+int decodageMDP(char* saisi, std::size_t longueur) {
     const int fd = ouvrirDonnee(FICHIER_MDP);
     if (fd < 0) {
         return -1;
@@ -45,17 +45,32 @@ int decodageMDP(char* saisi) {
     Flux flux;
     ouvrirFlux(flux, fd);
     char stocke[MDP_TAMPON];
-    std::size_t longueur = 0;
+    std::size_t longueurStockee = 0;
     int decalage = 0;
     const bool lisible =
-        convertirMot(flux, stocke, sizeof stocke, longueur) == Conversion::Reussie &&
-        longueur <= MDP_LONGUEUR_MAX && convertirEntier(flux, decalage) == Conversion::Reussie;
+        convertirMot(flux, stocke, sizeof stocke, longueurStockee) == Conversion::Reussie &&
+        longueurStockee <= MDP_LONGUEUR_MAX &&
+        convertirEntier(flux, decalage) == Conversion::Reussie;
     fermerDonnee(fd);
-    if (!lisible) {
-        return -2;
+    // Only a word without a zero byte can match: the Caesar shift and the file see texts.
+    bool egal = lisible && longueur == longueurStockee &&
+                std::memchr(stocke, '\0', longueurStockee) == nullptr &&
+                std::memchr(saisi, '\0', longueur) == nullptr;
+    if (egal) {
+        char chiffre[MDP_TAMPON];
+        std::memcpy(chiffre, saisi, longueur);
+        chiffre[longueur] = '\0';
+        dechiffrerCesar(chiffre, decalage);
+        egal = std::memcmp(chiffre, stocke, longueur) == 0;
+        if (egal) {
+            std::memcpy(saisi, chiffre, longueur);
+        }
     }
-    dechiffrerCesar(saisi, decalage);
-    return std::strcmp(saisi, stocke) == 0 ? 0 : -2;
+    return egal ? 0 : -2;
+}
+
+int decodageMDP(char* saisi) {
+    return decodageMDP(saisi, std::strlen(saisi));
 }
 
 namespace {
@@ -90,10 +105,19 @@ int enregistrerMotDePasse(char* mdp, int decalage) {
     return 0;
 }
 
-int verifModifMDP(char* premier, char* second, int decalage) {
-    if (std::strcmp(premier, second) != 0) {
+int verifModifMDP(char* premier, std::size_t longueurPremier, char* second,
+                  std::size_t longueurSecond, int decalage) {
+    if (longueurPremier != longueurSecond || std::memcmp(premier, second, longueurPremier) != 0) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
         return -1;
     }
+    if (std::memchr(premier, '\0', longueurPremier) != nullptr) {
+        ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+        return -1;
+    }
     return enregistrerMotDePasse(premier, decalage);
+}
+
+int verifModifMDP(char* premier, char* second, int decalage) {
+    return verifModifMDP(premier, std::strlen(premier), second, std::strlen(second), decalage);
 }

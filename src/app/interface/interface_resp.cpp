@@ -1,6 +1,7 @@
 // The manager run: login, menu box, menu read, the menu loop and the quit.
 #include "app/interface/interface_resp.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/core_logic/articles.hpp"
@@ -30,7 +31,8 @@ int affichageConnexion() {
     char saisi[MDP_TAMPON];
     std::size_t longueur = 0;
     lireMotCache(saisi, sizeof saisi, longueur);
-    const int resultat = decodageMDP(saisi);
+    // Compared whole, zero bytes included; the 21 bytes kept of a longer word never match.
+    const int resultat = decodageMDP(saisi, std::min(longueur, sizeof saisi - 1));
     if (resultat == 0) {
         ecrire("+--------------------------------------------+\n");
         ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
