@@ -92,6 +92,18 @@ TEST_F(Changement, UnOctetNulDansUneSaisieGardeLAncien) {
     }
 }
 
+// Once the screen is done, the console's buffer holds nothing of the typed words.
+TEST_F(Changement, LesSaisiesNeRestentDansLeTamponDeLaConsole) {
+    const char* entrees[] = {"0\nneuf\nneuf\n3\n", "0\nneuf\nneuve\n3\n", "0\nneuf neuf 3 suite\n"};
+    for (const char* entree : entrees) {
+        SCOPED_TRACE(entree);
+        surConsole(entree, [] { affichModifMDP(); });
+        const Flux& console = entreeConsole();
+        const std::string tampon(console.tampon.data(), console.tampon.size());
+        EXPECT_EQ(tampon.find("neu"), std::string::npos);
+    }
+}
+
 TEST(ChangementSansDossier, DossierDonneeAbsent) {
     essai::DossierDeTravail dossier;
     const auto ecran = surConsole("0\nneuf\nneuf\n3\n", [] { affichModifMDP(); });

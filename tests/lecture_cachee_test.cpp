@@ -1,8 +1,10 @@
-// The hidden read on a terminal: the signals it catches.
+// The hidden read: what it leaves in the console's buffer, and the signals it catches on a
+// terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,11 +17,86 @@
 
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
+#include "app/interface/interface_resp.hpp"
+#include "support/console.hpp"
+
+using essai::surConsole;
+using namespace std::string_literals;
 
 namespace {
 
-// A child process reads a hidden word from the slave side of a pseudo-terminal, with a signal
-// made ignored or given a handler beforehand, as a launcher or a library would.
+// The bytes of the console's buffer that hold nothing left to read: all but the unread part.
+// Shown as the offsets and values of those that are not zero, so that a failure stays short.
+std::string tracesDejaLues() {
+    const Flux& f = entreeConsole();
+    std::string traces;
+    for (std::size_t i = 0; i < f.tampon.size(); ++i) {
+        if ((i < f.debut || i >= f.fin) && f.tampon[i] != '\0') {
+            traces += std::to_string(i) + ":" + f.tampon[i] + " ";
+        }
+    }
+    return traces;
+}
+
+TEST(LectureCachee, LeMotLuNeResteDansLeTamponDeLaConsole) {
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        std::string mot;
+        std::string reste;  // what the next read sees
+    };
+    // The word begins three bytes before the end of the first block that is read.
+    const std::string blancs(TAILLE_BLOC - 3, ' ');
+    const Cas cas[] = {
+        {"seul sur sa ligne", "patron\n", "patron", "\n"},
+        {"suivi du choix suivant", "  patron 4\n12\n", "patron", " 4\n12\n"},
+        {"à cheval sur deux blocs", blancs + "patron\n12\n", "patron", "\n12\n"},
+        {"plus long que le tampon du mot", std::string(40, 'x') + "\n", std::string(21, 'x'), "\n"},
+        {"fin de la saisie au milieu de blancs", "  \n ", "", ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        char mot[MDP_TAMPON] = {};
+        std::size_t longueur = 0;
+        const auto ecran = surConsole(c.entree, [&] { lireMotCache(mot, sizeof mot, longueur); });
+        EXPECT_EQ(mot, c.mot);
+        EXPECT_EQ(ecran.resteEntree, c.reste);
+        EXPECT_EQ(tracesDejaLues(), "");
+    }
+}
+
+struct Connexion : ::testing::Test {
+    essai::DossierDeTravail dossier;
+    void SetUp() override {
+        ::mkdir("donnee", 0755);
+        essai::ecrireFichier(FICHIER_MDP, "sdwurq 3");
+    }
+};
+
+TEST_F(Connexion, LeMotTapeNeResteDansLeTamponDeLaConsole) {
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        int attendu;
+    };
+    const Cas cas[] = {
+        {"mot juste", "patron\n12\n", 0},
+        {"mot faux", "patrom\n12\n", -2},
+        {"le mot juste puis un octet nul", "patron\0suite\n12\n"s, -2},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        int resultat = 99;
+        const auto ecran = surConsole(c.entree, [&] { resultat = affichageConnexion(); });
+        EXPECT_EQ(resultat, c.attendu);
+        EXPECT_EQ(ecran.resteEntree, "\n12\n");
+        EXPECT_EQ(tracesDejaLues(), "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a terminal: a child process reads a hidden word from the slave side of a pseudo-terminal,
+// with a signal made ignored or given a handler beforehand, as a launcher or a library would.
 
 int tuyauGestionnaire = -1;  // the child's handler writes one byte here each time it runs
 

@@ -100,8 +100,10 @@ std::size_t lireTypage(const char* invite, char (&mdp)[MDP_TAMPON]) {
         std::size_t longueur = 0;
         lireMotCache(mdp, sizeof mdp, longueur);
         char reste[TAILLE_BLOC];
+        const Effaceur effaceReste(reste);
         std::size_t longueurReste = 0;
         lireLigne(reste, sizeof reste, longueurReste);
+        effacerSaisieLue();
         if (longueurReste >= sizeof reste || !estBlanche(reste)) {
             ecrireErreur("Le mot de passe doit être un seul mot, sans espace. Recommencez.\n");
         } else if (longueur > MDP_LONGUEUR_MAX) {
@@ -113,18 +115,22 @@ std::size_t lireTypage(const char* invite, char (&mdp)[MDP_TAMPON]) {
         } else {
             return longueur;
         }
+        explicit_bzero(mdp, sizeof mdp);
     }
 }
 
-// The new password, typed twice until both typings agree.
+// The new password, typed twice until both typings agree; only the first is kept.
 void lireMotDePasse(char (&premier)[MDP_TAMPON], char (&second)[MDP_TAMPON]) {
     for (;;) {
         const std::size_t longueur = lireTypage(
             "Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : ", premier);
-        if (lireTypage("Retapez-le : ", second) == longueur &&
-            std::memcmp(premier, second, longueur) == 0) {
+        const bool identiques = lireTypage("Retapez-le : ", second) == longueur &&
+                                std::memcmp(premier, second, longueur) == 0;
+        explicit_bzero(second, sizeof second);
+        if (identiques) {
             return;
         }
+        explicit_bzero(premier, sizeof premier);
         ecrireErreur("Les deux saisies ne sont pas identiques. Recommencez.\n");
     }
 }
@@ -235,6 +241,8 @@ int preparer() {
     ecrire("Préparation de la boutique dans ce dossier.\n");
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];
+    const Effaceur effacePremier(premier);
+    const Effaceur effaceSecond(second);
     lireMotDePasse(premier, second);
     const int decalage = lireDecalage();
     // Only now, with every answer in hand, is anything written: an input that ends early

@@ -137,6 +137,26 @@ TEST(TerminalInit, MotAvecOctetNulRefuse) {
     jouer(t, pas, 0, {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", "Vhvdph42 3"}});
 }
 
+// Until the shift is known the tool must keep the first typing; that one copy is all the
+// memory holds of it: not the second typing, not the console's buffer.
+TEST(TerminalInit, UneSeuleCopieDuMotDePasseEnAttendantLeDecalage) {
+    const std::string secret = "Sesame42";
+    e2e::Terminal t;
+    e2e::demarrer(t, init::programme(), {}, true);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(init::DEBUT + init::INVITE_MDP)));
+    e2e::taper(t, secret + "\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::INVITE_RETAPER)));
+    e2e::taper(t, secret + "\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::INVITE_DECALAGE)));
+    const auto copies = e2e::trouverEnMemoire(t, secret);
+    EXPECT_EQ(copies.size(), 1u) << testing::PrintToString(copies);
+    e2e::taper(t, "3\r");
+    const e2e::FinTerminal fin = e2e::terminer(t);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.fichiers.at("mdp.txt"), "Vhvdph42 3");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A manager run
 
@@ -320,6 +340,41 @@ TEST(TerminalResp, ToucheIgnoreeParLeLanceurSansEffetAuMotDePasse) {
         pas.push_back({resp::ADIEU, ""});
         jouer(t, pas, 0, DONNEES_RESP);
     }
+}
+
+// What a core file would hold once a password has been used: neither the typed words nor
+// their enciphered texts, after the login as after a change.
+TEST(TerminalResp, AucunMotDePasseNeResteEnMemoire) {
+    e2e::Terminal t;
+    e2e::demarrer(t, e2e::programmeBoutique(), DONNEES_RESP);
+    ASSERT_GT(t.pid, 0);
+    const auto rienDe = [&](const std::vector<std::string>& mots) {
+        for (const auto& mot : mots) {
+            const auto ou = e2e::trouverEnMemoire(t, mot);
+            EXPECT_TRUE(ou.empty()) << mot << " en mémoire : " << testing::PrintToString(ou);
+        }
+    };
+    const auto repondre = [&](const std::string& ecran, const std::string& touches) {
+        ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(ecran)));
+        e2e::taper(t, touches);
+    };
+    repondre(e2e::CHOIX_INTERFACE, "1\r");
+    repondre(INVITE_CONNEXION, MDP + "\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(APRES_CONNEXION)));
+    rienDe({MDP, FICHIER_MDP.substr(0, MDP.size())});
+
+    e2e::taper(t, "11\r");
+    repondre(OUVERTURE_MODIF, "0\r");
+    repondre(INVITE_NOUVEAU, "Zorglub7\r");
+    repondre("\n" + INVITE_ENCORE, "Zorglub7\r");
+    repondre("\n" + INVITE_DECALAGE, "1\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\t Mot de passe modifié !\n" + resp::menu())));
+    rienDe({MDP, FICHIER_MDP.substr(0, MDP.size()), "Zorglub7", "Apshmvc7"});
+
+    e2e::taper(t, "12\r");
+    const e2e::FinTerminal fin = e2e::terminer(t);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.fichiers.at("mdp.txt"), "Apshmvc7 1");
 }
 
 // ---------------------------------------------------------------------------------------------

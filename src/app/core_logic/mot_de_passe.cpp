@@ -52,6 +52,7 @@ int decodageMDP(char* saisi, std::size_t longueur) {
         longueurStockee <= MDP_LONGUEUR_MAX &&
         convertirEntier(flux, decalage) == Conversion::Reussie;
     fermerDonnee(fd);
+    explicit_bzero(flux.tampon.data(), flux.tampon.size());
     // Only a word without a zero byte can match: the Caesar shift and the file see texts.
     bool egal = lisible && longueur == longueurStockee &&
                 std::memchr(stocke, '\0', longueurStockee) == nullptr &&
@@ -65,7 +66,9 @@ int decodageMDP(char* saisi, std::size_t longueur) {
         if (egal) {
             std::memcpy(saisi, chiffre, longueur);
         }
+        explicit_bzero(chiffre, sizeof chiffre);
     }
+    explicit_bzero(stocke, sizeof stocke);
     return egal ? 0 : -2;
 }
 
@@ -97,11 +100,15 @@ int enregistrerMotDePasse(char* mdp, int decalage) {
     chiffrementCesar(chiffre, decalage);
     Contenu contenu;
     ajouterTexte(contenu, "%s %d", chiffre, decalage);
-    if (remplacerFichier(FICHIER_MDP, contenu) != 0) {
+    const int ecrit = remplacerFichier(FICHIER_MDP, contenu);
+    explicit_bzero(contenu.octets, sizeof contenu.octets);
+    if (ecrit != 0) {
+        explicit_bzero(chiffre, sizeof chiffre);
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;
     }
     std::memcpy(mdp, chiffre, std::strlen(chiffre) + 1);
+    explicit_bzero(chiffre, sizeof chiffre);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 /// Path of the password file, relative to the working directory.
 inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
@@ -11,6 +12,21 @@ inline constexpr std::size_t MDP_LONGUEUR_MAX = 20;
 /// Size of a buffer that receives a typed password: one byte more than a stored password can
 /// use, so that a word too long to be a password is kept long enough never to match one.
 inline constexpr std::size_t MDP_TAMPON = MDP_LONGUEUR_MAX + 2;
+
+/// Wipes a buffer that holds a password, typed or enciphered, when it goes out of scope,
+/// however the scope ends (a return, FinDeSaisie): nothing of it is left on the stack.
+class Effaceur {
+  public:
+    template <std::size_t N>
+    explicit Effaceur(char (&octets)[N]) : octets_(octets), taille_(N) {}
+    ~Effaceur() { explicit_bzero(octets_, taille_); }
+    Effaceur(const Effaceur&) = delete;
+    Effaceur& operator=(const Effaceur&) = delete;
+
+  private:
+    char* octets_;
+    std::size_t taille_;
+};
 
 /// Moves every ASCII letter of `texte` forward by `decalage` places within its own case, in
 /// place; other bytes stay. Right for every shift; a negative one moves letters back.
@@ -25,7 +41,8 @@ void dechiffrerCesar(char* texte, int decalage);
 /// shift after it), -1 when the file cannot be opened.
 /// On 0, those bytes of `saisi` hold its enciphered text, which is the word of the file; on -1
 /// and on -2 (whether the file is malformed or the word is not the right one) they are left as
-/// they were given.
+/// they were given. The caller wipes `saisi` once done with it; nothing read from the file is
+/// left anywhere else.
 int decodageMDP(char* saisi, std::size_t longueur);
 /// The same for a typed password given as a text: its bytes up to the first zero byte.
 int decodageMDP(char* saisi);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -222,11 +223,23 @@ void lireMot(char* tampon, std::size_t taille, std::size_t& longueur) {
     }
 }
 
+void effacerSaisieLue() {
+    Flux& entree = entreeConsole();
+    explicit_bzero(entree.tampon.data(), entree.debut);
+    explicit_bzero(entree.tampon.data() + entree.fin, entree.tampon.size() - entree.fin);
+}
+
 void lireMotCache(char* tampon, std::size_t taille, std::size_t& longueur) {
     Flux& entree = entreeConsole();
     if (entree.fd != STDIN_FILENO || !isatty(STDIN_FILENO) ||
         tcgetattr(STDIN_FILENO, &reglagesAvant) != 0) {
-        lireMot(tampon, taille, longueur);
+        try {
+            lireMot(tampon, taille, longueur);
+        } catch (const FinDeSaisie&) {
+            effacerSaisieLue();
+            throw;
+        }
+        effacerSaisieLue();
         return;
     }
     // Where the prompt goes decides when it goes out. To a pipe or a file, before echo goes
@@ -255,6 +268,7 @@ void lireMotCache(char* tampon, std::size_t taille, std::size_t& longueur) {
     retablirEcho();
     rendreSignaux();
     sigprocmask(SIG_SETMASK, &masqueAvant, nullptr);
+    effacerSaisieLue();
     ecrire("\n");  // the newline that Enter did not show
     if (fin) {
         throw FinDeSaisie{};

@@ -87,8 +87,12 @@ void lireMot(char* tampon, std::size_t taille, std::size_t& longueur);
 /// terminal's settings are put back on every path: a return, the end of input, and every signal
 /// that ends the process or stops it (Ctrl-Z; echo goes off again once it is brought back),
 /// which then takes the action it had before the read; a signal ignored then stays ignored. The
-/// newline that Enter would have shown is printed.
+/// newline that Enter would have shown is printed. The word's bytes are wiped from the console's
+/// buffer (see effacerSaisieLue): only `tampon` holds it then.
 void lireMotCache(char* tampon, std::size_t taille, std::size_t& longueur);
+/// Wipes the bytes of the console's buffer that hold nothing left to read (all but the unread
+/// part), so that a password read from it stays nowhere in memory.
+void effacerSaisieLue();
 
 template <typename Trouve>
 int lireRecherche(const char* invite, const char* erreur, Trouve&& trouve) {

@@ -32,6 +32,8 @@ void affichModifMDP() {
     // typing can never equal an accepted first one).
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];
+    const Effaceur effacePremier(premier);
+    const Effaceur effaceSecond(second);
     std::size_t longueur = 0;
     lireMotCache(premier, sizeof premier, longueur);
     if (longueur > MDP_LONGUEUR_MAX) {

@@ -29,6 +29,7 @@ int affichageConnexion() {
     // One byte more than a stored password can use: a longer word is kept cut to 21
     // characters, so it can never match, and the read never writes past the buffer.
     char saisi[MDP_TAMPON];
+    const Effaceur effaceur(saisi);
     std::size_t longueur = 0;
     lireMotCache(saisi, sizeof saisi, longueur);
     // Compared whole, zero bytes included; the 21 bytes kept of a longer word never match.
