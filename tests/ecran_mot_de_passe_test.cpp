@@ -11,6 +11,7 @@
 #include "support/console.hpp"
 
 using essai::surConsole;
+using namespace std::string_literals;
 
 namespace {
 
@@ -67,6 +68,40 @@ TEST_F(Changement, FichierImpossibleAEcrireEntierGardeLAncien) {
         ++fichiers;
     }
     EXPECT_EQ(fichiers, 1);
+}
+
+// A typing is compared and stored whole: a zero byte in it cuts nothing short.
+TEST_F(Changement, UnOctetNulDansUneSaisieGardeLAncien) {
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        std::string erreur;
+    };
+    const Cas cas[] = {
+        {"saisies différentes après l'octet nul", "0\nneuf\0ab\nneuf\0cd\n3\n"s,
+         "\tLes mot de passe ne sont pas identiques !\n"},
+        {"saisies identiques avec un octet nul", "0\nneuf\0ab\nneuf\0ab\n3\n"s,
+         "Erreur lors de l'ouverture du fichier.\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto ecran = surConsole(c.entree, [] { affichModifMDP(); });
+        EXPECT_EQ(ecran.sortie, JUSQU_AU_DECALAGE + ECHEC);
+        EXPECT_EQ(ecran.erreur, c.erreur);
+        EXPECT_EQ(essai::lireFichier("donnee/mdp.txt"), ANCIEN);
+    }
+}
+
+// Once the screen is done, the console's buffer holds nothing of the typed words.
+TEST_F(Changement, LesSaisiesNeRestentDansLeTamponDeLaConsole) {
+    const char* entrees[] = {"0\nneuf\nneuf\n3\n", "0\nneuf\nneuve\n3\n", "0\nneuf neuf 3 suite\n"};
+    for (const char* entree : entrees) {
+        SCOPED_TRACE(entree);
+        surConsole(entree, [] { affichModifMDP(); });
+        const Flux& console = entreeConsole();
+        const std::string tampon(console.tampon.data(), console.tampon.size());
+        EXPECT_EQ(tampon.find("neu"), std::string::npos);
+    }
 }
 
 TEST(ChangementSansDossier, DossierDonneeAbsent) {

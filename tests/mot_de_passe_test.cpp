@@ -11,6 +11,7 @@
 #include "support/console.hpp"
 
 using essai::surConsole;
+using namespace std::string_literals;
 
 namespace {
 
@@ -107,6 +108,96 @@ TEST_F(MotDePasseTest, LeTamponDeLAppelantGardeLeTexteChiffre) {
     char saisi[MDP_TAMPON] = "abc";
     EXPECT_EQ(decodageMDP(saisi), 0);
     EXPECT_STREQ(saisi, "def");
+}
+
+// A zero byte is a byte like another: it never ends a comparison early, and a password that
+// holds one, typed or stored, never matches.
+TEST_F(MotDePasseTest, UnOctetNulNeCoupeJamaisLaComparaison) {
+    struct Cas {
+        const char* nom;
+        std::string fichier;
+        std::string saisi;  // the typed word, zero bytes included
+        int attendu;
+        int sansLongueur;  // given as a text, the typing ends at its first zero byte
+    };
+    const Cas cas[] = {
+        {"le mot juste", "sdwurq 3", "patron", 0, 0},
+        {"le mot juste puis un octet nul et une suite", "sdwurq 3", "patron\0suite"s, -2, 0},
+        {"le mot juste puis un octet nul", "sdwurq 3", "patron\0"s, -2, 0},
+        {"fichier abîmé: un octet nul seul", "\0 3"s, "\0abc"s, -2, -2},
+        {"fichier abîmé: un octet nul seul, tapé tel quel", "\0 3"s, "\0"s, -2, -2},
+        {"mot stocké suivi d'un octet nul", "sdwurq\0 3"s, "patron", -2, -2},
+        {"un octet nul au milieu des deux", "ab\0cd 0"s, "ab\0cd"s, -2, -2},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::ecrireFichier(FICHIER_MDP, c.fichier);
+        char saisi[MDP_TAMPON] = {};
+        c.saisi.copy(saisi, sizeof saisi - 1);
+        EXPECT_EQ(decodageMDP(saisi, c.saisi.size()), c.attendu);
+        char texte[MDP_TAMPON] = {};
+        c.saisi.copy(texte, sizeof texte - 1);
+        EXPECT_EQ(decodageMDP(texte), c.sansLongueur);
+    }
+}
+
+TEST_F(MotDePasseTest, CeQueGardeLeMotSaisiSelonLeResultat) {
+    struct Cas {
+        const char* nom;
+        const char* fichier;  // nullptr: no file
+        int attendu;
+        const char* apres;
+    };
+    const Cas cas[] = {
+        {"juste: le texte chiffré, celui du fichier", "sdwurq 3", 0, "sdwurq"},
+        {"faux: tel que tapé", "sdwurr 3", -2, "patron"},
+        {"fichier abîmé: tel que tapé", "sdwurq", -2, "patron"},
+        {"fichier absent: tel que tapé", nullptr, -1, "patron"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ::unlink(FICHIER_MDP);
+        if (c.fichier != nullptr) {
+            essai::ecrireFichier(FICHIER_MDP, c.fichier);
+        }
+        char saisi[MDP_TAMPON] = "patron";
+        EXPECT_EQ(decodageMDP(saisi, 6), c.attendu);
+        EXPECT_STREQ(saisi, c.apres);
+    }
+}
+
+TEST_F(MotDePasseTest, ModificationCompareLesSaisiesEntieres) {
+    struct Cas {
+        const char* nom;
+        std::string premier;
+        std::string second;
+        int attendu;
+        const char* erreur;
+        const char* fichier;
+    };
+    const Cas cas[] = {
+        {"identiques", "nouveau", "nouveau", 0, "", "qrxyhdx 3"},
+        {"mêmes octets jusqu'à un octet nul", "neuf\0ab"s, "neuf\0cd"s, -1, ERREUR_DIFFERENTS,
+         "def 3"},
+        {"l'un finit par un octet nul", "neuf\0"s, "neuf", -1, ERREUR_DIFFERENTS, "def 3"},
+        // Identical, but the login could never match a word holding a zero byte.
+        {"identiques avec un octet nul", "neuf\0ab"s, "neuf\0ab"s, -1, ERREUR_OUVERTURE, "def 3"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::ecrireFichier(FICHIER_MDP, "def 3");
+        char premier[MDP_TAMPON] = {};
+        char second[MDP_TAMPON] = {};
+        c.premier.copy(premier, sizeof premier - 1);
+        c.second.copy(second, sizeof second - 1);
+        int resultat = 99;
+        const auto ecran = surConsole("", [&] {
+            resultat = verifModifMDP(premier, c.premier.size(), second, c.second.size(), 3);
+        });
+        EXPECT_EQ(resultat, c.attendu);
+        EXPECT_EQ(ecran.erreur, c.erreur);
+        EXPECT_EQ(essai::lireFichier(FICHIER_MDP), c.fichier);
+    }
 }
 
 TEST_F(MotDePasseTest, EnregistrementAuFormatExact) {

@@ -95,36 +95,47 @@ bool estBlanche(const char* texte) {
     return resteBlanc(flux);
 }
 
-// One typing of the new password, asked until it is a single word of 1 to 20 characters.
-// A second word on the line is refused rather than dropped: the manager would believe the
-// password holds it.
-void lireTypage(const char* invite, char (&mdp)[MDP_TAMPON]) {
+// One typing of the new password, asked until it is a single word of 1 to 20 characters;
+// returns its length. A second word on the line is refused rather than dropped: the manager
+// would believe the password holds it. A zero byte (Ctrl-@) is refused too: the login compares
+// whole words and could never match one that holds it.
+std::size_t lireTypage(const char* invite, char (&mdp)[MDP_TAMPON]) {
     for (;;) {
         ecrire("%s", invite);
         std::size_t longueur = 0;
         lireMotCache(mdp, sizeof mdp, longueur);
         char reste[TAILLE_BLOC];
+        const Effaceur effaceReste(reste);
         std::size_t longueurReste = 0;
         lireLigne(reste, sizeof reste, longueurReste);
+        effacerSaisieLue();
         if (longueurReste >= sizeof reste || !estBlanche(reste)) {
             ecrireErreur("Le mot de passe doit être un seul mot, sans espace. Recommencez.\n");
         } else if (longueur > MDP_LONGUEUR_MAX) {
             ecrireErreur("Le mot de passe a plus de %zu caractères. Recommencez.\n",
                          MDP_LONGUEUR_MAX);
+        } else if (std::memchr(mdp, '\0', longueur) != nullptr) {
+            ecrireErreur(
+                "Le mot de passe ne peut pas contenir de caractère nul (Ctrl-@). Recommencez.\n");
         } else {
-            return;
+            return longueur;
         }
+        explicit_bzero(mdp, sizeof mdp);
     }
 }
 
-// The new password, typed twice until both typings agree.
+// The new password, typed twice until both typings agree; only the first is kept.
 void lireMotDePasse(char (&premier)[MDP_TAMPON], char (&second)[MDP_TAMPON]) {
     for (;;) {
-        lireTypage("Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : ", premier);
-        lireTypage("Retapez-le : ", second);
-        if (std::strcmp(premier, second) == 0) {
+        const std::size_t longueur = lireTypage(
+            "Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : ", premier);
+        const bool identiques = lireTypage("Retapez-le : ", second) == longueur &&
+                                std::memcmp(premier, second, longueur) == 0;
+        explicit_bzero(second, sizeof second);
+        if (identiques) {
             return;
         }
+        explicit_bzero(premier, sizeof premier);
         ecrireErreur("Les deux saisies ne sont pas identiques. Recommencez.\n");
     }
 }
@@ -237,6 +248,8 @@ int preparer() {
     ecrire("Préparation de la boutique dans ce dossier.\n");
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];
+    const Effaceur effacePremier(premier);
+    const Effaceur effaceSecond(second);
     lireMotDePasse(premier, second);
     const int decalage = lireDecalage();
     // Only now, with every answer in hand, is anything written: an input that ends early

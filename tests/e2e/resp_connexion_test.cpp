@@ -133,6 +133,25 @@ TEST(RespConnexion, UnEchecTermineLaSessionSansRienChargerNiEcrire) {
     }
 }
 
+// A zero byte, typed or in the file, never ends the comparison early.
+TEST(RespConnexion, UnOctetNulNeCoupeJamaisLaComparaison) {
+    const e2e::Donnees mdp = {{"mdp.txt", resp::FICHIER_MDP}};
+    const e2e::Donnees nulSeul = {{"mdp.txt", std::string("\0 3", 3)}};
+    const e2e::Donnees nulApres = {{"mdp.txt", std::string("sdwurq\0 3", 9)}};
+    const CasConnexion cas[] = {
+        {"le mot de passe puis un octet nul et une suite", mdp,
+         std::string("1\npatron\0suite\n12\n", 18), resp::REFUS_MDP},
+        {"fichier abîmé: un octet nul seul", nulSeul, std::string("1\n\0abc\n12\n", 10),
+         resp::REFUS_MDP},
+        {"mot stocké suivi d'un octet nul", nulApres, "1\npatron\n12\n", resp::REFUS_MDP},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto r = e2e::lancer(c.entree, c.avant);
+        e2e::verifier(r, Ecran().out(resp::CHOIX_RESPONSABLE + c.reponse), c.avant);
+    }
+}
+
 TEST(RespConnexion, FichierDuMotDePasseAbsentNeTouchePasAuxTables) {
     const e2e::Donnees avant = {{"articles.txt", "12 1.5 2 3.99\n"}, {"client.txt", "7 1 0"}};
     const auto r = e2e::lancer(resp::session("12\n"), avant);

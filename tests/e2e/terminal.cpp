@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -55,10 +57,12 @@ milliseconds resteAvant(steady_clock::time_point limite) {
 }
 
 // The environment of the program: a French UTF-8 locale, which must change nothing it reads
-// or prints, and the sanitizers' settings of the test run.
+// or prints, and the sanitizers' settings of the test run. Every symbol is bound at the start:
+// the dynamic linker's first call through a symbol saves the vector registers on the stack,
+// which would leave there whatever bytes they held for trouverEnMemoire to find.
 std::vector<std::string> environnement() {
     std::vector<std::string> env = {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "PATH=/usr/bin:/bin",
-                                    "TERM=xterm"};
+                                    "TERM=xterm", "LD_BIND_NOW=1"};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string v = *e;
         if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 ||
@@ -259,6 +263,48 @@ std::string decrire(const termios& r) {
         texte << static_cast<int>(c) << ',';
     }
     return texte.str();
+}
+
+std::vector<std::string> trouverEnMemoire(const Terminal& terminal, const std::string& octets) {
+    // Far more than the program's own stack, data and heap; a sanitizer's shadow is larger.
+    constexpr unsigned long REGION_MAX = 256ul << 20;
+    std::vector<std::string> trouve;
+    const std::string proc = "/proc/" + std::to_string(terminal.pid);
+    std::ifstream carte(proc + "/maps");
+    const int memoire = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (!carte || memoire < 0 || octets.empty()) {
+        ADD_FAILURE() << "mémoire du programme illisible : " << std::strerror(errno);
+        if (memoire >= 0) {
+            ::close(memoire);
+        }
+        return trouve;
+    }
+    std::string ligne;
+    std::string contenu;
+    while (std::getline(carte, ligne)) {
+        unsigned long debut = 0;
+        unsigned long fin = 0;
+        char droits[5] = {};
+        if (std::sscanf(ligne.c_str(), "%lx-%lx %4s", &debut, &fin, droits) != 3 ||
+            droits[1] != 'w' || fin - debut > REGION_MAX) {
+            continue;
+        }
+        contenu.resize(fin - debut);
+        const ssize_t lu =
+            ::pread(memoire, contenu.data(), contenu.size(), static_cast<off_t>(debut));
+        if (lu <= 0) {
+            continue;  // a region the kernel does not let anyone read ([vvar])
+        }
+        contenu.resize(static_cast<std::size_t>(lu));
+        for (std::size_t i = contenu.find(octets); i != std::string::npos;
+             i = contenu.find(octets, i + 1)) {
+            std::ostringstream ou;
+            ou << std::hex << debut + i << ' ' << ligne;
+            trouve.push_back(ou.str());
+        }
+    }
+    ::close(memoire);
+    return trouve;
 }
 
 std::string commeAffiche(const std::string& texte) {

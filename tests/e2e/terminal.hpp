@@ -76,4 +76,9 @@ std::string decrire(const termios& reglages);
 /// Text written by a program as the terminal shows it: every "\n" becomes "\r\n".
 std::string commeAffiche(const std::string& texte);
 
+/// Where `octets` shows in the writable memory of the running program (its stack, its data,
+/// its heap: what a core file would hold), one "address region" line per place; empty when
+/// nowhere. Mappings too large to be anything but a sanitizer's reserve are not read.
+std::vector<std::string> trouverEnMemoire(const Terminal& terminal, const std::string& octets);
+
 }  // namespace e2e

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ void jouer(e2e::Terminal& t, const std::vector<Pas>& pas, int statut,
 // ---------------------------------------------------------------------------------------------
 // boutique-init
 
+const std::string OCTET_NUL =
+    "Le mot de passe ne peut pas contenir de caractère nul (Ctrl-@). Recommencez.\n";
+
 TEST(TerminalInit, MotDePasseJamaisAfficheEtEchoRetabli) {
     const std::string secret = "Sesame42";
     e2e::Terminal t;
@@ -115,6 +119,42 @@ TEST(TerminalInit, FinDeSaisieEtCtrlCAuMotDePasse) {
         jouer(t, {touche(init::DEBUT + init::INVITE_MDP, t, c.touche, true), {c.fin, ""}}, c.statut,
               {});
     }
+}
+
+// A word holding a zero byte (Ctrl-@) could not be compared whole at the login: it is refused.
+TEST(TerminalInit, MotAvecOctetNulRefuse) {
+    const std::string secret = "Sesame42";
+    e2e::Terminal t;
+    e2e::demarrer(t, init::programme(), {}, true);
+    ASSERT_GT(t.pid, 0);
+    const std::vector<Pas> pas = {
+        {init::DEBUT + init::INVITE_MDP, std::string("Ses\0ame42\r", 10), true},
+        {"\n" + OCTET_NUL + init::INVITE_MDP, secret + "\r", true},
+        {"\n" + init::INVITE_RETAPER, secret + "\r", true},
+        {"\n" + init::INVITE_DECALAGE, "3\r"},
+        {init::DOSSIER_CREE + init::ARTICLES_CREE + init::CLIENTS_CREE + init::ENREGISTRE, ""},
+    };
+    jouer(t, pas, 0, {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", "Vhvdph42 3"}});
+}
+
+// Until the shift is known the tool must keep the first typing; that one copy is all the
+// memory holds of it: not the second typing, not the console's buffer.
+TEST(TerminalInit, UneSeuleCopieDuMotDePasseEnAttendantLeDecalage) {
+    const std::string secret = "Sesame42";
+    e2e::Terminal t;
+    e2e::demarrer(t, init::programme(), {}, true);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(init::DEBUT + init::INVITE_MDP)));
+    e2e::taper(t, secret + "\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::INVITE_RETAPER)));
+    e2e::taper(t, secret + "\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::INVITE_DECALAGE)));
+    const auto copies = e2e::trouverEnMemoire(t, secret);
+    EXPECT_EQ(copies.size(), 1u) << testing::PrintToString(copies);
+    e2e::taper(t, "3\r");
+    const e2e::FinTerminal fin = e2e::terminer(t);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.fichiers.at("mdp.txt"), "Vhvdph42 3");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,6 +262,119 @@ TEST(TerminalResp, FinDeSaisieEtCtrlCLaissentLeTerminalCommeAvant) {
         pas.push_back({c.fin, ""});
         jouer(t, pas, c.statut, DONNEES_RESP);
     }
+}
+
+// Every signal whose default action ends the process, sent at the hidden prompt: the program
+// ends as that signal ends it, and the terminal echoes again.
+TEST(TerminalResp, SignalMortelAuMotDePasseRendLEcho) {
+    const int signaux[] = {SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,      SIGXFSZ, SIGVTALRM,
+                           SIGPROF, SIGIO,   SIGPWR,   SIGSTKFLT,    SIGPIPE, SIGABRT,
+                           SIGTRAP, SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (const int s : signaux) {
+        SCOPED_TRACE(std::string("signal ") + std::to_string(s) + " " + ::strsignal(s));
+        e2e::Terminal t;
+        e2e::demarrer(t, e2e::programmeBoutique(), DONNEES_RESP);
+        ASSERT_GT(t.pid, 0);
+        std::vector<Pas> pas = connexion();
+        pas.push_back({INVITE_CONNEXION, "", true, s});
+        pas.push_back({"", ""});
+        jouer(t, pas, 128 + s, DONNEES_RESP);
+    }
+}
+
+// A fault at the hidden prompt (sent here by kill): a sanitizer may report it and end the run
+// its own way, but only once the terminal has been given back.
+TEST(TerminalResp, FauteAuMotDePasseRendLEcho) {
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        SCOPED_TRACE(::strsignal(s));
+        e2e::Terminal t;
+        e2e::demarrer(t, e2e::programmeBoutique(), DONNEES_RESP);
+        ASSERT_GT(t.pid, 0);
+        ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(e2e::CHOIX_INTERFACE)));
+        e2e::taper(t, "1\r");
+        ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(INVITE_CONNEXION)));
+        EXPECT_EQ(e2e::reglages(t).c_lflag & ECHO, 0u);
+        ::kill(t.pid, s);
+        const e2e::FinTerminal fin = e2e::terminer(t);
+        EXPECT_NE(fin.statut, 0);
+        EXPECT_TRUE(e2e::memesReglages(fin.avant, fin.apres)) << e2e::decrire(fin.apres);
+    }
+}
+
+// `boutique | head -n 3`: the reader of standard output is gone by the time the login prompt
+// is written, and SIGPIPE ends the run there. The prompt goes out before echo goes off, so
+// the terminal is left as it was.
+TEST(TerminalResp, SortieFermeeAvantLInviteDuMotDePasse) {
+    e2e::Terminal t;
+    e2e::demarrerAvec(t,
+                      {"/bin/sh", "-c",
+                       "{ \"$0\"; echo \"statut $?\" >&2; } |"
+                       " { head -n 3; exec <&-; echo lecteur parti; }",
+                       e2e::programmeBoutique()},
+                      DONNEES_RESP);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(e2e::attendre(t, "lecteur parti\r\n"));
+    e2e::taper(t, "1\r");
+    EXPECT_TRUE(e2e::attendre(t, "statut " + std::to_string(128 + SIGPIPE) + "\r\n"));
+    const e2e::FinTerminal fin = e2e::terminer(t);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_TRUE(e2e::memesReglages(fin.avant, fin.apres))
+        << "avant : " << e2e::decrire(fin.avant) << "\naprès : " << e2e::decrire(fin.apres);
+}
+
+// A kiosk's launcher ignores Ctrl-C, Ctrl-\ and Ctrl-Z: the keys do nothing at the hidden
+// prompt either, and the login goes on. (The shell has job control, so that a Ctrl-Z which
+// was not ignored would really stop the program.)
+TEST(TerminalResp, ToucheIgnoreeParLeLanceurSansEffetAuMotDePasse) {
+    const std::string script = e2e::dossierTemporaire() + "/kiosque.sh";
+    e2e::ecrireFichier(script, "set -m\ntrap '' INT QUIT TSTP\n" + e2e::programmeBoutique() + "\n");
+    for (const int indice : {VINTR, VQUIT, VSUSP}) {
+        SCOPED_TRACE("touche c_cc[" + std::to_string(indice) + "]");
+        e2e::Terminal t;
+        e2e::demarrerAvec(t, {"/bin/sh", script}, DONNEES_RESP);
+        ASSERT_GT(t.pid, 0);
+        std::vector<Pas> pas = connexion();
+        pas.push_back(touche(INVITE_CONNEXION, t, indice, true));
+        pas.push_back({"", MDP + "\r", true});
+        pas.push_back({APRES_CONNEXION, "12\r"});
+        pas.push_back({resp::ADIEU, ""});
+        jouer(t, pas, 0, DONNEES_RESP);
+    }
+}
+
+// What a core file would hold once a password has been used: neither the typed words nor
+// their enciphered texts, after the login as after a change.
+TEST(TerminalResp, AucunMotDePasseNeResteEnMemoire) {
+    e2e::Terminal t;
+    e2e::demarrer(t, e2e::programmeBoutique(), DONNEES_RESP);
+    ASSERT_GT(t.pid, 0);
+    const auto rienDe = [&](const std::vector<std::string>& mots) {
+        for (const auto& mot : mots) {
+            const auto ou = e2e::trouverEnMemoire(t, mot);
+            EXPECT_TRUE(ou.empty()) << mot << " en mémoire : " << testing::PrintToString(ou);
+        }
+    };
+    const auto repondre = [&](const std::string& ecran, const std::string& touches) {
+        ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(ecran)));
+        e2e::taper(t, touches);
+    };
+    repondre(e2e::CHOIX_INTERFACE, "1\r");
+    repondre(INVITE_CONNEXION, MDP + "\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche(APRES_CONNEXION)));
+    rienDe({MDP, FICHIER_MDP.substr(0, MDP.size())});
+
+    e2e::taper(t, "11\r");
+    repondre(OUVERTURE_MODIF, "0\r");
+    repondre(INVITE_NOUVEAU, "Zorglub7\r");
+    repondre("\n" + INVITE_ENCORE, "Zorglub7\r");
+    repondre("\n" + INVITE_DECALAGE, "1\r");
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\t Mot de passe modifié !\n" + resp::menu())));
+    rienDe({MDP, FICHIER_MDP.substr(0, MDP.size()), "Zorglub7", "Apshmvc7"});
+
+    e2e::taper(t, "12\r");
+    const e2e::FinTerminal fin = e2e::terminer(t);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.fichiers.at("mdp.txt"), "Apshmvc7 1");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ void dechiffrerCesar(char* texte, int decalage) {
     chiffrementCesar(texte, decalage);
 }
 
-int decodageMDP(char* saisi) {
+int decodageMDP(char* saisi, std::size_t longueur) {
     const int fd = ouvrirDonnee(FICHIER_MDP);
     if (fd < 0) {
         return -1;
@@ -47,17 +47,35 @@ int decodageMDP(char* saisi) {
     Flux flux;
     ouvrirFlux(flux, fd);
     char stocke[MDP_TAMPON];
-    std::size_t longueur = 0;
+    std::size_t longueurStockee = 0;
     int decalage = 0;
     const bool lisible =
-        convertirMot(flux, stocke, sizeof stocke, longueur) == Conversion::Reussie &&
-        longueur <= MDP_LONGUEUR_MAX && convertirEntier(flux, decalage) == Conversion::Reussie;
+        convertirMot(flux, stocke, sizeof stocke, longueurStockee) == Conversion::Reussie &&
+        longueurStockee <= MDP_LONGUEUR_MAX &&
+        convertirEntier(flux, decalage) == Conversion::Reussie;
     fermerDonnee(fd);
-    if (!lisible) {
-        return -2;
+    explicit_bzero(flux.tampon.data(), flux.tampon.size());
+    // Only a word without a zero byte can match: the Caesar shift and the file see texts.
+    bool egal = lisible && longueur == longueurStockee &&
+                std::memchr(stocke, '\0', longueurStockee) == nullptr &&
+                std::memchr(saisi, '\0', longueur) == nullptr;
+    if (egal) {
+        char chiffre[MDP_TAMPON];
+        std::memcpy(chiffre, saisi, longueur);
+        chiffre[longueur] = '\0';
+        dechiffrerCesar(chiffre, decalage);
+        egal = std::memcmp(chiffre, stocke, longueur) == 0;
+        if (egal) {
+            std::memcpy(saisi, chiffre, longueur);
+        }
+        explicit_bzero(chiffre, sizeof chiffre);
     }
-    dechiffrerCesar(saisi, decalage);
-    return std::strcmp(saisi, stocke) == 0 ? 0 : -2;
+    explicit_bzero(stocke, sizeof stocke);
+    return egal ? 0 : -2;
+}
+
+int decodageMDP(char* saisi) {
+    return decodageMDP(saisi, std::strlen(saisi));
 }
 
 namespace {
@@ -71,10 +89,6 @@ bool motStockable(const char* mdp) {
     }
     return std::none_of(mdp, mdp + longueur, estBlanc);
 }
-
-}  // namespace
-
-namespace {
 
 // Enciphers `mdp` and writes it with its shift: over the file (`neuf` false) or as a new file
 // that must not exist yet (`neuf` true). Returns 0, -1 when nothing was stored, -3 when the
@@ -91,16 +105,22 @@ int stocker(char* mdp, int decalage, bool neuf) {
     ajouterTexte(contenu, "%s %d", chiffre, decalage);
     const int resultat = neuf ? creerFichier(FICHIER_MDP, contenu, DROITS_MDP_NEUF)
                               : remplacerSousVerrou(FICHIER_MDP, contenu);
-    if (neuf && resultat == REMPLACEMENT_ECHOUE && errno == EEXIST) {
+    const int erreur = errno;
+    explicit_bzero(contenu.octets, sizeof contenu.octets);
+    if (neuf && resultat == REMPLACEMENT_ECHOUE && erreur == EEXIST) {
+        explicit_bzero(chiffre, sizeof chiffre);
         return -3;
     }
     // A directory that could not be synced leaves the new password in place: it is stored,
     // and said to be possibly not lasting.
+    errno = erreur;
     if (signalerRemplacement(FICHIER_MDP, resultat)) {
+        explicit_bzero(chiffre, sizeof chiffre);
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;
     }
     std::memcpy(mdp, chiffre, std::strlen(chiffre) + 1);
+    explicit_bzero(chiffre, sizeof chiffre);
     return 0;
 }
 
@@ -114,10 +134,19 @@ int creerMotDePasse(char* mdp, int decalage) {
     return stocker(mdp, decalage, true);
 }
 
-int verifModifMDP(char* premier, char* second, int decalage) {
-    if (std::strcmp(premier, second) != 0) {
+int verifModifMDP(char* premier, std::size_t longueurPremier, char* second,
+                  std::size_t longueurSecond, int decalage) {
+    if (longueurPremier != longueurSecond || std::memcmp(premier, second, longueurPremier) != 0) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
         return -1;
     }
+    if (std::memchr(premier, '\0', longueurPremier) != nullptr) {
+        ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+        return -1;
+    }
     return enregistrerMotDePasse(premier, decalage);
+}
+
+int verifModifMDP(char* premier, char* second, int decalage) {
+    return verifModifMDP(premier, std::strlen(premier), second, std::strlen(second), decalage);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "app/core_logic/fichier.hpp"
 
@@ -11,15 +12,38 @@ inline constexpr std::size_t MDP_LONGUEUR_MAX = 20;
 /// use, so that a word too long to be a password is kept long enough never to match one.
 inline constexpr std::size_t MDP_TAMPON = MDP_LONGUEUR_MAX + 2;
 
+/// Wipes a buffer that holds a password, typed or enciphered, when it goes out of scope,
+/// however the scope ends (a return, FinDeSaisie): nothing of it is left on the stack.
+class Effaceur {
+  public:
+    template <std::size_t N>
+    explicit Effaceur(char (&octets)[N]) : octets_(octets), taille_(N) {}
+    ~Effaceur() { explicit_bzero(octets_, taille_); }
+    Effaceur(const Effaceur&) = delete;
+    Effaceur& operator=(const Effaceur&) = delete;
+
+  private:
+    char* octets_;
+    std::size_t taille_;
+};
+
 /// Moves every ASCII letter of `texte` forward by `decalage` places within its own case, in
 /// place; other bytes stay. Right for every shift; a negative one moves letters back.
 void chiffrementCesar(char* texte, int decalage);
 /// The same rule as chiffrementCesar (it does not undo it): the login compares enciphered texts.
 void dechiffrerCesar(char* texte, int decalage);
 
-/// Checks a typed password against the file. Returns 0 when it matches, -2 when it does not or
-/// when the file is malformed (no word, a word over 20 characters, no shift after it), -1 when
-/// the file cannot be opened. `saisi` is left holding its enciphered text.
+/// Checks a typed password of `longueur` bytes, `saisi[0]` to `saisi[longueur - 1]`, against the
+/// file. Both are compared whole, length and bytes: a password that holds a zero byte, typed or
+/// stored, never matches, and neither does one over 20 characters. Returns 0 when it matches,
+/// -2 when it does not or when the file is malformed (no word, a word over 20 characters, no
+/// shift after it), -1 when the file cannot be opened.
+/// On 0, those bytes of `saisi` hold its enciphered text, which is the word of the file; on -1
+/// and on -2 (whether the file is malformed or the word is not the right one) they are left as
+/// they were given. The caller wipes `saisi` once done with it; nothing read from the file is
+/// left anywhere else.
+int decodageMDP(char* saisi, std::size_t longueur);
+/// The same for a typed password given as a text: its bytes up to the first zero byte.
 int decodageMDP(char* saisi);
 
 /// Enciphers `mdp` in place and writes it with its shift, replacing the file whole. Returns 0,
@@ -41,3 +65,8 @@ int creerMotDePasse(char* mdp, int decalage);
 /// when they differ ("\tLes mot de passe ne sont pas identiques !\n" on standard error) or when
 /// the file could not be written.
 int verifModifMDP(char* premier, char* second, int decalage);
+/// The same for typings of known lengths, which may hold zero bytes: they are equal when their
+/// lengths and all their bytes are. Equal typings that hold a zero byte are refused as a word
+/// the login could not read back (enregistrerMotDePasse's error), and nothing is written.
+int verifModifMDP(char* premier, std::size_t longueurPremier, char* second,
+                  std::size_t longueurSecond, int decalage);

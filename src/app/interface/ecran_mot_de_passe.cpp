@@ -1,6 +1,7 @@
 // The manager's password change screen.
 #include "app/interface/ecran_mot_de_passe.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/core_logic/mot_de_passe.hpp"
@@ -25,18 +26,23 @@ void affichModifMDP() {
     // typing can never equal an accepted first one).
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];
+    const Effaceur effacePremier(premier);
+    const Effaceur effaceSecond(second);
     std::size_t longueur = 0;
     lireMotCache(premier, sizeof premier, longueur);
     if (longueur > MDP_LONGUEUR_MAX) {
         ecrire("\t /!/ Mot de passe trop long /!/ \n");
         return;
     }
+    const std::size_t longueurPremier = longueur;
     ecrire("Veuillez entrer à nouveau le mot de passe.\n\t");
     lireMotCache(second, sizeof second, longueur);
+    // Compared whole, zero bytes included; the 21 bytes kept of a longer word never match.
+    const std::size_t longueurSecond = std::min(longueur, sizeof second - 1);
     ecrire("\t Veuillez entrer le nouveau décalage\n");
     static constexpr Lecture lectureDecalage{.erreur = "\t Veuillez entrer un nombre valide : "};
     const int decalage = lireValide<int>(lectureDecalage, [](int v) { return v >= 0; });
-    if (verifModifMDP(premier, second, decalage) == 0) {
+    if (verifModifMDP(premier, longueurPremier, second, longueurSecond, decalage) == 0) {
         ecrire("\t Mot de passe modifié !\n");
     } else {
         ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");

@@ -1,6 +1,7 @@
 // The manager run: login, menu box, menu read, the menu loop and the quit.
 #include "app/interface/interface_resp.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/core_logic/articles.hpp"
@@ -40,9 +41,11 @@ int affichageConnexion() {
     // One byte more than a stored password can use: a longer word is kept cut to 21
     // characters, so it can never match, and the read never writes past the buffer.
     char saisi[MDP_TAMPON];
+    const Effaceur effaceur(saisi);
     std::size_t longueur = 0;
     lireMotCache(saisi, sizeof saisi, longueur);
-    const int resultat = decodageMDP(saisi);
+    // Compared whole, zero bytes included; the 21 bytes kept of a longer word never match.
+    const int resultat = decodageMDP(saisi, std::min(longueur, sizeof saisi - 1));
     if (resultat == 0) {
         ecrire("+--------------------------------------------+\n");
         ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
