@@ -11,6 +11,12 @@ if(NOT BOUTIQUE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endforeach()
 endif()
 
+# Every symbol bound at start: the loader's lazy binding saves the CPU registers on the stack at
+# a library call's first use, and those may still hold bytes of a typed password.
+foreach(programme boutique boutique-init)
+  target_link_options(${programme} PRIVATE -Wl,-z,now)
+endforeach()
+
 install(TARGETS boutique boutique-init RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian wants them. The French page goes under man/fr/man1, and the
