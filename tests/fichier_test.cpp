@@ -301,17 +301,17 @@ TEST_F(FichierTest, TemporaireAbandonneSansEffet) {
     EXPECT_EQ(contenuDonnees(), attendu);
 }
 
-// Each session lock belongs to the run that took it: another run is refused that lock, and only
-// that one, until the holder ends however it ends; the data lock is only ever held briefly.
-TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
+// Another session, in a child process: `prendre` takes its locks (true when all were taken);
+// the child then holds them until it is killed. Returns its pid once they are held, or -1.
+pid_t autreSession(bool (*prendre)()) {
     int tube[2];
-    ASSERT_EQ(::pipe(tube), 0);
+    if (::pipe(tube) != 0) {
+        return -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(tube[0]);
-        const bool pris =
-            preparerVerrous() == 0 && verrouillerResponsable() == 0 && verrouillerClient(7) == 0;
-        if (::write(tube[1], pris ? "v" : "x", 1) != 1) {
+        if (::write(tube[1], prendre() ? "v" : "x", 1) != 1) {
             ::_exit(1);
         }
         ::pause();
@@ -319,8 +319,27 @@ TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
     }
     ::close(tube[1]);
     char c = 0;
-    ASSERT_EQ(::read(tube[0], &c, 1), 1);
-    ASSERT_EQ(c, 'v');
+    const bool tenus = ::read(tube[0], &c, 1) == 1 && c == 'v';
+    ::close(tube[0]);
+    if (!tenus && pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return tenus ? pid : -1;
+}
+
+void tuer(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Each session lock belongs to the run that took it: another run is refused that lock, and only
+// that one, until the holder ends however it ends; the data lock is only ever held briefly.
+TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
+    const pid_t pid = autreSession([] {
+        return preparerVerrous() == 0 && verrouillerResponsable() == 0 && verrouillerClient(7) == 0;
+    });
+    ASSERT_GT(pid, 0);
     ASSERT_EQ(preparerVerrous(), 0);
     EXPECT_EQ(verrouillerResponsable(), -1);
     EXPECT_EQ(verrouillerClient(7), -1);
@@ -329,9 +348,7 @@ TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
     EXPECT_EQ(prendreVerrouDonnees(), 0);  // holds nest within one run
     rendreVerrouDonnees();
     rendreVerrouDonnees();
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(tube[0]);
+    tuer(pid);
     // The holder is gone, killed: its locks went with it.
     EXPECT_EQ(verrouillerResponsable(), 0);
     EXPECT_EQ(verrouillerClient(7), 0);
@@ -342,31 +359,15 @@ TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
 // and keeps the old file.
 TEST_F(FichierTest, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
     essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
-    int tube[2];
-    ASSERT_EQ(::pipe(tube), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(tube[0]);
-        const bool pris = preparerVerrous() == 0 && prendreVerrouDonnees() == 0;
-        if (::write(tube[1], pris ? "v" : "x", 1) != 1) {
-            ::_exit(1);
-        }
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(tube[1]);
-    char c = 0;
-    ASSERT_EQ(::read(tube[0], &c, 1), 1);
-    ASSERT_EQ(c, 'v');
+    const pid_t pid = autreSession([] { return preparerVerrous() == 0 && prendreVerrouDonnees() == 0; });
+    ASSERT_GT(pid, 0);
     ASSERT_EQ(preparerVerrous(), 0);
     ColonneInt num{7}, etat{0};
     ColonneFloat cagnotte{2.0f};
     int resultat = 0;
     const auto ecran =
         surConsole("", [&] { resultat = sauvegarde_clients(num, cagnotte, etat, 1); });
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(tube[0]);
+    tuer(pid);
     EXPECT_EQ(resultat, -1);
     EXPECT_EQ(ecran.erreur,
               "Une autre session garde donnee/ trop longtemps : donnee/client.txt n'est pas "

@@ -174,6 +174,13 @@ Resultat executer(const std::string& base, const std::string& dossier, const std
     return r;
 }
 
+// A fresh shop: `dossier`/donnee holding BOUTIQUE, inside `base`, where the runs' streams go.
+struct Boutique {
+    std::string base = e2e::dossierTemporaire();
+    std::string dossier = base + "/travail";
+    Boutique() { e2e::preparerDonnees(dossier, BOUTIQUE); }
+};
+
 // One session of the shared scenario: how it gets to its menu and how it ends.
 struct Session {
     const char* nom;
@@ -203,9 +210,9 @@ const e2e::Donnees APRES = {
 class Ordres : public testing::TestWithParam<std::array<int, 3>> {};
 
 TEST_P(Ordres, DeuxClientsEtLeResponsableOuvertsEnsembleRienNEstPerdu) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const Boutique boutique;
+    const std::string& base = boutique.base;
+    const std::string& dossier = boutique.dossier;
     std::vector<std::unique_ptr<RunEnAttente>> runs;
     for (const Session& s : SESSIONS) {
         runs.push_back(
@@ -237,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Ordres,
 // A second till that types the number of a client being served is told so and asked again,
 // and may serve another client; the first session is not disturbed.
 TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const Boutique boutique;
+    const std::string& base = boutique.base;
+    const std::string& dossier = boutique.dossier;
     RunEnAttente premier(dossier, base + "/erreur-premier");
     premier.taper(SESSIONS[0].jusquAuMenu);
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
@@ -260,9 +267,9 @@ TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
 // A second manager is refused after the password, with nothing loaded or written; once the
 // first has quit, the next one gets in and finds its changes.
 TEST(Sessions, UnSeulResponsableALaFois) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const Boutique boutique;
+    const std::string& base = boutique.base;
+    const std::string& dossier = boutique.dossier;
     RunEnAttente premier(dossier, base + "/erreur-premier");
     premier.taper(resp::session(""));
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
@@ -290,38 +297,41 @@ TEST(Sessions, UnSeulResponsableALaFois) {
     EXPECT_NE(ensuite.sortie.find("\t 11\t\t 0.00\t\t 0\n\n"), std::string::npos);
 }
 
-// The manager removes a client who is shopping: the client's quit writes nothing for it, and
-// says so; the checkout goes by the card as the file has it.
-TEST(Sessions, ClientRetireParLeResponsablePendantSesAchats) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
-    RunEnAttente client(dossier, base + "/erreur-client");
-    client.taper("2\n7\n0\n10\n10\n3\n1\n1\n");
-    ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
-
-    const Resultat responsable = executer(base, dossier, resp::session("10\n7\n0\n12\n"));
-    EXPECT_EQ(responsable.statut, 0);
-
-    EXPECT_EQ(client.finir("9\n0\n"), 0);
-    EXPECT_EQ(e2e::lireFichier(base + "/erreur-client").value_or("?"),
-              "Le client 7 n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n");
-    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "8 3.20 1\n9 1.00 0\n");
-}
-
-// The card suspended by the manager while the client shops: the kitty can no longer pay.
-TEST(Sessions, LaCarteSuspendueEntreTempsEstRefuseeALaCaisse) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
-    RunEnAttente client(dossier, base + "/erreur-client");
-    client.taper("2\n7\n0\n10\n10\n");
-    ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
-    const Resultat responsable = executer(base, dossier, resp::session("9\n7\n0\n12\n"));
-    EXPECT_EQ(responsable.statut, 0);
-    // Had the card still been active, "1" and "5" would pay 5.00 from the kitty.
-    EXPECT_EQ(client.finir("9\n1\n5\n"), 0);
-    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "7 12.50 1\n8 3.20 1\n9 1.00 0\n");
+// The manager changes the register while a client shops, and quits first: the client's quit
+// goes by the file as it is then.
+TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
+    struct Cas {
+        const char* nom;
+        std::string debutClient;
+        std::string responsable;
+        std::string finClient;
+        std::string erreurClient;
+        std::string clients;
+    };
+    const Cas cas[] = {
+        // Removed meanwhile: nothing is written for the client, and it is said.
+        {"client retiré", "2\n7\n0\n10\n10\n3\n1\n1\n", "10\n7\n0\n12\n", "9\n0\n",
+         "Le client 7 n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",
+         "8 3.20 1\n9 1.00 0\n"},
+        // Suspended meanwhile: the kitty can no longer pay ("1" and "5" would have paid 5.00
+        // from an active card).
+        {"carte suspendue", "2\n7\n0\n10\n10\n", "9\n7\n0\n12\n", "9\n1\n5\n", "",
+         "7 12.50 1\n8 3.20 1\n9 1.00 0\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const Boutique boutique;
+        RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+        client.taper(c.debutClient);
+        ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
+        const Resultat responsable =
+            executer(boutique.base, boutique.dossier, resp::session(c.responsable));
+        EXPECT_EQ(responsable.statut, 0);
+        EXPECT_EQ(client.finir(c.finClient), 0);
+        EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"),
+                  c.erreurClient);
+        EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"), c.clients);
+    }
 }
 
 // A session killed while it holds the data lock (in the middle of its save) leaves it free: the
@@ -330,9 +340,9 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
     if (::access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace absent";
     }
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const Boutique boutique;
+    const std::string& base = boutique.base;
+    const std::string& dossier = boutique.dossier;
     e2e::ecrireFichier(base + "/entree", "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
     const int tue = e2e::executer(
         dossier, "/usr/bin/strace",
@@ -356,9 +366,9 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
 // The data lock held by another session for longer than a run waits: the run loads and writes
 // nothing and says to try again.
 TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const Boutique boutique;
+    const std::string& base = boutique.base;
+    const std::string& dossier = boutique.dossier;
     const int verrou = e2e::tenirVerrou(dossier, 0);
     ASSERT_GE(verrou, 0);
     const Resultat r = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
@@ -372,9 +382,9 @@ TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
 // The lock is taken only after a correct password: a manager run still at its login prompt
 // blocks no one.
 TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string dossier = base + "/travail";
-    e2e::preparerDonnees(dossier, BOUTIQUE);
+    const Boutique boutique;
+    const std::string& base = boutique.base;
+    const std::string& dossier = boutique.dossier;
 
     RunEnAttente premier(dossier, base + "/erreur-premier");
     premier.taper("1\n");

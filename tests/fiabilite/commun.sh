@@ -10,6 +10,18 @@ echec() {
     exit 1
 }
 
+# exiger_strace: skips the script (status SAUTE) where strace is missing or cannot trace.
+exiger_strace() {
+    if ! command -v strace >/dev/null; then
+        echo "SAUTÉ : strace est absent (scripts/dependances.sh l'installe)."
+        exit "$SAUTE"
+    fi
+    if ! strace -f -o /dev/null true 2>/dev/null; then
+        echo "SAUTÉ : strace ne peut pas suivre de processus ici (ptrace refusé)."
+        exit "$SAUTE"
+    fi
+}
+
 # The shop before the run, the one the fuzz target also starts from: three articles, three
 # clients (8 suspended), the password "patron" with shift 3.
 GRAINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../donnees/boutique" && pwd)

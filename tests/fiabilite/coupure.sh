@@ -12,14 +12,7 @@ set -euo pipefail
 source "$(dirname "$0")/commun.sh"
 
 programme=$(realpath "${1:?usage: coupure.sh BOUTIQUE}")
-if ! command -v strace >/dev/null; then
-    echo "SAUTÉ : strace est absent (scripts/dependances.sh l'installe)."
-    exit "$SAUTE"
-fi
-if ! strace -f -o /dev/null true 2>/dev/null; then
-    echo "SAUTÉ : strace ne peut pas suivre de processus ici (ptrace refusé)."
-    exit "$SAUTE"
-fi
+exiger_strace
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/boutique-coupure-XXXXXX")
 trap 'rm -rf "$travail"' EXIT

@@ -12,14 +12,7 @@ source "$(dirname "$0")/commun.sh"
 
 init=$(realpath "${1:?usage: coupure_init.sh BOUTIQUE-INIT BOUTIQUE}")
 programme=$(realpath "${2:?usage: coupure_init.sh BOUTIQUE-INIT BOUTIQUE}")
-if ! command -v strace >/dev/null; then
-    echo "SAUTÉ : strace est absent (scripts/dependances.sh l'installe)."
-    exit "$SAUTE"
-fi
-if ! strace -f -o /dev/null true 2>/dev/null; then
-    echo "SAUTÉ : strace ne peut pas suivre de processus ici (ptrace refusé)."
-    exit "$SAUTE"
-fi
+exiger_strace
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/boutique-coupure-init-XXXXXX")
 trap 'rm -rf "$travail"' EXIT

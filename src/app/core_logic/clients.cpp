@@ -81,6 +81,30 @@ int ligneDuNumero(int numero, int rangNumero, const ColonneInt& numClient, int n
     return -1;
 }
 
+// A save of the client file that takes what other sessions saved: under the data lock, reads
+// the file again and lets `fusion` make the rows to write from it (it returns an outcome of
+// remplacerFichier, REMPLACEMENT_FAIT when there is nothing to write). When the file cannot be
+// opened, the session's own table is written, as a run alone writes it; a file that cannot be
+// read whole is not replaced.
+template <typename Fusion>
+int enregistrerSurLeFichier(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                            const ColonneInt& etat, int nbClients, Fusion&& fusion) {
+    const GardeDonnees garde;
+    if (garde.resultat != 0) {
+        return signalerClients(echecDuVerrou(garde.resultat));
+    }
+    RegistreLu lu;
+    relireClients(lu);
+    if (lu.chargement.erreurOuverture != 0) {
+        return signalerClients(ecrireClients(numClient, cagnotte, etat, nbClients));
+    }
+    if (lu.chargement.erreurLecture != 0) {
+        errno = lu.chargement.erreurLecture;
+        return signalerClients(REMPLACEMENT_LECTURE_INCOMPLETE);
+    }
+    return signalerClients(fusion(lu));
+}
+
 }  // namespace
 
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite) {
@@ -108,65 +132,46 @@ int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte
 int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
                                const ColonneFloat& cagnotte, const ColonneInt& etat,
                                int nbClients) {
-    const GardeDonnees garde;
-    if (garde.resultat != 0) {
-        return signalerClients(echecDuVerrou(garde.resultat));
-    }
-    RegistreLu lu;
-    relireClients(lu);
-    if (lu.chargement.erreurOuverture != 0) {
-        // Nothing to take from: the session's own table, as a run alone writes it.
-        return signalerClients(ecrireClients(numClient, cagnotte, etat, nbClients));
-    }
-    if (lu.chargement.erreurLecture != 0) {
-        errno = lu.chargement.erreurLecture;
-        return signalerClients(REMPLACEMENT_LECTURE_INCOMPLETE);
-    }
-    const int session = trouver_index_client(numero_client, numClient, nbClients);
-    const int fichier = trouver_index_client(numero_client, lu.numClient, lu.chargement.lignes);
-    if (session < 0) {
-        return 0;  // this session has no kitty of its own to write
-    }
-    if (fichier < 0) {
-        ecrireErreur(
-            "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",
-            numero_client);
-        return 0;
-    }
-    lu.cagnotte[rang(fichier)] = cagnotte[rang(session)];
-    return signalerClients(ecrireClients(lu.numClient, lu.cagnotte, lu.etat, lu.chargement.lignes));
+    return enregistrerSurLeFichier(numClient, cagnotte, etat, nbClients, [&](RegistreLu& lu) {
+        const int session = trouver_index_client(numero_client, numClient, nbClients);
+        const int fichier =
+            trouver_index_client(numero_client, lu.numClient, lu.chargement.lignes);
+        if (session < 0) {
+            return REMPLACEMENT_FAIT;  // this session has no kitty of its own to write
+        }
+        if (fichier < 0) {
+            ecrireErreur(
+                "Le client %d n'est plus dans le registre : sa cagnotte n'est pas "
+                "enregistrée.\n",
+                numero_client);
+            return REMPLACEMENT_FAIT;
+        }
+        lu.cagnotte[rang(fichier)] = cagnotte[rang(session)];
+        return ecrireClients(lu.numClient, lu.cagnotte, lu.etat, lu.chargement.lignes);
+    });
 }
 
 int sauvegardeRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                        const ColonneInt& etat, int nbClients, const ColonneInt& numCharge,
                        const ColonneFloat& cagnotteChargee, int nbCharges) {
-    const GardeDonnees garde;
-    if (garde.resultat != 0) {
-        return signalerClients(echecDuVerrou(garde.resultat));
-    }
-    RegistreLu lu;
-    relireClients(lu);
-    if (lu.chargement.erreurOuverture != 0) {
-        return signalerClients(ecrireClients(numClient, cagnotte, etat, nbClients));
-    }
-    if (lu.chargement.erreurLecture != 0) {
-        errno = lu.chargement.erreurLecture;
-        return signalerClients(REMPLACEMENT_LECTURE_INCOMPLETE);
-    }
-    // The manager's rows, in the manager's order and states; a row that the manager loaded and
-    // never changed the kitty of takes the kitty that the file holds now for that same row (the
-    // k-th of its number), which a client session may have saved meanwhile.
-    ColonneFloat cagnottes = cagnotte;
-    for (int i = 0; i < nbClients && i < TAILLE_MAX; ++i) {
-        const int numero = numClient[rang(i)];
-        const int rangNumero = rangDuNumero(i, numClient);
-        const int charge = ligneDuNumero(numero, rangNumero, numCharge, nbCharges);
-        const int present = ligneDuNumero(numero, rangNumero, lu.numClient, lu.chargement.lignes);
-        if (charge >= 0 && present >= 0 && cagnotteChargee[rang(charge)] == cagnotte[rang(i)]) {
-            cagnottes[rang(i)] = lu.cagnotte[rang(present)];
+    return enregistrerSurLeFichier(numClient, cagnotte, etat, nbClients, [&](RegistreLu& lu) {
+        // The manager's rows, in the manager's order and states; a row that the manager
+        // loaded and never changed the kitty of takes the kitty that the file holds now for
+        // that same row (the k-th of its number), which a client session may have saved.
+        ColonneFloat cagnottes = cagnotte;
+        for (int i = 0; i < nbClients && i < TAILLE_MAX; ++i) {
+            const int numero = numClient[rang(i)];
+            const int rangNumero = rangDuNumero(i, numClient);
+            const int charge = ligneDuNumero(numero, rangNumero, numCharge, nbCharges);
+            const int present =
+                ligneDuNumero(numero, rangNumero, lu.numClient, lu.chargement.lignes);
+            if (charge >= 0 && present >= 0 &&
+                cagnotteChargee[rang(charge)] == cagnotte[rang(i)]) {
+                cagnottes[rang(i)] = lu.cagnotte[rang(present)];
+            }
         }
-    }
-    return signalerClients(ecrireClients(numClient, cagnottes, etat, nbClients));
+        return ecrireClients(numClient, cagnottes, etat, nbClients);
+    });
 }
 
 void rafraichir_etat_client(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
