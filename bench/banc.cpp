@@ -4,17 +4,20 @@
 // program and of the floor (a program that only reads the same answers and writes the same bytes,
 // one write per prompt), their ratio, the system calls per prompt (under strace), and the peak
 // memory of a long run and of a short one. Standard input comes from a file and standard output
-// goes to a file, as in a scripted use of the program.
+// goes to a file, as in a scripted use of the program. Then the CPU time of the program on long
+// words that a pipe brings one byte per write (--sans-mots-longs skips it).
 //
 // Each part in its own file: options (the command line), donnees (the demo data), lancement
 // (running a child), programme (a checked run of the program), comparaison (the floor's
 // reference output), temps, memoire and appels (the measurements), mesure (all of them for one
-// session), rapport (the table and the objectives); sessions writes what the runs type.
+// session), mots_longs (the long words in small pieces), rapport (the table and the
+// objectives); sessions writes what the runs type.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "commun.hpp"
 #include "donnees.hpp"
 #include "mesure.hpp"
+#include "mots_longs.hpp"
 #include "options.hpp"
 #include "rapport.hpp"
 #include "sessions.hpp"
@@ -74,7 +78,13 @@ int main(int argc, char** argv) {
     resultats.push_back(banc::mesurer(o, dossier, "responsable",
                                       banc::sessionResponsable(o.operations, donnees),
                                       banc::sessionResponsable(o.courtes, donnees), strace));
-    banc::rapporter(o, resultats, strace.has_value());
+    std::optional<banc::MotsLongs> motsLongs;
+    if (o.motsLongs) {
+        std::printf("Mots longs en petits morceaux...\n");
+        std::fflush(stdout);
+        motsLongs = banc::mesurerMotsLongs(o, dossier);
+    }
+    banc::rapporter(o, resultats, strace.has_value(), motsLongs);
 
     if (o.garder || !temporaire) {
         std::printf("\nFichiers gardés dans %s\n", dossier.c_str());

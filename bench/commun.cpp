@@ -2,6 +2,7 @@
 // written.
 #include "commun.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,12 @@ void ecrireTout(const std::filesystem::path& chemin, const std::string& contenu)
     if (!f) {
         echouer("écriture impossible : " + chemin.string());
     }
+}
+
+double mediane(std::vector<double> valeurs) {
+    std::sort(valeurs.begin(), valeurs.end());
+    const std::size_t n = valeurs.size();
+    return n % 2 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
 }
 
 }  // namespace banc

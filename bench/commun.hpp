@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace banc {
 
@@ -15,5 +16,8 @@ std::string lireTout(const std::filesystem::path& chemin);
 
 /// Replaces the file with `contenu`; gives up when it cannot be written.
 void ecrireTout(const std::filesystem::path& chemin, const std::string& contenu);
+
+/// The median of the values of the repetitions (at least one).
+double mediane(std::vector<double> valeurs);
 
 }  // namespace banc

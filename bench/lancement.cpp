@@ -36,8 +36,13 @@ double secondesCpu(const struct rusage& usage) {
 
 Lancement preparerLancement(const std::vector<std::string>& arguments, const fs::path& entree,
                             const fs::path& sortie, const fs::path& erreur) {
+    return preparerLancement(arguments, ouvrir(entree, O_RDONLY), sortie, erreur);
+}
+
+Lancement preparerLancement(const std::vector<std::string>& arguments, int fdEntree,
+                            const fs::path& sortie, const fs::path& erreur) {
     Lancement l;
-    l.fdEntree = ouvrir(entree, O_RDONLY);
+    l.fdEntree = fdEntree;
     l.fdSortie = ouvrir(sortie, O_WRONLY | O_CREAT | O_TRUNC);
     l.fdErreur = ouvrir(erreur, O_WRONLY | O_CREAT | O_TRUNC);
     for (const auto& a : arguments) {

@@ -28,6 +28,12 @@ Lancement preparerLancement(const std::vector<std::string>& arguments,
                             const std::filesystem::path& sortie,
                             const std::filesystem::path& erreur);
 
+/// The same with standard input from the descriptor `fdEntree` (a pipe's end), which the
+/// Lancement then owns and fermerLancement closes.
+Lancement preparerLancement(const std::vector<std::string>& arguments, int fdEntree,
+                            const std::filesystem::path& sortie,
+                            const std::filesystem::path& erreur);
+
 /// In the child, before exec: the working directory and the three streams.
 bool redirigerEnfant(const Lancement& l, const std::filesystem::path& dossier);
 

@@ -15,7 +15,7 @@ void usage() {
     std::printf(
         "usage : boutique-banc [--operations N] [--courtes N] [--repetitions N]\n"
         "                      [--programme CHEMIN] [--plancher CHEMIN] [--exemple DOSSIER]\n"
-        "                      [--dossier DOSSIER] [--garder]\n");
+        "                      [--dossier DOSSIER] [--garder] [--sans-mots-longs]\n");
 }
 
 }  // namespace
@@ -49,6 +49,8 @@ Options lireOptions(int argc, char** argv) {
             o.dossier = valeur();
         } else if (nom == "--garder") {
             o.garder = true;
+        } else if (nom == "--sans-mots-longs") {
+            o.motsLongs = false;
         } else if (nom == "--aide" || nom == "--help" || nom == "-h") {
             usage();
             std::exit(0);

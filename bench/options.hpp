@@ -13,7 +13,8 @@ struct Options {
     long operations = 100000;
     long courtes = 1000;  // menu operations of the short run
     int repetitions = 5;
-    bool garder = false;  // keep the working directory and its files
+    bool garder = false;    // keep the working directory and its files
+    bool motsLongs = true;  // measure the long words fed one byte per write (mots_longs.hpp)
 };
 
 /// The options of the command line over their defaults. Prints the usage and exits on

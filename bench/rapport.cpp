@@ -16,6 +16,10 @@ constexpr long MEMOIRE_MAX_KIO = 4096;
 // "The same" peak for a long and a short run: within four pages, the odd page that the kernel
 // maps ahead of a read or not.
 constexpr long ECART_MEMOIRE_KIO = 16;
+// The program's user time on the long words in small pieces: the reader's own work, 0.3 s here,
+// and 2.7 s for a reader that searched each word's end from its start again after every read.
+// Its system time is the kernel's, a read and a wake-up per byte, whatever the reader does.
+constexpr double MOTS_LONGS_UTILISATEUR_MAX = 1.0;
 
 std::string nombre(double x, int decimales) {
     char t[64];
@@ -116,16 +120,30 @@ void rapporterMemoire(const Options& o, const std::vector<Resultat>& resultats) 
         resultats, [](const Resultat& r) { return plage(r.memoire.longueMin, r.memoire.longue); });
 }
 
+void rapporterMotsLongs(const MotsLongs& m) {
+    std::printf(
+        "\nMots longs en petits morceaux : %ld mots de %ld octets, un octet par write (%ld "
+        "octets)\n",
+        m.mots, m.octetsMot, m.octetsEntree);
+    std::printf(
+        "  CPU du programme : %s s (utilisateur %s s + système %s s) ; temps écoulé : %s s\n",
+        nombre(m.utilisateur + m.systeme, 2).c_str(), nombre(m.utilisateur, 2).c_str(),
+        nombre(m.systeme, 2).c_str(), nombre(m.secondes, 2).c_str());
+}
+
 struct Objectifs {
     bool rapport = true;
     bool uneEcriture = true;
     bool memoire = true;
     bool memeMemoire = true;
+    bool motsLongs = true;
 };
 
 // Every session must meet each objective.
-Objectifs evaluer(const std::vector<Resultat>& resultats, bool avecStrace) {
+Objectifs evaluer(const std::vector<Resultat>& resultats, bool avecStrace,
+                  const std::optional<MotsLongs>& motsLongs) {
     Objectifs a;
+    a.motsLongs = motsLongs && motsLongs->utilisateur < MOTS_LONGS_UTILISATEUR_MAX;
     a.uneEcriture = avecStrace;
     for (const auto& r : resultats) {
         a.rapport = a.rapport && r.temps.rapport() <= RAPPORT_MAX;
@@ -143,7 +161,7 @@ const char* verdict(bool atteint) {
     return atteint ? "atteint" : "MANQUÉ";
 }
 
-void rapporterObjectifs(const Objectifs& a, bool avecStrace) {
+void rapporterObjectifs(const Objectifs& a, bool avecStrace, bool avecMotsLongs) {
     std::printf("\nObjectifs :\n");
     std::printf("  rapport au plancher au plus %.1f : %s\n", RAPPORT_MAX, verdict(a.rapport));
     if (avecStrace) {
@@ -156,11 +174,19 @@ void rapporterObjectifs(const Objectifs& a, bool avecStrace) {
     std::printf(
         "  la même mémoire pour une session longue que pour une courte (à %ld Kio près) : %s\n",
         ECART_MEMOIRE_KIO, verdict(a.memeMemoire));
+    if (avecMotsLongs) {
+        std::printf(
+            "  mots longs en petits morceaux, temps utilisateur du programme sous %.1f s : %s\n",
+            MOTS_LONGS_UTILISATEUR_MAX, verdict(a.motsLongs));
+    } else {
+        std::printf("  mots longs en petits morceaux : non mesuré (--sans-mots-longs)\n");
+    }
 }
 
 }  // namespace
 
-void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool avecStrace) {
+void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool avecStrace,
+               const std::optional<MotsLongs>& motsLongs) {
     rapporterEntete(o);
     rapporterSessions(resultats);
     rapporterTemps(resultats);
@@ -168,7 +194,11 @@ void rapporter(const Options& o, const std::vector<Resultat>& resultats, bool av
         rapporterAppels(resultats);
     }
     rapporterMemoire(o, resultats);
-    rapporterObjectifs(evaluer(resultats, avecStrace), avecStrace);
+    if (motsLongs) {
+        rapporterMotsLongs(*motsLongs);
+    }
+    rapporterObjectifs(evaluer(resultats, avecStrace, motsLongs), avecStrace,
+                       motsLongs.has_value());
 }
 
 }  // namespace banc

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/core_logic/saisie.hpp"  // OUI_CLIENT and OUI_RESPONSABLE, the program's yes answers
+
 namespace banc {
 
 namespace {
@@ -17,7 +19,8 @@ constexpr int RESP_ARTICLES = 1, RESP_UN_ARTICLE = 2, RESP_UN_CLIENT = 3, RESP_C
               RESP_AJOUT_ARTICLE = 5, RESP_SUPPR_ARTICLE = 6, RESP_MODIF_ARTICLE = 7,
               RESP_AJOUT_CLIENT = 8, RESP_CARTE = 9, RESP_SUPPR_CLIENT = 10, RESP_RIEN = 0,
               RESP_QUITTER = 12;
-constexpr int OUI_CLIENT = 1, NON_CLIENT = 0, OUI_RESP = 0;
+// The client's no: the answer other than OUI_CLIENT.
+constexpr int NON_CLIENT = 0;
 
 // A small deterministic generator, so that two runs of the benchmark type the same answers.
 struct Hasard {
@@ -135,13 +138,13 @@ Session sessionResponsable(long operations, const Donnees& donnees) {
         e.ligne(nouveauClient);
         e.choix(RESP_CARTE);  // active: suspend it
         e.ligne(nouveauClient);
-        e.ligne(OUI_RESP);
+        e.ligne(OUI_RESPONSABLE);
         e.choix(RESP_CARTE);  // suspended: reactivate it
         e.ligne(nouveauClient);
-        e.ligne(OUI_RESP);
+        e.ligne(OUI_RESPONSABLE);
         e.choix(RESP_SUPPR_CLIENT);
         e.ligne(nouveauClient);
-        e.ligne(OUI_RESP);
+        e.ligne(OUI_RESPONSABLE);
         e.choix(RESP_RIEN);
     }
     while (session.operations + 1 < operations) {

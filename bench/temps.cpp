@@ -1,24 +1,14 @@
 // Time per menu operation: the program's and the floor's, run in turn over the same session.
 #include "temps.hpp"
 
-#include <algorithm>
 #include <vector>
 
+#include "commun.hpp"
 #include "programme.hpp"
 
 namespace fs = std::filesystem;
 
 namespace banc {
-
-namespace {
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-}  // namespace
 
 Temps mesurerTemps(const Options& o, const fs::path& dossier, const std::string& nom,
                    const fs::path& entree, const Reference& reference) {

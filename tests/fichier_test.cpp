@@ -202,24 +202,25 @@ TEST_F(FichierTest, EchecDeSauvegardeGardeLAncienFichier) {
         std::function<void(const std::string& chemin)> preparer;  // in the test program
         std::function<void()> dansLeFils;                         // before the save, in the child
         const char* systeme;                                      // strerror of the failure
-        int resultatMdp;
     };
+    // Every failure: the password save answers -1, the other saves 0.
+    constexpr int RESULTAT_MDP_EN_ECHEC = -1;
     const Echec echecs[] = {
         {"dossier donnee absent",
          [](const std::string&) { std::filesystem::remove_all(DOSSIER_DONNEES); }, [] {},
-         "No such file or directory", -1},
+         "No such file or directory"},
         {"écriture refusée en cours de route (disque plein)",
          [](const std::string& chemin) { essai::ecrireFichier(chemin, "ancien contenu\n"); },
-         [] { limiterEcriture(4); }, "File too large", -1},
+         [] { limiterEcriture(4); }, "File too large"},
         {"aucun octet ne peut être écrit",
          [](const std::string& chemin) { essai::ecrireFichier(chemin, "ancien contenu\n"); },
-         [] { limiterEcriture(0); }, "File too large", -1},
+         [] { limiterEcriture(0); }, "File too large"},
         {"renommage impossible (la cible est un dossier)",
          [](const std::string& chemin) {
              std::filesystem::create_directory(chemin);
              essai::ecrireFichier(chemin + "/dedans", "garde-moi");
          },
-         [] {}, "Is a directory", -1},
+         [] {}, "Is a directory"},
     };
     for (const auto& echec : echecs) {
         for (const auto& s : SAUVEURS) {
@@ -236,7 +237,7 @@ TEST_F(FichierTest, EchecDeSauvegardeGardeLAncienFichier) {
                 return std::to_string(resultat) + "|" + ecran.sortie + "|" + ecran.erreur;
             });
             const std::string attendu =
-                std::to_string(s.nom == std::string("mot de passe") ? echec.resultatMdp : 0) +
+                std::to_string(s.nom == std::string("mot de passe") ? RESULTAT_MDP_EN_ECHEC : 0) +
                 "||" + s.texte(echec.systeme);
             EXPECT_EQ(rapport, attendu) << echec.nom << " / " << s.nom;
             EXPECT_EQ(contenuDonnees(), avant) << echec.nom << " / " << s.nom;

@@ -1,6 +1,9 @@
 // Client runs end to end through the checkout: the total, the budget and the kitty payment.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,34 +44,31 @@ std::string fichierClients(int numero = 0, double cagnotte = 0) {
     return f;
 }
 
-double depart(int numero) {
-    for (const auto& c : CLIENTS) {
-        if (c.numero == numero) {
-            return c.cagnotte;
-        }
-    }
-    return 0;
-}
+// The kitty that each of the three recaps of ACHATS shows, by client: its kitty before, plus a
+// tenth of each line bought (1.50 for 15.00, 1.00 for 2 x 5.00, 0.40 for 4.00).
+const std::map<int, std::array<double, 3>> CAGNOTTES_AUX_RECAPS = {
+    {7, {8.60, 9.60, 10.00}}, {6, {7.60, 8.60, 9.00}},  {1, {1.60, 2.60, 3.00}},
+    {15, {1.50, 2.50, 2.90}}, {22, {7.60, 8.60, 9.00}},
+};
 
 std::string budgetDepasse(const char* montant) {
     return texte("Dépassement du budget autorisé de %s euros.\n", montant);
 }
 
 // The three additions of ACHATS, each with its recap, up to the menu prompt of choice 9.
-std::string achats(double cagnotte, double budget) {
+std::string achats(const std::array<double, 3>& cagnottes, double budget) {
     std::string a;
     std::string attention;
     const double totaux[] = {15, 25, 29};
-    const double credits[] = {1.5, 2.5, 2.9};
     std::vector<Rangee> panier;
     const Rangee lignes[] = {L1, L2, L3};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         panier.push_back(lignes[i]);
         if (budget > 0 && totaux[i] > budget) {
             attention +=
                 texte("Dépassement du budget autorisé de %.2f euros.\n", totaux[i] - budget);
         }
-        a += client::ajout(panier, cagnotte + credits[i], attention) + client::menu();
+        a += client::ajout(panier, cagnottes[i], attention) + client::menu();
     }
     return a;
 }
@@ -158,7 +158,7 @@ TEST(ClientCaisse, PanierDe29EurosSelonBudgetCarteEtCagnotte) {
         const auto r = e2e::lancer(client::entree(s, ACHATS + "9\n" + c.reponses),
                                    {{"articles.txt", ARTICLES}, {"client.txt", fichierClients()}});
         Ecran attendu;
-        attendu.out(client::ouverture(s) + achats(depart(c.numero), budget));
+        attendu.out(client::ouverture(s) + achats(CAGNOTTES_AUX_RECAPS.at(c.numero), budget));
         attendu.sortie += c.caisse.sortie;
         attendu.erreur += c.caisse.erreur;
         attendu.melange += c.caisse.melange;

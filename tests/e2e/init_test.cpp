@@ -113,11 +113,18 @@ TEST(InitPreparation, DonneesCreeesOuGardeesEtMotDePasseEnregistre) {
 }
 
 TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
+    // Every case starts without donnee/, so with nothing in it.
+    constexpr bool SANS_DOSSIER = true;
+    const e2e::Donnees AVANT = {};
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        Ecran ecran;
+        e2e::Donnees apres;
+    };
     const std::string tout = preparation(true, true, true);
-    const CasPreparation cas[] = {
+    const Cas cas[] = {
         {"20 caractères acceptés, 21 refusés à chaque saisie",
-         true,
-         {},
          "abcdefghijklmnopqrstu\nabcdefghijklmnopqrst\nabcdefghijklmnopqrstu\n"
          "abcdefghijklmnopqrst\n2147483647\n",
          Ecran()
@@ -127,36 +134,25 @@ TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
              .err(init::TROP_LONG)
              .out(init::INVITE_RETAPER + init::INVITE_DECALAGE + tout),
          neuves("xyzabcdefghijklmnopq 2147483647")},
-        {"un mot bien plus long que le tampon",
-         true,
-         {},
-         std::string(5000, 'a') + "\nab\nab\n0\n",
+        {"un mot bien plus long que le tampon", std::string(5000, 'a') + "\nab\nab\n0\n",
          Ecran()
              .out(init::DEBUT + init::INVITE_MDP)
              .err(init::TROP_LONG)
              .out(init::QUESTIONS + tout),
          neuves("ab 0")},
-        {"deux mots sur une ligne : refusés, pas coupés",
-         true,
-         {},
-         "mot de\nmotde\nmotde\t \n0\n",
+        {"deux mots sur une ligne : refusés, pas coupés", "mot de\nmotde\nmotde\t \n0\n",
          Ecran()
              .out(init::DEBUT + init::INVITE_MDP)
              .err(init::PAS_UN_MOT)
              .out(init::QUESTIONS + tout),
          neuves("motde 0")},
-        {"saisies différentes : les deux sont redemandées",
-         true,
-         {},
-         "abc\nabd\nabc\nabc\n5\n",
+        {"saisies différentes : les deux sont redemandées", "abc\nabd\nabc\nabc\n5\n",
          Ecran()
              .out(init::DEBUT + init::INVITE_MDP + init::INVITE_RETAPER)
              .err(init::DIFFERENTS)
              .out(init::QUESTIONS + tout),
          neuves("fgh 5")},
         {"décalages refusés : négatif, mot, deux nombres, suivi de lettres, trop grand, réel",
-         true,
-         {},
          "abc\nabc\n-1\nabc\n3 4\n2x\n99999999999\n1.5\n  7 \r\n",
          [] {
              Ecran e;
@@ -171,7 +167,7 @@ TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        e2e::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
+        e2e::verifier(lancerInit(c.entree, AVANT, SANS_DOSSIER), c.ecran, c.apres);
     }
 }
 

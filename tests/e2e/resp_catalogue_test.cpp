@@ -138,15 +138,15 @@ TEST(RespCatalogue, SupprimerUnArticle) {
 }
 
 TEST(RespCatalogue, ModifierUnArticle) {
-    const CasSession cas[] = {
-        {"modifié à sa place, sa référence gardée", avecArticles(ARTICLES),
-         "7\n30\n11\n22.5\n33.33\n12\n", puisQuitter(INVITES_MODIF),
+    // Every case starts from the three-article catalogue.
+    const e2e::Donnees AVANT = avecArticles(ARTICLES);
+    const resp::CasActions cas[] = {
+        {"modifié à sa place, sa référence gardée", "7\n30\n11\n22.5\n33.33\n12\n",
+         puisQuitter(INVITES_MODIF),
          avecArticles(L12 + e2e::ligneArticle(30, 11, 22.5, 33.33) + L7)},
-        {"absent : les quatre valeurs d'abord, rien ne change", avecArticles(ARTICLES),
-         "7\n99\n1\n2\n3\n12\n", Ecran().out(INVITES_MODIF).err(NON_TROUVE).out(FIN),
-         avecArticles(ARTICLES)},
-        {"valeurs refusées avec leurs propres textes", avecArticles(ARTICLES),
-         "7\n0\n7\n0\n1\n-1\n2\nabc\n3\n12\n",
+        {"absent : les quatre valeurs d'abord, rien ne change", "7\n99\n1\n2\n3\n12\n",
+         Ecran().out(INVITES_MODIF).err(NON_TROUVE).out(FIN), avecArticles(ARTICLES)},
+        {"valeurs refusées avec leurs propres textes", "7\n0\n7\n0\n1\n-1\n2\nabc\n3\n12\n",
          puisQuitter("\t Quelle est la référence de l'article que vous voulez modifier ?\n"
                      "\t Veuillez entrer une référence correcte !\n"
                      "\t Quel est le nouveau poids à entrer ?\n"
@@ -156,7 +156,7 @@ TEST(RespCatalogue, ModifierUnArticle) {
                      "\t Quel est le nouveau prix à entrer ?\n"
                      "\t Veuillez entrer un prix correct !\n"),
          avecArticles(L12 + L30 + e2e::ligneArticle(7, 1, 2, 3))},
-        {"toutes les valeurs sur une ligne", avecArticles(ARTICLES), "7\n12 4 5 6\n1\n12\n",
+        {"toutes les valeurs sur une ligne", "7\n12 4 5 6\n1\n12\n",
          puisQuitter(INVITES_MODIF + resp::menu() + "\t Liste des articles\n\n" + ENTETE +
                      "\t 12\t  4.00\t  5.00\t  6.00\n\n"
                      "\t 30\t  10.00\t  25.50\t  49.90\n\n"
@@ -164,7 +164,7 @@ TEST(RespCatalogue, ModifierUnArticle) {
          avecArticles(e2e::ligneArticle(12, 4, 5, 6) + L30 + L7)},
     };
     for (const auto& c : cas) {
-        resp::verifierSession(c);
+        resp::verifierSession(AVANT, c);
     }
 }
 

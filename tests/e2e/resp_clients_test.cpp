@@ -167,29 +167,30 @@ TEST(RespClients, SuspendreOuReactiverUneCarte) {
 }
 
 TEST(RespClients, SupprimerUnClient) {
-    const CasSession cas[] = {
+    // Every case starts from the three-client register.
+    const e2e::Donnees AVANT = avecClients(CLIENTS);
+    const resp::CasActions cas[] = {
         {"le premier de trois : les autres descendent avec leur cagnotte et leur état",
-         avecClients(CLIENTS), "10\n7\n0\n4\n12\n",
+         "10\n7\n0\n4\n12\n",
          puisQuitter(INVITE_NUMERO + QUESTION_SUPPRIMER + "Le client 7 a été supprimé.\n" +
                      resp::menu() +
                      liste("\t 15\t\t 0.00\t\t 1\n\n"
                            "\t 42\t\t 3.20\t\t 0\n\n")),
          avecClients(C15 + C42)},
-        {"le dernier", avecClients(CLIENTS), "10\n42\n0\n12\n",
+        {"le dernier", "10\n42\n0\n12\n",
          puisQuitter(INVITE_NUMERO + QUESTION_SUPPRIMER + "Le client 42 a été supprimé.\n"),
          avecClients(C7 + C15)},
-        {"réponse 1 : rien ne change", avecClients(CLIENTS), "10\n15\n1\n12\n",
+        {"réponse 1 : rien ne change", "10\n15\n1\n12\n",
          puisQuitter(INVITE_NUMERO + QUESTION_SUPPRIMER +
                      "\t Le client 15 n'a pas été supprimé.\n"),
          avecClients(CLIENTS)},
-        {"client absent", avecClients(CLIENTS), "10\n99\n12\n",
-         puisQuitter(INVITE_NUMERO + pasTrouve(99)), avecClients(CLIENTS)},
-        {"réponses refusées : le 0 derrière le 2 n'est pas pris", avecClients(CLIENTS),
-         "10\n0 7\n7\n2 0\n1\n12\n",
+        {"client absent", "10\n99\n12\n", puisQuitter(INVITE_NUMERO + pasTrouve(99)),
+         avecClients(CLIENTS)},
+        {"réponses refusées : le 0 derrière le 2 n'est pas pris", "10\n0 7\n7\n2 0\n1\n12\n",
          puisQuitter(INVITE_NUMERO + ERREUR_NUMERO + QUESTION_SUPPRIMER + ERREUR_CHOIX +
                      "\t Le client 7 n'a pas été supprimé.\n"),
          avecClients(CLIENTS)},
-        {"un client supprimé n'est plus trouvé par aucun écran", avecClients(CLIENTS),
+        {"un client supprimé n'est plus trouvé par aucun écran",
          "10\n15\n0\n3\n15\n9\n15\n10\n15\n12\n",
          puisQuitter(INVITE_NUMERO + QUESTION_SUPPRIMER + "Le client 15 a été supprimé.\n" +
                      resp::menu() + INVITE_VOIR + INTROUVABLE + resp::menu() + INVITE_NUMERO +
@@ -197,7 +198,7 @@ TEST(RespClients, SupprimerUnClient) {
          avecClients(C7 + C42)},
     };
     for (const auto& c : cas) {
-        resp::verifierSession(c);
+        resp::verifierSession(AVANT, c);
     }
 }
 

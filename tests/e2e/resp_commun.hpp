@@ -103,4 +103,17 @@ inline void verifierSession(const CasSession& c) {
     e2e::verifier(r, e2e::Ecran().out(ouverture()).puis(c.ecran), c.apres);
 }
 
+/// A CasSession for a table whose cases all start from the same files, given to the loop.
+struct CasActions {
+    const char* nom;
+    std::string actions;
+    e2e::Ecran ecran;
+    e2e::Donnees apres;
+};
+
+/// Runs the case from the files `avant` and compares everything exactly.
+inline void verifierSession(const e2e::Donnees& avant, const CasActions& c) {
+    verifierSession(CasSession{c.nom, avant, c.actions, c.ecran, c.apres});
+}
+
 }  // namespace resp

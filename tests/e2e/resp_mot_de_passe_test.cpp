@@ -10,7 +10,6 @@
 namespace {
 
 using e2e::Ecran;
-using resp::CasSession;
 using resp::FIN;
 
 const std::string ARTICLES = e2e::ligneArticle(12, 1.5, 2, 3.99);
@@ -48,37 +47,38 @@ Ecran differents() {
 }
 
 TEST(RespMotDePasse, ChangerLeMotDePasse) {
-    const CasSession cas[] = {
-        {"confirmation 1 : on sort sans rien changer", DONNEES, "11\n1\n12\n",
+    // Every case starts from DONNEES, the shop with its usual password.
+    const resp::CasActions cas[] = {
+        {"confirmation 1 : on sort sans rien changer", "11\n1\n12\n",
          Ecran().out(ENTREE + "\t Vous quittez le menu de modification du mot de passe.\n" + FIN),
          DONNEES},
-        {"confirmations refusées à la suite, l'invite collée derrière", DONNEES,
+        {"confirmations refusées à la suite, l'invite collée derrière",
          "11\n2\n-1\nabc\n0\nneuf\nneuf\n3\n12\n",
          reussi(REFUS_CONFIRMATION + REFUS_CONFIRMATION + REFUS_CONFIRMATION), avecMdp("qhxi 3")},
-        {"vingt lettres acceptées", DONNEES, "11\n0\n" + VINGT + "\n" + VINGT + "\n1\n12\n",
-         reussi(), avecMdp("bcdefghijklmnopqrstu 1")},
-        {"vingt et un caractères : trop long, rien d'autre n'est demandé", DONNEES,
+        {"vingt lettres acceptées", "11\n0\n" + VINGT + "\n" + VINGT + "\n1\n12\n", reussi(),
+         avecMdp("bcdefghijklmnopqrstu 1")},
+        {"vingt et un caractères : trop long, rien d'autre n'est demandé",
          "11\n0\n" + VINGT_ET_UN + "\n12\n",
          Ecran().out(ENTREE + INVITE_PREMIER + "\t /!/ Mot de passe trop long /!/ \n" + FIN),
          DONNEES},
-        {"seconde saisie trop longue : jamais égale à la première", DONNEES,
+        {"seconde saisie trop longue : jamais égale à la première",
          "11\n0\n" + VINGT + "\n" + VINGT_ET_UN + "\n1\n12\n", differents(), DONNEES},
-        {"saisies différentes", DONNEES, "11\n0\nneuf\nNeuf\n3\n12\n", differents(), DONNEES},
-        {"les deux saisies sur une ligne", DONNEES, "11\n0\nneuf neuf\n3\n12\n", reussi(),
+        {"saisies différentes", "11\n0\nneuf\nNeuf\n3\n12\n", differents(), DONNEES},
+        {"les deux saisies sur une ligne", "11\n0\nneuf neuf\n3\n12\n", reussi(),
          avecMdp("qhxi 3")},
-        {"décalage 0 : le mot tel que tapé", DONNEES, "11\n0\nneuf\nneuf\n0\n12\n", reussi(),
+        {"décalage 0 : le mot tel que tapé", "11\n0\nneuf\nneuf\n0\n12\n", reussi(),
          avecMdp("neuf 0")},
-        {"le plus grand décalage", DONNEES, "11\n0\npatron\npatron\n2147483647\n12\n", reussi(),
+        {"le plus grand décalage", "11\n0\npatron\npatron\n2147483647\n12\n", reussi(),
          avecMdp("mxqolk 2147483647")},
-        {"décalages refusés", DONNEES, "11\n0\nneuf\nneuf\n-1\nabc 4\n99999999999\n1\n12\n",
+        {"décalages refusés", "11\n0\nneuf\nneuf\n-1\nabc 4\n99999999999\n1\n12\n",
          Ecran().out(ENTREE + TROIS_INVITES + REFUS_DECALAGE + REFUS_DECALAGE + REFUS_DECALAGE +
                      MODIFIE + FIN),
          avecMdp("ofvg 1")},
-        {"chiffres et ponctuation gardés tels quels", DONNEES, "11\n0\nzZ1!a9\nzZ1!a9\n2\n12\n",
-         reussi(), avecMdp("bB1!c9 2")},
+        {"chiffres et ponctuation gardés tels quels", "11\n0\nzZ1!a9\nzZ1!a9\n2\n12\n", reussi(),
+         avecMdp("bB1!c9 2")},
     };
     for (const auto& c : cas) {
-        resp::verifierSession(c);
+        resp::verifierSession(DONNEES, c);
     }
 }
 
