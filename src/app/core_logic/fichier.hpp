@@ -1,4 +1,5 @@
-// Data files: reading one as a text in blocks, replacing one whole, and the lock on donnee/.
+// Data files: opening and loading one, replacing one whole, and the locks that let sessions
+// share donnee/.
 #pragma once
 
 #include <sys/types.h>
