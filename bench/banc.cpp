@@ -21,6 +21,7 @@
 
 #include "appels.hpp"
 #include "commun.hpp"
+#include "concurrence.hpp"
 #include "donnees.hpp"
 #include "mesure.hpp"
 #include "options.hpp"
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
     resultats.push_back(banc::mesurer(o, dossier, "responsable",
                                       banc::sessionResponsable(o.operations, donnees),
                                       banc::sessionResponsable(o.courtes, donnees), strace));
+    const banc::Concurrence concurrence = banc::mesurerConcurrence(o, dossier, strace);
     banc::rapporter(o, resultats, strace.has_value());
+    banc::rapporterConcurrence(concurrence);
 
     if (o.garder || !temporaire) {
         std::printf("\nFichiers gardés dans %s\n", dossier.c_str());
