@@ -24,6 +24,7 @@
 
 #include "appels.hpp"
 #include "commun.hpp"
+#include "concurrence.hpp"
 #include "donnees.hpp"
 #include "mesure.hpp"
 #include "mots_longs.hpp"
@@ -84,7 +85,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         motsLongs = banc::mesurerMotsLongs(o, dossier);
     }
+    const banc::Concurrence concurrence = banc::mesurerConcurrence(o, dossier, strace);
     banc::rapporter(o, resultats, strace.has_value(), motsLongs);
+    banc::rapporterConcurrence(concurrence);
 
     if (o.garder || !temporaire) {
         std::printf("\nFichiers gardés dans %s\n", dossier.c_str());

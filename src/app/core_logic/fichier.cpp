@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,7 +54,7 @@ std::string nomDe(const std::string& chemin) {
 // silently replaced by the rename.
 bool remplacable(const char* chemin) {
     if (::faccessat(AT_FDCWD, chemin, F_OK, AT_EACCESS) != 0) {
-        return true;  // a new file: whether it can be created is for mkstemp to say
+        return true;  // a new file: creating the temporary file will say whether it can be
     }
     return ::faccessat(AT_FDCWD, chemin, W_OK, AT_EACCESS) == 0;
 }
@@ -102,10 +104,10 @@ void alignerSurDonnees(int fd) {
     }
 }
 
-// The six characters that mkstemp puts in a temporary name.
+// The six random characters of a temporary name.
 constexpr std::size_t LONGUEUR_ALEA = 6;
 
-// Whether the six characters of a temporary name are ones that remplacerFichier keeps: letters
+// Whether the six characters of a temporary name are ones that the saver makes: letters
 // and digits, and not a lower-case word, which is how a person names a copy (".articles.txt.
 // ancien") and which the saver never uses.
 bool aleaDuSauveur(std::string_view alea) {
@@ -130,23 +132,48 @@ bool estTemporaire(const char* nom) {
     return false;
 }
 
-// Creates the temporary file for `chemin` in `dossier`; its name goes into `temporaire`.
-// Returns its descriptor, or -1 with errno set.
+// Six characters drawn at random from the letters and digits, never all lower-case letters.
+std::string tirerAlea() {
+    static constexpr std::string_view LETTRES_CHIFFRES =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
+    // Where a lower-case word is drawn, one character is taken among the first 36 instead.
+    constexpr std::size_t SANS_MINUSCULES = 36;
+    unsigned char octets[LONGUEUR_ALEA + 1];
+    if (::getrandom(octets, sizeof octets, 0) != static_cast<ssize_t>(sizeof octets)) {
+        std::random_device source;
+        for (unsigned char& o : octets) {
+            o = static_cast<unsigned char>(source());
+        }
+    }
+    std::string alea(LONGUEUR_ALEA, ' ');
+    for (std::size_t i = 0; i < LONGUEUR_ALEA; ++i) {
+        alea[i] = LETTRES_CHIFFRES[octets[i] % LETTRES_CHIFFRES.size()];
+    }
+    if (!aleaDuSauveur(alea)) {
+        alea[octets[LONGUEUR_ALEA] % LONGUEUR_ALEA] =
+            LETTRES_CHIFFRES[octets[LONGUEUR_ALEA] % SANS_MINUSCULES];
+    }
+    return alea;
+}
+
+// Creates the temporary file for `chemin` in `dossier`, readable and writable by this run
+// alone; its name goes into `temporaire`. Returns its descriptor, or -1 with errno set. Every
+// name it makes is one the sweep recognises, so a run killed at any point leaves nothing that
+// the next run will not remove.
 int creerTemporaire(const std::string& dossier, const std::string& chemin,
                     std::string& temporaire) {
-    for (;;) {
+    constexpr int ESSAIS = 100;
+    for (int essai = 0; essai < ESSAIS; ++essai) {
         // A leading dot keeps the temporary file apart from the data files; a run killed before
         // the rename leaves only such a file, which no loader ever opens.
-        temporaire = dossier + "/." + nomDe(chemin) + ".XXXXXX";
-        const int fd = ::mkstemp(temporaire.data());
-        if (fd < 0 || aleaDuSauveur(std::string_view(temporaire).substr(temporaire.size() -
-                                                                         LONGUEUR_ALEA))) {
+        temporaire = dossier + "/." + nomDe(chemin) + "." + tirerAlea();
+        const int fd =
+            ::open(temporaire.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
-        // A name that the sweep would take for a person's copy: drawn again.
-        ::close(fd);
-        ::unlink(temporaire.c_str());
     }
+    return -1;  // errno EEXIST
 }
 
 // Whether the account `uid` belongs to the group `gid` (as its main group or as a member).
