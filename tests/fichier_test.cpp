@@ -360,7 +360,8 @@ TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
 // and keeps the old file.
 TEST_F(FichierTest, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
     essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
-    const pid_t pid = autreSession([] { return preparerVerrous() == 0 && prendreVerrouDonnees() == 0; });
+    const pid_t pid =
+        autreSession([] { return preparerVerrous() == 0 && prendreVerrouDonnees() == 0; });
     ASSERT_GT(pid, 0);
     ASSERT_EQ(preparerVerrous(), 0);
     ColonneInt num{7}, etat{0};

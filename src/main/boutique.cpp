@@ -24,9 +24,8 @@ int choixInterface() {
         .invite = "Vous choisissez l'interface n°: ",
         .erreur = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ",
         .inviteRepetee = true};
-    const int choix = lireValide<int>(lecture, [](int v) {
-        return v == INTERFACE_RESPONSABLE || v == INTERFACE_CLIENT;
-    });
+    const int choix = lireValide<int>(
+        lecture, [](int v) { return v == INTERFACE_RESPONSABLE || v == INTERFACE_CLIENT; });
     if (choix == INTERFACE_RESPONSABLE) {
         ecrire("Vous avez choisi l'interface responsable.\n");
     } else {

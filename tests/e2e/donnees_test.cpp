@@ -50,7 +50,8 @@ e2e::Execution sousStrace(const std::vector<std::string>& injection, const std::
             std::size_t fin = flux->find('\n', debut);
             fin = fin == std::string::npos ? flux->size() : fin + 1;
             const std::string ligne = flux->substr(debut, fin - debut);
-            if (ligne.rfind("strace: ", 0) != 0 && ligne.rfind(std::string(STRACE) + ": ", 0) != 0) {
+            if (ligne.rfind("strace: ", 0) != 0 &&
+                ligne.rfind(std::string(STRACE) + ": ", 0) != 0) {
                 garde += ligne;
             }
             debut = fin;
@@ -70,17 +71,17 @@ TEST(LectureEchouee, LaTableIncompleteNEstJamaisEcrite) {
     if (!estExecutable(STRACE)) {
         GTEST_SKIP() << "strace absent";
     }
-    const auto r = sousStrace({"-e", "trace=read", "-P", "donnee/articles.txt", "-e",
-                               "inject=read:error=EIO:when=1"},
-                              resp::session("8\n9\n12\n"), resp::boutique(ARTICLES, CLIENTS));
+    const auto r = sousStrace(
+        {"-e", "trace=read", "-P", "donnee/articles.txt", "-e", "inject=read:error=EIO:when=1"},
+        resp::session("8\n9\n12\n"), resp::boutique(ARTICLES, CLIENTS));
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.erreur,
               "Lecture de donnee/articles.txt interrompue : Input/output error ; ce fichier ne "
               "sera pas remplacé.\n"
               "donnee/articles.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
               "\n Problème ouverture ficher\n");
-    EXPECT_TRUE(r.sortie.ends_with(resp::menu() +
-                                   "Sauvegarde des clients effectuée.\nAu revoir !\n"))
+    EXPECT_TRUE(
+        r.sortie.ends_with(resp::menu() + "Sauvegarde des clients effectuée.\nAu revoir !\n"))
         << r.sortie;
     EXPECT_EQ(r.apres, resp::boutique(ARTICLES, CLIENTS + e2e::ligneClient(9, 0, 0)));
 }
@@ -256,10 +257,10 @@ int lancerEnTantQue4343(const std::string& travail, const std::string& entree, s
                         std::string& erreur) {
     const std::string base = std::filesystem::path(travail).parent_path().string();
     e2e::ecrireFichier(base + "/entree", entree);
-    const int statut = e2e::executer(
-        travail, SETPRIV,
-        {"--reuid=4343", "--regid=4343", "--clear-groups", e2e::programmeBoutique()},
-        base + "/entree", base + "/sortie", base + "/erreur");
+    const int statut =
+        e2e::executer(travail, SETPRIV,
+                      {"--reuid=4343", "--regid=4343", "--clear-groups", e2e::programmeBoutique()},
+                      base + "/entree", base + "/sortie", base + "/erreur");
     sortie = e2e::lireFichier(base + "/sortie").value_or("");
     erreur = e2e::lireFichier(base + "/erreur").value_or("");
     return statut;
@@ -422,8 +423,8 @@ TEST(EntreeNonBloquante, LeProgrammeAttendLaReponse) {
     // Each answer comes after the program has had time to find nothing to read. A program that
     // took that for the end is gone by then: its closed pipe must not end the test.
     const auto avant = std::signal(SIGPIPE, SIG_IGN);
-    for (const char* ligne : {"2\n", "7\n", "0\n", "10\n", "10\n", "3\n", "1\n", "1\n", "9\n",
-                              "0\n"}) {
+    for (const char* ligne :
+         {"2\n", "7\n", "0\n", "10\n", "10\n", "3\n", "1\n", "1\n", "9\n", "0\n"}) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         static_cast<void>(::write(tube[1], ligne, std::strlen(ligne)));
     }

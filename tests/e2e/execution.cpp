@@ -41,7 +41,9 @@ Nettoyage& nettoyage() {
 
 }  // namespace
 
-std::string programmeBoutique() { return BOUTIQUE_EXE; }
+std::string programmeBoutique() {
+    return BOUTIQUE_EXE;
+}
 
 int tenirVerrou(const std::string& dossier, long octet) {
     const std::string chemin = dossier + "/donnee/" + FICHIER_VERROU_NOM;
@@ -63,8 +65,8 @@ int tenirVerrou(const std::string& dossier, long octet) {
 
 std::string dossierTemporaire() {
     const char* base = std::getenv("TMPDIR");
-    std::string modele = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                         "/boutique-test-XXXXXX";
+    std::string modele =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/boutique-test-XXXXXX";
     if (::mkdtemp(modele.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp a échoué";
         return "/nonexistent";
@@ -120,8 +122,8 @@ int executer(const std::string& dossier, const std::string& programme,
     if (erreur == sortie) {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else {
-        posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programme.c_str()));
@@ -131,8 +133,7 @@ int executer(const std::string& dossier, const std::string& programme,
     argv.push_back(nullptr);
     // A French locale in the environment must change nothing in what the program reads or
     // prints.
-    std::vector<std::string> env = {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8",
-                                    "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "PATH=/usr/bin:/bin"};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string v = *e;
         if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 ||
@@ -147,8 +148,8 @@ int executer(const std::string& dossier, const std::string& programme,
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(),
-                               envp.data());
+    const int rc =
+        posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         ADD_FAILURE() << "posix_spawn " << programme << " : " << rc;
@@ -178,8 +179,8 @@ Execution lancer(const std::string& entree, const Donnees& avant, const Options&
         const bool melange = tour == 1;
         const std::string sortie = base + "/sortie";
         const std::string erreur = melange ? sortie : base + "/erreur";
-        const int statut = executer(travail, programme, options.arguments, base + "/entree",
-                                    sortie, erreur);
+        const int statut =
+            executer(travail, programme, options.arguments, base + "/entree", sortie, erreur);
         Donnees apres = lireDossier(travail + "/donnee");
         if (melange) {
             resultat.melange = lireFichier(sortie).value_or("");

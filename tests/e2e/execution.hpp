@@ -21,9 +21,9 @@ struct Execution {
 };
 
 struct Options {
-    std::string programme;                 // defaults to the boutique executable
+    std::string programme;  // defaults to the boutique executable
     std::vector<std::string> arguments;
-    bool sansDossierDonnee = false;        // run without creating donnee/
+    bool sansDossierDonnee = false;  // run without creating donnee/
 };
 
 /// Runs the program twice on copies of `avant` with `entree` as standard input: once with the

@@ -13,7 +13,9 @@
 
 namespace {
 
-bool echoActif(const e2e::Terminal& t) { return (e2e::reglages(t).c_lflag & ECHO) != 0; }
+bool echoActif(const e2e::Terminal& t) {
+    return (e2e::reglages(t).c_lflag & ECHO) != 0;
+}
 
 // Waits until echo is as wanted, for a few seconds at most.
 bool attendreEcho(const e2e::Terminal& t, bool voulu) {
@@ -32,8 +34,8 @@ TEST(TerminalSuspension, CtrlZAuMotDePasseRendUnTerminalQuiAfficheEtLeMotResteCa
     // session could not be stopped at all (its process group would be orphaned). Once it is
     // stopped, the shell reads a line (the terminal must echo then), then brings it back.
     const std::string script = e2e::dossierTemporaire() + "/travail.sh";
-    e2e::ecrireFichier(script, "set -m\n" + e2e::programmeBoutique() +
-                                   "\nread -r ligne\nfg >/dev/null\n");
+    e2e::ecrireFichier(script,
+                       "set -m\n" + e2e::programmeBoutique() + "\nread -r ligne\nfg >/dev/null\n");
     e2e::Terminal t;
     e2e::demarrerAvec(t, {"/bin/bash", "--norc", "--noprofile", script}, resp::boutique("", ""));
     ASSERT_GT(t.pid, 0);

@@ -328,8 +328,7 @@ TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
             executer(boutique.base, boutique.dossier, resp::session(c.responsable));
         EXPECT_EQ(responsable.statut, 0);
         EXPECT_EQ(client.finir(c.finClient), 0);
-        EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"),
-                  c.erreurClient);
+        EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"), c.erreurClient);
         EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"), c.clients);
     }
 }
@@ -344,11 +343,11 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     e2e::ecrireFichier(base + "/entree", "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
-    const int tue = e2e::executer(
-        dossier, "/usr/bin/strace",
-        {"-qqq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=rename",
-         "-e", "inject=rename:signal=KILL", e2e::programmeBoutique()},
-        base + "/entree", base + "/sortie", base + "/erreur");
+    const int tue =
+        e2e::executer(dossier, "/usr/bin/strace",
+                      {"-qqq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                       "trace=rename", "-e", "inject=rename:signal=KILL", e2e::programmeBoutique()},
+                      base + "/entree", base + "/sortie", base + "/erreur");
     EXPECT_EQ(tue, 128 + SIGKILL);
     EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.at("client.txt"));
 

@@ -32,8 +32,8 @@ void finir(Ecran& ecran) {
 DossierDeTravail::DossierDeTravail() {
     ancien_ = std::filesystem::current_path().string();
     const char* base = std::getenv("TMPDIR");
-    std::string modele = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                         "/boutique-unitaire-XXXXXX";
+    std::string modele =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/boutique-unitaire-XXXXXX";
     if (::mkdtemp(modele.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp a échoué";
     }

@@ -13,8 +13,8 @@ struct Ecran {
     std::string sortie;
     std::string erreur;
     std::string melange;
-    std::string resteEntree;  // the input not yet taken when the piece returned
-    bool finDeSaisie = false; // the piece ended by FinDeSaisie
+    std::string resteEntree;   // the input not yet taken when the piece returned
+    bool finDeSaisie = false;  // the piece ended by FinDeSaisie
 };
 
 /// Runs `piece` with `entree` as the console's input, capturing both output streams.
@@ -44,14 +44,14 @@ Ecran surConsole(std::string_view entree, Piece&& piece) {
 /// A fresh empty working directory for one test, made current; the previous one is restored
 /// and the directory removed when the object goes.
 class DossierDeTravail {
-public:
+  public:
     DossierDeTravail();
     ~DossierDeTravail();
     DossierDeTravail(const DossierDeTravail&) = delete;
     DossierDeTravail& operator=(const DossierDeTravail&) = delete;
     const std::string& chemin() const { return chemin_; }
 
-private:
+  private:
     std::string chemin_;
     std::string ancien_;
 };

@@ -1,9 +1,9 @@
 // The article catalogue: loading, saving and searching the article table.
 #include "app/core_logic/articles.hpp"
 
-#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/flux.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/sortie.hpp"
 
 int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,

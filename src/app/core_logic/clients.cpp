@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/flux.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/sortie.hpp"
 
 namespace {
@@ -42,8 +42,8 @@ void relireClients(RegistreLu& lu) {
 }
 
 // Replaces the client file by the rows given, the data lock being held; says why on failure.
-int ecrireClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                  const ColonneInt& etat, int nbClients) {
+int ecrireClients(const ColonneInt& numClient, const ColonneFloat& cagnotte, const ColonneInt& etat,
+                  int nbClients) {
     Contenu contenu;
     for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
         ajouterTexte(contenu, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]),
@@ -134,8 +134,7 @@ int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
                                int nbClients) {
     return enregistrerSurLeFichier(numClient, cagnotte, etat, nbClients, [&](RegistreLu& lu) {
         const int session = trouver_index_client(numero_client, numClient, nbClients);
-        const int fichier =
-            trouver_index_client(numero_client, lu.numClient, lu.chargement.lignes);
+        const int fichier = trouver_index_client(numero_client, lu.numClient, lu.chargement.lignes);
         if (session < 0) {
             return REMPLACEMENT_FAIT;  // this session has no kitty of its own to write
         }
@@ -165,8 +164,7 @@ int sauvegardeRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte
             const int charge = ligneDuNumero(numero, rangNumero, numCharge, nbCharges);
             const int present =
                 ligneDuNumero(numero, rangNumero, lu.numClient, lu.chargement.lignes);
-            if (charge >= 0 && present >= 0 &&
-                cagnotteChargee[rang(charge)] == cagnotte[rang(i)]) {
+            if (charge >= 0 && present >= 0 && cagnotteChargee[rang(charge)] == cagnotte[rang(i)]) {
                 cagnottes[rang(i)] = lu.cagnotte[rang(present)];
             }
         }

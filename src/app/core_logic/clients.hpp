@@ -14,8 +14,7 @@ inline constexpr int ETAT_SUSPENDU = 1;
 /// Loads the client file into the three columns, at most `capacite` rows; returns the count.
 /// Fails as chargementArticles does: "fopen: ..." when the file cannot be opened, a silent stop
 /// at the first record that does not convert, "Tableau plein" beyond the capacity.
-int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
-                    int capacite);
+int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite);
 
 /// Writes the `nbClients` rows to the client file, kitty with two decimals, under the data lock
 /// (a lock that stays held too long fails the save). Returns 0; on
@@ -33,8 +32,7 @@ int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte
 /// written and a line on standard error says so. Returns 0; -1 on failure, reported as
 /// sauvegarde_clients reports it (the old file kept).
 int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
-                               const ColonneFloat& cagnotte, const ColonneInt& etat,
-                               int nbClients);
+                               const ColonneFloat& cagnotte, const ColonneInt& etat, int nbClients);
 
 /// What the manager's session saves at its quit: its own table, in its order, with its
 /// additions, removals and card states; each row that it loaded (`numCharge`, `cagnotteChargee`:

@@ -206,9 +206,15 @@ bool membreDuGroupe(uid_t uid, gid_t gid) {
 
 // The read and write bits that the permission class of a file gives someone, from its mode.
 constexpr mode_t LECTURE_ECRITURE = 06;
-mode_t bitsProprietaire(mode_t mode) { return (mode >> 6) & LECTURE_ECRITURE; }
-mode_t bitsGroupe(mode_t mode) { return (mode >> 3) & LECTURE_ECRITURE; }
-mode_t bitsAutres(mode_t mode) { return mode & LECTURE_ECRITURE; }
+mode_t bitsProprietaire(mode_t mode) {
+    return (mode >> 6) & LECTURE_ECRITURE;
+}
+mode_t bitsGroupe(mode_t mode) {
+    return (mode >> 3) & LECTURE_ECRITURE;
+}
+mode_t bitsAutres(mode_t mode) {
+    return mode & LECTURE_ECRITURE;
+}
 
 // Whether a file owned by `neuf` (its uid and gid), with the old mode, would give the old
 // file's owner or group less reading or writing than they had.

@@ -24,5 +24,4 @@ Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* f
 /// printf would. The text goes into [place, place + taille) when it fits there, otherwise into
 /// `secours`, grown to hold it; returns it (empty when the format cannot be formatted).
 std::string_view formater(char* place, std::size_t taille, std::vector<char>& secours,
-                          const char* format, va_list args)
-    __attribute__((format(printf, 4, 0)));
+                          const char* format, va_list args) __attribute__((format(printf, 4, 0)));

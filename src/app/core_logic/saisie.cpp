@@ -1,4 +1,5 @@
-// Console input: standard input as a flux, the shared validated read, the hidden read, end of input.
+// Console input: standard input as a flux, the shared validated read, the hidden read, end of
+// input.
 #include "app/core_logic/saisie.hpp"
 
 #include <termios.h>

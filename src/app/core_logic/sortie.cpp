@@ -67,8 +67,8 @@ void ecrire(const char* format, ...) {
     }
     va_start(args, format);
     std::vector<char> secours;
-    const std::string_view texte = formater(tamponSortie + remplissage,
-                                            TAILLE_TAMPON - remplissage, secours, format, args);
+    const std::string_view texte =
+        formater(tamponSortie + remplissage, TAILLE_TAMPON - remplissage, secours, format, args);
     va_end(args);
     if (texte.data() == tamponSortie + remplissage) {
         remplissage += texte.size();

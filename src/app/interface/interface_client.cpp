@@ -75,10 +75,9 @@ float budget_en_float(double budget) {
 
 void configurer_session_client(const ColonneInt& numClient, int nbClients, double* budget,
                                float* volumeVehicule, float* chargeMax, int* numero_client) {
-    *numero_client =
-        lireRecherche("Veuillez saisir votre numéro de client : ",
-                      "ERREUR : Veuillez entrer un numéro de client valide : ",
-                      [&](int v) { return client_libre(v, numClient, nbClients); });
+    *numero_client = lireRecherche("Veuillez saisir votre numéro de client : ",
+                                   "ERREUR : Veuillez entrer un numéro de client valide : ",
+                                   [&](int v) { return client_libre(v, numClient, nbClients); });
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
@@ -98,16 +97,17 @@ void configurer_session_client(const ColonneInt& numClient, int nbClients, doubl
 
 void affiche_client() {
     // One text for the whole box: it is printed before every choice.
-    ecrire("%s"
-           "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-           "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-           "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-           "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-           "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-           "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-           "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-           "%s",
-           HAUT_MENU, BAS_MENU);
+    ecrire(
+        "%s"
+        "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+        "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+        "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+        "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+        "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+        "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+        "||\t9 : Quitter.\t\t\t\t\t\t||\n"
+        "%s",
+        HAUT_MENU, BAS_MENU);
 }
 
 void menu_client(int* choix) {

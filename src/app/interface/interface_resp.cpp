@@ -64,21 +64,22 @@ int affichageConnexion() {
 
 void affiche_resp() {
     // One text for the whole box: it is printed before every choice and after every refusal.
-    ecrire("%s"
-           "||\t1 : Afficher les articles\t\t\t\t||\n"
-           "||\t2 : Afficher un article\t\t\t\t\t||\n"
-           "||\t3 : Afficher un client\t\t\t\t\t||\n"
-           "||\t4 : Afficher les clients\t\t\t\t||\n"
-           "||\t5 : Ajouter un article\t\t\t\t\t||\n"
-           "||\t6 : Supprimer un article\t\t\t\t||\n"
-           "||\t7 : Modifier un article\t\t\t\t\t||\n"
-           "||\t8 : Ajouter un client\t\t\t\t\t||\n"
-           "||\t9 : Modifier le statut du client\t\t\t||\n"
-           "||\t10 : Supprimer un client\t\t\t\t||\n"
-           "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-           "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-           "%s",
-           HAUT_MENU, BAS_MENU);
+    ecrire(
+        "%s"
+        "||\t1 : Afficher les articles\t\t\t\t||\n"
+        "||\t2 : Afficher un article\t\t\t\t\t||\n"
+        "||\t3 : Afficher un client\t\t\t\t\t||\n"
+        "||\t4 : Afficher les clients\t\t\t\t||\n"
+        "||\t5 : Ajouter un article\t\t\t\t\t||\n"
+        "||\t6 : Supprimer un article\t\t\t\t||\n"
+        "||\t7 : Modifier un article\t\t\t\t\t||\n"
+        "||\t8 : Ajouter un client\t\t\t\t\t||\n"
+        "||\t9 : Modifier le statut du client\t\t\t||\n"
+        "||\t10 : Supprimer un client\t\t\t\t||\n"
+        "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
+        "||\t12 : Quittez.\t\t\t\t\t\t||\n"
+        "%s",
+        HAUT_MENU, BAS_MENU);
 }
 
 void menu_resp(int* choix) {
@@ -157,8 +158,7 @@ int global_resp() {
             case CHOIX_MOT_DE_PASSE:
                 affichModifMDP();
                 break;
-            case CHOIX_QUITTER:
-            {
+            case CHOIX_QUITTER: {
                 // Both saves are tried, whatever the first one did; a failed save has said so
                 // itself, and only a save that worked is confirmed.
                 const bool articles = sauvegardArticles(ref, poids, volume, prix, nbArticles) == 0;
@@ -172,8 +172,7 @@ int global_resp() {
                 }
                 ecrire("Au revoir !\n");
                 statut = articles && clients ? 0 : 1;
-            }
-                break;
+            } break;
             default:
                 break;  // menu_resp accepts nothing else
         }
