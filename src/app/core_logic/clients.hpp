@@ -17,10 +17,10 @@ inline constexpr int ETAT_SUSPENDU = 1;
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite);
 
 /// Writes the `nbClients` rows to the client file, kitty with two decimals, under the data lock
-/// (a lock that stays held too long fails the save). Returns 0; on
-/// failure -1, with "fopen: " and the system's message on standard error (after the reason,
-/// when fichier gives one that this text does not) and the file as it was (but for a directory
-/// that could not be synced, which is reported alone).
+/// (a lock that stays held too long fails the save). Returns 0; on failure -1, with "fopen: "
+/// and the system's message on standard error (after the reason, when fichier gives one that
+/// this text does not) and the file as it was (but for a directory that could not be synced,
+/// which is reported alone).
 int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                        const ColonneInt& etat, int nbClients);
 
