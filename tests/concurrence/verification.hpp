@@ -1,0 +1,60 @@
+// The checks of a round of the stress test: how each session ended, and the files it left
+// against what the sessions showed and the manager did.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "charge.hpp"
+#include "poste.hpp"
+
+namespace concurrence {
+
+/// The password file of the test shop: the manager's password "patron" with the shift 3.
+inline const std::string FICHIER_MDP = "sdwurq 3";
+
+/// A line of client.txt, as the program writes it.
+std::string ligneClient(int numero, double cagnotte, int etat);
+
+/// A line of articles.txt, as the program writes it.
+std::string ligneArticle(int ref, double poids, double volume, double prix);
+
+/// A row of the register; its kitty as the file writes it, "%.2f".
+struct RangeeClient {
+    int numero = 0;
+    std::string cagnotte;
+    int etat = 0;
+};
+
+/// What the manager does in the round, and what its save must leave.
+struct Changements {
+    std::vector<int> ajoutes;
+    std::vector<int> bascules;  // card state toggled: suspended, or active again
+    int retire = 0;
+    std::string article;  // the new article's line
+    int refArticle = 0;
+};
+
+/// The shop of a round: the register, the catalogue, the password file.
+struct Boutique {
+    std::vector<RangeeClient> registre;
+    std::string articles;
+    std::string clients;
+};
+
+/// The whole content of a file (empty when it cannot be read).
+std::string lireTout(const std::filesystem::path& chemin);
+
+/// How each session ended: its status, its standard error, its last words.
+void verifierSessions(const std::vector<Poste>& postes, Ronde& ronde);
+
+/// The files against what the sessions showed and the manager did.
+void verifierFichiers(const std::filesystem::path& donnee, const Boutique& b, const Changements& c,
+                      const std::vector<Poste>& postes, Ronde& ronde);
+
+/// What donnee/ holds after the round (the data, the lock, a killed save's temporary file), and
+/// that a next run sweeps it and writes the same register again.
+void verifierDossier(const std::filesystem::path& travail, const Reglages& r, Ronde& ronde);
+
+}  // namespace concurrence
