@@ -196,7 +196,7 @@ void preparerDonnees() {
         abandonner("de créer", DOSSIER_DONNEES);
     }
     // Held until the tool ends: no session loads or saves while the files are being made.
-    switch (preparerVerrous() == 0 ? prendreVerrouDonnees() : -2) {
+    switch (verrouillerDonnees()) {
         case 0:
             break;
         case -1:

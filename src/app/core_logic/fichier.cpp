@@ -495,14 +495,7 @@ int verrouillerClient(int numero) {
 
 int verrouillerDonnees() {
     const int pret = preparerVerrous();
-    if (pret != 0) {
-        return pret;
-    }
-    const int pris = prendreVerrouDonnees();
-    if (pris == 0) {
-        rendreVerrouDonnees();
-    }
-    return pris;
+    return pret != 0 ? pret : prendreVerrouDonnees();
 }
 
 void deverrouillerDonnees() {

@@ -104,8 +104,8 @@ int verrouillerResponsable();
 /// with errno set.
 int verrouillerClient(int numero);
 
-/// preparerVerrous, then one hold of the data lock and its sweep of stale temporary files.
-/// Returns 0, -1 or -2 as those do.
+/// preparerVerrous, then one hold of the data lock (and its sweep of stale temporary files),
+/// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns 0, -1 or -2 as those do.
 int verrouillerDonnees();
 
 /// Releases every lock of this process and closes the lock file (for runs within one process).
@@ -196,6 +196,12 @@ struct ResponsableOccupe : std::exception {
     const char* what() const noexcept override { return "un autre responsable est connecté"; }
 };
 
+/// Runs `charger` holding the data lock, so that no session replaces a file while it reads:
+/// the tables it loads are one consistent snapshot. Raises DonneesOccupees or VerrouImpossible,
+/// before `charger` runs, when the lock cannot be had.
+template <typename Charger>
+void chargerSousVerrou(Charger&& charger);
+
 /// preparerVerrous, or raises VerrouImpossible.
 inline void exigerVerrous() {
     if (preparerVerrous() != 0) {
@@ -213,4 +219,11 @@ void exigerResultat(int resultat) {
     if (resultat != 0) {
         throw VerrouImpossible{errno};
     }
+}
+
+template <typename Charger>
+void chargerSousVerrou(Charger&& charger) {
+    const GardeDonnees garde;
+    exigerResultat(garde.resultat);
+    charger();
 }

@@ -285,13 +285,10 @@ int global_client() {
     ColonneFloat cagnotte{};
     ColonneInt etat{};
     int nbClients = 0;
-    {
-        // One consistent snapshot: no session replaces a file while both are read.
-        const GardeDonnees garde;
-        exigerResultat(garde.resultat);
+    chargerSousVerrou([&] {
         nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
         nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
-    }
+    });
 
     int numero_client = 0;
     float volumeVehicule = 0;

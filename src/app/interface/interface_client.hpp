@@ -3,12 +3,14 @@
 
 #include "app/core_logic/tables.hpp"
 
-/// Runs one client's whole shopping run, from the client number to "Au revoir !": takes the lock
-/// of donnee/, loads both tables, serves the client menu and, at choice 9, runs the checkout and
-/// writes the client file (never the article file).
+/// Runs one client's whole shopping run, from the client number to "Au revoir !": loads both
+/// tables under the data lock, takes the client's session lock with the number, serves the
+/// client menu and, at choice 9, runs the checkout (with the card state the file has then) and
+/// writes the client's kitty into the client file (never the article file).
 /// Returns 0, or 1 when the client file could not be saved (the saver has said why).
-/// Raises DonneesOccupees when another run holds donnee/ (nothing loaded then), VerrouImpossible
-/// when its lock cannot be taken, FinDeSaisie at the end of input (nothing saved then).
+/// Raises DonneesOccupees when the data lock stays held too long, VerrouImpossible when a lock
+/// cannot be taken (nothing loaded, or nothing saved), FinDeSaisie at the end of input (nothing
+/// saved then).
 int global_client();
 
 /// The budget of the session narrowed to the float that the screens are given.

@@ -104,13 +104,10 @@ int global_resp() {
     ColonneFloat cagnotte{};
     ColonneInt etat{};
     int nbClients = 0;
-    {
-        // One consistent snapshot: no session replaces a file while both are read.
-        const GardeDonnees garde;
-        exigerResultat(garde.resultat);
+    chargerSousVerrou([&] {
         nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
         nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
-    }
+    });
     // The register as loaded: at the quit, the kitties that client sessions saved meanwhile
     // are taken from the file for the rows that come from it.
     const ColonneInt numCharge = numClient;

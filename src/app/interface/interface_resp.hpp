@@ -14,9 +14,11 @@ void affiche_resp();
 /// whole box again and "Veuillez entrer un choix valide : ". Raises FinDeSaisie.
 void menu_resp(int* choix);
 
-/// The manager's menu loop: takes the lock of donnee/, loads both tables, serves the menu and,
-/// at choice 12, writes both files and takes leave; each file's confirmation is printed only
-/// when it was saved. Returns 0, or 1 when a file could not be saved. Raises DonneesOccupees
-/// when another run holds donnee/ (nothing loaded then), VerrouImpossible when its lock cannot
-/// be taken, FinDeSaisie at the end of input (nothing saved then).
+/// The manager's menu loop: takes the manager's session lock, loads both tables under the data
+/// lock, serves the menu and, at choice 12, writes both files (the register with the kitties
+/// that client sessions saved meanwhile) and takes leave; each file's confirmation is printed
+/// only when it was saved. Returns 0, or 1 when a file could not be saved. Raises
+/// ResponsableOccupe when another manager session is open, DonneesOccupees when the data lock
+/// stays held too long, VerrouImpossible when a lock cannot be taken (nothing loaded in those
+/// three cases), FinDeSaisie at the end of input (nothing saved then).
 int global_resp();
