@@ -105,6 +105,22 @@ finit_par() {
     [ "$(tail -c "$n" "$1"; printf '|')" = "$2|" ]
 }
 
+# tuer_au_appel APPEL K PROGRAMME: runs PROGRAMME in $travail/run with $travail/entree as its
+# input, killed (SIGKILL) by strace at its K-th call of APPEL; sets `statut` to its exit status
+# and `tue` to 1 when the kill came (0 when the run ended first).
+tuer_au_appel() {
+    statut=0
+    (cd "$travail/run" &&
+        ASAN_OPTIONS=$(sans_fuites) timeout 60 strace -f -o "$travail/trace" \
+            -e trace="$1" -e inject="$1:signal=KILL:when=$2" "$3"
+        exit $?) \
+        <"$travail/entree" >"$travail/sortie" 2>"$travail/erreur" || statut=$?
+    tue=0
+    if grep -q 'killed by SIGKILL' "$travail/trace"; then
+        tue=1
+    fi
+}
+
 # sans_fuites: ASAN_OPTIONS for a run under strace, where LeakSanitizer cannot work.
 sans_fuites() {
     echo "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

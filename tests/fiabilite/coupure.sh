@@ -48,14 +48,7 @@ for appel in openat write fchmod fsync close rename; do
     while :; do
         contexte="$appel n°$k"
         preparer "$travail/run"
-        statut=0
-        (cd "$travail/run" &&
-            ASAN_OPTIONS=$(sans_fuites) timeout 60 strace -f -o "$travail/trace" \
-                -e trace="$appel" -e inject="$appel:signal=KILL:when=$k" "$programme"
-            exit $?) \
-            <"$travail/entree" >"$travail/sortie" 2>"$travail/erreur" || statut=$?
-        tue=0
-        grep -q 'killed by SIGKILL' "$travail/trace" && tue=1
+        tuer_au_appel "$appel" "$k" "$programme"
 
         a=$(etat "$travail/run/donnee/articles.txt" "$ARTICLES_AVANT" "$ARTICLES_APRES")
         c=$(etat "$travail/run/donnee/client.txt" "$CLIENTS_AVANT" "$CLIENTS_APRES")

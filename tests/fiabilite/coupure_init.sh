@@ -48,16 +48,11 @@ for appel in mkdir openat write fchmod fsync close link unlink rename; do
         contexte="$appel n°$k"
         rm -rf "$travail/run"
         mkdir -p "$travail/run"
-        statut=0
-        (cd "$travail/run" &&
-            ASAN_OPTIONS=$(sans_fuites) timeout 60 strace -f -o "$travail/trace" \
-                -e trace="$appel" -e inject="$appel:signal=KILL:when=$k" "$init"
-            exit $?) \
-            <"$travail/entree" >"$travail/sortie" 2>"$travail/erreur" || statut=$?
+        tuer_au_appel "$appel" "$k" "$init"
         m=$(contenu "$travail/run/donnee/mdp.txt")
         [ "$m" = '<absent>' ] || [ "$m" = "$MDP_INIT|" ] ||
             echec "$contexte : mdp.txt n'est ni absent ni entier : $m"
-        if ! grep -q 'killed by SIGKILL' "$travail/trace"; then
+        if [ "$tue" -eq 0 ]; then
             [ "$statut" -eq 0 ] || echec "$contexte : boutique-init finit avec $statut"
             relancer "$contexte"
             echo "$appel : $((k - 1)) points de coupure"
