@@ -41,15 +41,22 @@ void relireClients(RegistreLu& lu) {
         });
 }
 
-// Replaces the client file by the rows given, the data lock being held; says why on failure.
-int ecrireClients(const ColonneInt& numClient, const ColonneFloat& cagnotte, const ColonneInt& etat,
-                  int nbClients) {
+// The client file's text for the rows given, one line each.
+Contenu contenuClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                       const ColonneInt& etat, int nbClients) {
     Contenu contenu;
     for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
         ajouterTexte(contenu, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]),
                      etat[i]);
     }
-    return remplacerFichier(FICHIER_CLIENTS, contenu);
+    return contenu;
+}
+
+// Replaces the client file by the rows given, the data lock being held; an outcome of
+// remplacerFichier, which signalerClients reports.
+int ecrireClients(const ColonneInt& numClient, const ColonneFloat& cagnotte, const ColonneInt& etat,
+                  int nbClients) {
+    return remplacerFichier(FICHIER_CLIENTS, contenuClients(numClient, cagnotte, etat, nbClients));
 }
 
 // The saver's report of an outcome of remplacerFichier: 0 when the file was replaced.
@@ -122,11 +129,8 @@ int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& e
 
 int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                        const ColonneInt& etat, int nbClients) {
-    const GardeDonnees garde;
-    if (garde.resultat != 0) {
-        return signalerClients(echecDuVerrou(garde.resultat));
-    }
-    return signalerClients(ecrireClients(numClient, cagnotte, etat, nbClients));
+    return signalerClients(
+        remplacerSousVerrou(FICHIER_CLIENTS, contenuClients(numClient, cagnotte, etat, nbClients)));
 }
 
 int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
