@@ -396,6 +396,29 @@ TEST(FichiersOrdinaires, AutreChoseSignaleCommeUnFichierIntrouvable) {
     }
 }
 
+// A file that could not be opened for another reason than being missing was not read: its empty
+// table must not replace it at the manager's quit, which says so and ends with status 1.
+TEST(FichiersOrdinaires, CeQuiNAPasPuEtreOuvertNEstPasRemplace) {
+    const std::string travail = e2e::dossierTemporaire() + "/travail";
+    e2e::Donnees donnees = resp::boutique(ARTICLES, CLIENTS);
+    donnees.erase("articles.txt");
+    e2e::preparerDonnees(travail, donnees);
+    const std::string chemin = travail + "/donnee/articles.txt";
+    ASSERT_EQ(::mkfifo(chemin.c_str(), 0600), 0);
+    std::string sortie;
+    std::string erreur;
+    EXPECT_EQ(lancerBorne(travail, resp::session("12\n"), sortie, erreur), 1);
+    EXPECT_EQ(erreur,
+              "fopen: Invalid argument\n"
+              "donnee/articles.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+              "\n Problème ouverture ficher\n");
+    EXPECT_TRUE(sortie.ends_with("Sauvegarde des clients effectuée.\nAu revoir !\n")) << sortie;
+    struct stat etat {};
+    ASSERT_EQ(::lstat(chemin.c_str(), &etat), 0);
+    EXPECT_TRUE(S_ISFIFO(etat.st_mode));
+    EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS);
+}
+
 // A standard input that another program left non-blocking has nothing to give yet: the run
 // waits for the answer instead of taking it for the end of the input.
 TEST(EntreeNonBloquante, LeProgrammeAttendLaReponse) {

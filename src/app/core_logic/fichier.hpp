@@ -68,9 +68,9 @@ int echecDuVerrou(int resultat);
 /// name is taken.
 int creerFichier(const char* chemin, const Contenu& contenu, mode_t droits);
 
-/// Records how this run's load of `chemin` ended: `erreur` is 0 when the file was read to its
-/// end (or to its first malformed record), else the errno of the read that failed. A file whose
-/// table was not read whole is not replaced (REMPLACEMENT_LECTURE_INCOMPLETE).
+/// Records how this run's latest load of `chemin` ended: `erreur` is 0 when the table holds what
+/// the file holds (see erreurDeChargement), else the errno that kept it from doing so. A file
+/// whose table was not read whole is not replaced (REMPLACEMENT_LECTURE_INCOMPLETE).
 void noterLecture(const char* chemin, int erreur);
 
 // Sessions share donnee/ through kernel locks on bytes of one hidden file, FICHIER_VERROU, that
@@ -140,6 +140,16 @@ struct Chargement {
     int erreurLecture = 0;         // errno when a read failed before the end of the file
     bool plein = false;            // a complete record beyond the capacity was dropped
 };
+
+/// The errno that keeps the table of `chargement` from standing for its file: an open that
+/// failed for any reason but a missing file (ENOENT: the table is empty and a save creates the
+/// file), or a read that failed before the end. 0 when the table holds what the file holds.
+inline int erreurDeChargement(const Chargement& chargement) {
+    if (chargement.erreurOuverture != 0 && chargement.erreurOuverture != ENOENT) {
+        return chargement.erreurOuverture;
+    }
+    return chargement.erreurLecture;
+}
 
 /// Loads the records of a data file into a table of `capacite` rows: `lire` converts one whole
 /// record from the flux into its own variables (false when it cannot), `ranger` stores the last

@@ -14,7 +14,7 @@ template <typename Lire, typename Ranger>
 int chargerTable(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
     const Chargement chargement = chargerEnregistrements(chemin, capacite, lire, ranger);
     signalerChargement(chargement);
-    noterLecture(chemin, chargement.erreurLecture);
+    noterLecture(chemin, erreurDeChargement(chargement));
     return chargement.lignes;
 }
 
