@@ -357,7 +357,7 @@ TEST_F(FichierTest, ChaqueVerrouDeSessionAUnSeulDetenteur) {
 }
 
 // A data lock held by another session for longer than a run waits: the save gives up, says so
-// and keeps the old file.
+// (and nothing about opening a file: none was opened) and keeps the old file.
 TEST_F(FichierTest, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
     essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
     const pid_t pid =
@@ -373,8 +373,132 @@ TEST_F(FichierTest, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
     EXPECT_EQ(resultat, -1);
     EXPECT_EQ(ecran.erreur,
               "Une autre session garde donnee/ trop longtemps : donnee/client.txt n'est pas "
-              "remplacé.\nfopen: Resource temporarily unavailable\n");
+              "remplacé.\n");
     EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "7 1.00 0\n");
+    deverrouillerDonnees();
+}
+
+// Whether a lock that another open of the lock file would meet stands on `octet` of the file
+// named donnee/.verrou: asked through an open of its own, as another session would.
+bool octetTenu(off_t octet) {
+    const int fd = ::open(FICHIER_VERROU, O_RDWR | O_CLOEXEC);
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = octet;
+    verrou.l_len = 1;
+    const bool tenu = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return tenu;
+}
+
+// The ways the file named donnee/.verrou stops being the one a run opened.
+struct Perte {
+    const char* nom;
+    std::function<void()> perdre;
+};
+const Perte PERTES[] = {
+    {"supprimé", [] { ::unlink(FICHIER_VERROU); }},
+    {"remplacé par un autre fichier",
+     [] {
+         ::unlink(FICHIER_VERROU);
+         essai::ecrireFichier(FICHIER_VERROU, "");
+     }},
+    {"remplacé par un lien vers un autre fichier",
+     [] {
+         essai::ecrireFichier(std::string(DOSSIER_DONNEES) + "/autre", "");
+         ::unlink(FICHIER_VERROU);
+         ::symlink("autre", FICHIER_VERROU);
+     }},
+};
+
+// Between a run's open of the lock file and its first lock, the file may be replaced: the run
+// then locks the file that the name gives, as every later run will.
+TEST_F(FichierTest, PremierVerrouSurUnFichierRemplaceLePrendSurLeNouveau) {
+    struct Premier {
+        const char* nom;
+        int (*prendre)();
+        off_t octet;
+    };
+    const Premier premiers[] = {
+        {"verrou des données", prendreVerrouDonnees, 0},
+        {"session du responsable", verrouillerResponsable, 1},
+        {"session d'un client", [] { return verrouillerClient(7); }, 9},
+    };
+    // A link in its place is no lock file for any run (none follows it): not this case.
+    for (const Perte& perte : {PERTES[0], PERTES[1]}) {
+        for (const Premier& premier : premiers) {
+            SCOPED_TRACE(std::string(perte.nom) + " / " + premier.nom);
+            ASSERT_EQ(preparerVerrous(), 0);
+            perte.perdre();
+            EXPECT_EQ(premier.prendre(), VERROU_PRIS);
+            EXPECT_TRUE(octetTenu(premier.octet));
+            EXPECT_FALSE(verrouPerdu());
+            deverrouillerDonnees();
+        }
+    }
+}
+
+// Lost after the run's first lock, the lock file stops every save: the first one says it once,
+// in one line, the password change fails with its own text too, and no file is touched.
+TEST_F(FichierTest, VerrouPerduApresLePremierRienNEstPlusEcrit) {
+    for (const Perte& perte : PERTES) {
+        SCOPED_TRACE(perte.nom);
+        essai::ecrireFichier(FICHIER_ARTICLES, "1 1 1 1\n");
+        essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 1\n");
+        essai::ecrireFichier(FICHIER_MDP, "def 3");
+        ASSERT_EQ(preparerVerrous(), 0);
+        ASSERT_EQ(verrouillerResponsable(), VERROU_PRIS);
+        perte.perdre();
+        const auto avant = contenuDonnees();
+        ColonneInt ref{12}, num{7}, etat{0};
+        ColonneFloat p{1}, v{1}, x{1}, cagnotte{2};
+        int verrou = 99, articles = 99, clients = 99, client = 99, mdp = 99;
+        bool perdu = false;
+        const auto ecran = surConsole("", [&] {
+            verrou = prendreVerrouDonnees();
+            perdu = verrouPerdu();
+            rafraichir_etat_client(7, num, etat, 1);
+            articles = sauvegardArticles(ref, p, v, x, 1);
+            clients = sauvegarde_clients(num, cagnotte, etat, 1);
+            client = sauvegarde_cagnotte_client(7, num, cagnotte, etat, 1);
+            char nouveau[MDP_TAMPON] = "nouveau";
+            mdp = enregistrerMotDePasse(nouveau, 1);
+        });
+        EXPECT_EQ(verrou, VERROU_PERDU);
+        EXPECT_TRUE(perdu);
+        EXPECT_EQ(etat[0], 0) << "the refresh read nothing";
+        EXPECT_EQ(articles, -1);
+        EXPECT_EQ(clients, -1);
+        EXPECT_EQ(client, -1);
+        EXPECT_EQ(mdp, -1);
+        EXPECT_EQ(ecran.sortie, "");
+        EXPECT_EQ(ecran.erreur,
+                  "donnee/.verrou a été supprimé ou remplacé pendant la session : les "
+                  "modifications de cette session ne sont pas enregistrées.\n"
+                  "Erreur lors de l'ouverture du fichier.\n");
+        EXPECT_EQ(contenuDonnees(), avant);
+        std::filesystem::remove_all(DOSSIER_DONNEES);
+        ::mkdir(DOSSIER_DONNEES, 0755);
+    }
+}
+
+// The manager's question whether a till serves a client: only another session's lock of that
+// client counts, and asking takes nothing.
+TEST_F(FichierTest, ClientServiAilleursSeulementSiUneAutreSessionLeTient) {
+    const pid_t pid =
+        autreSession([] { return preparerVerrous() == 0 && verrouillerClient(7) == 0; });
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(preparerVerrous(), 0);
+    ASSERT_EQ(verrouillerClient(8), 0);
+    EXPECT_TRUE(clientServiAilleurs(7));
+    EXPECT_FALSE(clientServiAilleurs(8)) << "this run's own lock";
+    EXPECT_FALSE(clientServiAilleurs(9));
+    EXPECT_FALSE(octetTenu(2 + 9)) << "asking took nothing";
+    tuer(pid);
+    EXPECT_FALSE(clientServiAilleurs(7));
     deverrouillerDonnees();
 }
 

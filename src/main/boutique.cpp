@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/interface/interface_client.hpp"
@@ -56,6 +57,11 @@ int lancerBoutique() {
         statut = 1;
     } catch (const VerrouImpossible& e) {
         ecrireErreur("Impossible de verrouiller donnee/ : %s\n", std::strerror(e.erreur));
+        statut = 1;
+    }
+    // A lost lock file refuses every save that was tried; said once, even when none was.
+    if (verrouPerdu()) {
+        signalerVerrouPerdu();
         statut = 1;
     }
     viderSortie();

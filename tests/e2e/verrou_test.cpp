@@ -130,10 +130,15 @@ class RunEnAttente {
         taper(reste);
         fermer(entree_);
         char tampon[4096];
-        while (::read(sortie_, tampon, sizeof tampon) > 0) {
+        ssize_t n = 0;
+        while ((n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
+            lu_.append(tampon, static_cast<std::size_t>(n));
         }
         return attendreFin();
     }
+
+    // Everything the run wrote on standard output so far.
+    const std::string& sortie() const { return lu_; }
 
   private:
     static void fermer(int& fd) {
@@ -395,6 +400,120 @@ TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
 
     EXPECT_EQ(premier.finir("mauvais\n"), 0);
+}
+
+// The file named donnee/.verrou is not the one a session locks any more (removed, or replaced by
+// a new one that another session locks): the session can no longer know that it was alone, so
+// it writes nothing from then on, says so once and ends with status 1. A second manager let in
+// meanwhile keeps what it saved.
+TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
+    const std::string PERDU =
+        "donnee/.verrou a été supprimé ou remplacé pendant la session : les modifications de "
+        "cette session ne sont pas enregistrées.\n";
+    struct Cas {
+        const char* nom;
+        std::string debut;              // up to the menu, then the work of the session
+        bool remplacer;                 // a new lock file is put in place of the removed one
+        std::string secondResponsable;  // a manager run started meanwhile, or nothing
+        std::string fin;
+        std::string finSortie;  // how standard output ends
+        std::string erreur;
+        e2e::Donnees apres;
+    };
+    e2e::Donnees secondPasse = BOUTIQUE;
+    secondPasse["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
+    const Cas cas[] = {
+        {"responsable, un second entré entre-temps", resp::session("5\n3\n1\n1\n2\n"), false,
+         resp::session("8\n11\n12\n"), "12\n", resp::menu() + "Au revoir !\n", PERDU, secondPasse},
+        {"client, fichier remplacé", "2\n7\n0\n10\n10\n3\n1\n1\n", true, "", "9\n0\n",
+         client::ADIEU, PERDU, BOUTIQUE},
+        {"changement du mot de passe, puis la sortie", resp::session(""), false, "",
+         "11\n0\nnouveau\nnouveau\n2\n12\n",
+         "\t/!/ Erreur lors du changement de mot de passe. /!/\n" + resp::menu() + "Au revoir !\n",
+         PERDU + "Erreur lors de l'ouverture du fichier.\n", BOUTIQUE},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const Boutique boutique;
+        const std::string verrou = boutique.dossier + "/donnee/.verrou";
+        RunEnAttente premier(boutique.dossier, boutique.base + "/erreur-premier");
+        premier.taper(c.debut);
+        ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
+        ASSERT_EQ(::unlink(verrou.c_str()), 0);
+        if (c.remplacer) {
+            e2e::ecrireFichier(verrou, "");
+        }
+        if (!c.secondResponsable.empty()) {
+            const Resultat second = executer(boutique.base, boutique.dossier, c.secondResponsable);
+            EXPECT_EQ(second.statut, 0);
+            EXPECT_EQ(second.erreur, "");
+        }
+        EXPECT_EQ(premier.finir(c.fin), 1);
+        EXPECT_TRUE(premier.sortie().ends_with(c.finSortie)) << premier.sortie();
+        EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-premier").value_or("?"), c.erreur);
+        auto apres = e2e::lireDossier(boutique.dossier + "/donnee");
+        EXPECT_EQ(apres, c.apres);
+    }
+}
+
+// A client's quit while another session holds the data lock: the card-state refresh and the
+// save wait for it no longer than one wait in all, and the save says only why it failed.
+TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
+    const Boutique boutique;
+    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+    client.taper("2\n7\n0\n10\n10\n3\n1\n1\n");
+    ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
+    const int verrou = e2e::tenirVerrou(boutique.dossier, 0);
+    ASSERT_GE(verrou, 0);
+    const auto debut = std::chrono::steady_clock::now();
+    const int statut = client.finir("9\n0\n");
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    ::close(verrou);
+    EXPECT_EQ(statut, 1);
+    EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"),
+              "Une autre session garde donnee/ trop longtemps : donnee/client.txt n'est pas "
+              "remplacé.\n");
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE);
+    // Not a timing test: two full waits (10 s) would mean that each hold waited on its own.
+    EXPECT_LT(duree, std::chrono::seconds(8));
+}
+
+// The manager's card and delete screens say that a client is at a till now, before their
+// question, and go on as ever; a client served nowhere is not mentioned.
+TEST(Verrou, LeResponsableVoitQuiEstALaCaisse) {
+    const Boutique boutique;
+    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+    client.taper(SESSIONS[0].jusquAuMenu);  // client 7 at a till
+    ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
+
+    const std::string NUMERO = "\tEntrez le numéro du client : ";
+    const std::string SERVI = "Le client 7 est servi sur un autre poste en ce moment.\n";
+    const std::string SUSPENDRE =
+        "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n"
+        " ( Oui = 0 / Non = 1 )\n ";
+    const std::string SUPPRIMER =
+        "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n";
+    const std::string INCHANGE = "\t La cagnotte n'a pas été changé. Au revoir ! \n";
+    const Resultat r =
+        executer(boutique.base, boutique.dossier,
+                 resp::session("9\n7\n1\n9\n9\n1\n10\n7\n1\n10\n9\n1\n9\n7\n0\n12\n"));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(r.sortie, resp::ouverture() + NUMERO + SERVI + SUSPENDRE + INCHANGE + resp::menu() +
+                            NUMERO + SUSPENDRE + INCHANGE + resp::menu() + NUMERO + SERVI +
+                            SUPPRIMER + "\t Le client 7 n'a pas été supprimé.\n" + resp::menu() +
+                            NUMERO + SUPPRIMER + "\t Le client 9 n'a pas été supprimé.\n" +
+                            resp::menu() + NUMERO + SERVI + SUSPENDRE +
+                            "\t La cagnotte est maintenant suspendu\n" + resp::FIN);
+    EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"),
+              "7 12.50 1\n8 3.20 1\n9 1.00 0\n");
+
+    // Once the till has quit, no one serves client 7 any more.
+    EXPECT_EQ(client.finir("9\n0\n"), 0);
+    const Resultat ensuite =
+        executer(boutique.base, boutique.dossier, resp::session("10\n7\n1\n12\n"));
+    EXPECT_EQ(ensuite.sortie, resp::ouverture() + NUMERO + SUPPRIMER +
+                                  "\t Le client 7 n'a pas été supprimé.\n" + resp::FIN);
 }
 
 }  // namespace

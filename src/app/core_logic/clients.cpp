@@ -59,9 +59,10 @@ int ecrireClients(const ColonneInt& numClient, const ColonneFloat& cagnotte, con
     return remplacerFichier(FICHIER_CLIENTS, contenuClients(numClient, cagnotte, etat, nbClients));
 }
 
-// The saver's report of an outcome of remplacerFichier: 0 when the file was replaced.
+// The saver's report of an outcome of remplacerFichier: 0 when the file was replaced. A lock
+// that could not be had is no open error: its reason alone is said.
 int signalerClients(int resultat) {
-    if (signalerRemplacement(FICHIER_CLIENTS, resultat)) {
+    if (signalerRemplacement(FICHIER_CLIENTS, resultat) && resultat != REMPLACEMENT_VERROU) {
         ecrireErreur("fopen: %s\n", std::strerror(errno));
     }
     return resultat == REMPLACEMENT_FAIT ? 0 : -1;

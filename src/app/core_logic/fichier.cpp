@@ -63,7 +63,13 @@ bool remplacable(const char* chemin) {
 // it; -1 before, and for a run that goes without locks.
 int fdVerrou = -1;
 bool verrousPrets = false;
-int profondeurDonnees = 0;  // nested holds of the data lock
+int profondeurDonnees = 0;    // nested holds of the data lock
+bool verrouConfirme = false;  // a lock of this run stood on the file named FICHIER_VERROU
+bool perdu = false;           // the lock file was lost after that: nothing is written any more
+bool perteSignalee = false;
+// What is left of the budget of an AttenteCommune, while one lives.
+bool attenteCommune = false;
+std::chrono::steady_clock::duration attenteRestante{};
 
 // The bytes of the lock file that stand for each lock (byte ranges that are never written).
 constexpr off_t OCTET_DONNEES = 0;
@@ -83,6 +89,20 @@ int poserVerrou(off_t octet, short type) {
         return errno == EAGAIN || errno == EACCES ? -1 : -2;
     }
     return 0;
+}
+
+// Whether a lock on the lock file that this run has open still excludes every other run: it is
+// still the file named FICHIER_VERROU, which they all open (a lock on a file that was removed or
+// replaced excludes nobody), or donnee/ itself is gone, where no run can work (the saves say
+// why they fail).
+bool verrouToujoursNomme() {
+    struct stat ouvert {};
+    struct stat nomme {};
+    if (::lstat(FICHIER_VERROU, &nomme) != 0) {
+        return errno == ENOENT && ::access(DOSSIER_DONNEES, F_OK) != 0 && errno == ENOENT;
+    }
+    return ::fstat(fdVerrou, &ouvert) == 0 && ouvert.st_dev == nomme.st_dev &&
+           ouvert.st_ino == nomme.st_ino;
 }
 
 // Whether this run may write in donnee/ at all: when it may not (or there is no donnee/), it can
@@ -365,7 +385,10 @@ int remplacerFichier(const char* chemin, const Contenu& contenu) {
 }
 
 int echecDuVerrou(int resultat) {
-    return resultat == -1 ? REMPLACEMENT_VERROU : REMPLACEMENT_ECHOUE;
+    if (resultat == VERROU_PERDU) {
+        return REMPLACEMENT_VERROU_PERDU;
+    }
+    return resultat == VERROU_OCCUPE ? REMPLACEMENT_VERROU : REMPLACEMENT_ECHOUE;
 }
 
 int remplacerSousVerrou(const char* chemin, const Contenu& contenu) {
@@ -438,7 +461,67 @@ int preparerVerrous() {
     return 0;
 }
 
+namespace {
+
+// Takes the lock on `octet` (poserVerrou), then checks that it stands on the file named
+// FICHIER_VERROU. At the run's first lock, a mismatch is a race with the file's creation (it was
+// replaced between this run's open and its lock): nothing is held or loaded yet, so the file is
+// opened and locked again. After that, the run has lost it: VERROU_PERDU, nothing held.
+int verrouillerOctet(off_t octet) {
+    constexpr int ESSAIS = 10;  // a file replaced again and again is lost all the same
+    for (int essai = 1;; ++essai) {
+        const int resultat = perdu ? VERROU_PERDU : poserVerrou(octet, F_WRLCK);
+        if (resultat != VERROU_PRIS) {
+            return resultat;
+        }
+        if (verrouToujoursNomme()) {
+            verrouConfirme = true;
+            return VERROU_PRIS;
+        }
+        static_cast<void>(poserVerrou(octet, F_UNLCK));
+        if (verrouConfirme || essai == ESSAIS) {
+            perdu = true;
+            return VERROU_PERDU;
+        }
+        ::close(fdVerrou);
+        fdVerrou = -1;
+        verrousPrets = false;
+        if (preparerVerrous() != 0) {
+            return VERROU_IMPOSSIBLE;
+        }
+        if (fdVerrou < 0) {
+            return VERROU_PRIS;  // this run may no longer write in donnee/: it goes without locks
+        }
+    }
+}
+
+}  // namespace
+
+bool verrouPerdu() {
+    return perdu;
+}
+
+bool perteDuVerrouASignaler() {
+    if (!perdu || perteSignalee) {
+        return false;
+    }
+    perteSignalee = true;
+    return true;
+}
+
+AttenteCommune::AttenteCommune() {
+    attenteCommune = true;
+    attenteRestante = ATTENTE_VERROU_MAX;
+}
+
+AttenteCommune::~AttenteCommune() {
+    attenteCommune = false;
+}
+
 int prendreVerrouDonnees() {
+    if (perdu) {
+        return VERROU_PERDU;
+    }
     if (fdVerrou < 0 || profondeurDonnees > 0) {
         if (fdVerrou >= 0) {
             ++profondeurDonnees;
@@ -447,18 +530,23 @@ int prendreVerrouDonnees() {
     }
     // Held for milliseconds by a load or a save: a few seconds of waiting are plenty, and a
     // run never waits forever.
-    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
+    const auto debut = std::chrono::steady_clock::now();
+    const auto limite = debut + (attenteCommune ? attenteRestante : ATTENTE_VERROU_MAX);
     auto pause = std::chrono::microseconds(200);
+    int resultat = VERROU_OCCUPE;
     for (;;) {
-        const int resultat = poserVerrou(OCTET_DONNEES, F_WRLCK);
-        if (resultat == 0) {
+        resultat = verrouillerOctet(OCTET_DONNEES);
+        if (resultat != VERROU_OCCUPE || std::chrono::steady_clock::now() >= limite) {
             break;
-        }
-        if (resultat == -2 || std::chrono::steady_clock::now() >= limite) {
-            return resultat;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    if (attenteCommune) {
+        attenteRestante -= std::min(attenteRestante, std::chrono::steady_clock::now() - debut);
+    }
+    if (resultat != VERROU_PRIS || fdVerrou < 0) {
+        return resultat;
     }
     profondeurDonnees = 1;
     // Every run that writes holds this lock, so a temporary file found now is no save's any
@@ -482,15 +570,36 @@ void rendreVerrouDonnees() {
 }
 
 int verrouillerResponsable() {
-    return fdVerrou < 0 ? 0 : poserVerrou(OCTET_RESPONSABLE, F_WRLCK);
+    return fdVerrou < 0 ? 0 : verrouillerOctet(OCTET_RESPONSABLE);
 }
+
+namespace {
+
+// Client numbers are positive ints: each has a byte of its own after the two fixed ones.
+off_t octetClient(int numero) {
+    return PREMIER_OCTET_CLIENT + static_cast<off_t>(numero);
+}
+
+}  // namespace
 
 int verrouillerClient(int numero) {
     if (fdVerrou < 0) {
         return 0;
     }
-    // Client numbers are positive ints: each has a byte of its own after the two fixed ones.
-    return poserVerrou(PREMIER_OCTET_CLIENT + static_cast<off_t>(numero), F_WRLCK);
+    return verrouillerOctet(octetClient(numero));
+}
+
+bool clientServiAilleurs(int numero) {
+    if (fdVerrou < 0) {
+        return false;
+    }
+    // The system says which lock would stand in the way of this one; this run's own are none.
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = octetClient(numero);
+    verrou.l_len = 1;
+    return ::fcntl(fdVerrou, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
 }
 
 int verrouillerDonnees() {
@@ -505,6 +614,9 @@ void deverrouillerDonnees() {
     }
     verrousPrets = false;
     profondeurDonnees = 0;
+    verrouConfirme = false;
+    perdu = false;
+    perteSignalee = false;
 }
 
 int ouvrirDonnee(const char* chemin) {

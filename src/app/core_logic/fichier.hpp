@@ -46,6 +46,9 @@ inline constexpr int REMPLACEMENT_LECTURE_INCOMPLETE = -4;
 /// Refused: another session held the data lock longer than a save waits; the old file is as it
 /// was.
 inline constexpr int REMPLACEMENT_VERROU = -5;
+/// Refused: this run lost its lock file (VERROU_PERDU) and writes nothing any more; the old file
+/// is as it was.
+inline constexpr int REMPLACEMENT_VERROU_PERDU = -6;
 
 /// Replaces the file at `chemin` by `contenu`, so that it holds either its old content or the
 /// new one, whatever happens: the new content goes to a temporary file in the same directory,
@@ -59,7 +62,8 @@ int remplacerFichier(const char* chemin, const Contenu& contenu);
 int remplacerSousVerrou(const char* chemin, const Contenu& contenu);
 
 /// The outcome of a save that could not take the data lock (`resultat` of a GardeDonnees that
-/// failed): REMPLACEMENT_VERROU, or REMPLACEMENT_ECHOUE with errno as the lock left it.
+/// failed): REMPLACEMENT_VERROU, REMPLACEMENT_VERROU_PERDU, or REMPLACEMENT_ECHOUE with errno as
+/// the lock left it.
 int echecDuVerrou(int resultat);
 
 /// Creates the file at `chemin` with `contenu` and the permissions `droits`, only if no file of
@@ -83,26 +87,60 @@ inline constexpr const char* FICHIER_VERROU = "donnee/.verrou";
 /// How long a load or a save waits for the data lock before giving up.
 inline constexpr std::chrono::milliseconds ATTENTE_VERROU_MAX{5000};
 
+/// The outcomes of the locks below.
+inline constexpr int VERROU_PRIS = 0;         // held (also by a run that goes without locks)
+inline constexpr int VERROU_OCCUPE = -1;      // another session holds it
+inline constexpr int VERROU_IMPOSSIBLE = -2;  // the system refused it: errno says why
+/// The lock file that this run locks is no longer the file named FICHIER_VERROU (it was removed
+/// or replaced after the run's first lock): another session may hold the same locks on the new
+/// one, so this run can no longer know that it was alone, and writes nothing from then on. Every
+/// later data lock of the run gives it; nothing is held.
+inline constexpr int VERROU_PERDU = -3;
+
+/// Whether this run has lost its lock file (VERROU_PERDU): it must then end with status 1.
+bool verrouPerdu();
+/// True the first time it is asked after the run lost its lock file, false before and after: the
+/// one who gets true says it, so that it is said once.
+bool perteDuVerrouASignaler();
+
 /// Opens the lock file for the rest of the process, creating it when missing. Returns 0, also
 /// when donnee/ is missing or this run may not write in it (the run then goes without locks: it
 /// can overwrite nobody, and the savers say why they fail); -2 with errno set when a run that
 /// could write cannot lock, which must then load and write nothing.
 int preparerVerrous();
 
-/// Takes the data lock, waiting at most ATTENTE_VERROU_MAX; holds may nest. Once it is held,
-/// removes the temporary files that a run killed during a save left behind. Returns 0 (also
-/// without locks), -1 when another session still holds it after the wait, -2 with errno set.
+/// Takes the data lock, waiting at most ATTENTE_VERROU_MAX (or what is left of an
+/// AttenteCommune); holds may nest. Checks then that the lock file is still the one named
+/// FICHIER_VERROU: at the run's first lock, one replaced meanwhile is opened and locked again.
+/// Once it is held, removes the temporary files that a run killed during a save left behind.
+/// Returns VERROU_PRIS (also without locks), VERROU_OCCUPE when another session still holds it
+/// after the wait, VERROU_IMPOSSIBLE with errno set, VERROU_PERDU.
 int prendreVerrouDonnees();
 /// Gives back one hold of the data lock taken by prendreVerrouDonnees.
 void rendreVerrouDonnees();
 
-/// Takes the manager's session lock for the rest of the process, without waiting. Returns 0
-/// (also without locks), -1 when another manager session holds it, -2 with errno set.
+/// Takes the manager's session lock for the rest of the process, without waiting, and checks
+/// the lock file as prendreVerrouDonnees does. Returns 0 (also without locks), -1 when another
+/// manager session holds it, -2 with errno set, VERROU_PERDU.
 int verrouillerResponsable();
 /// Takes the session lock of client `numero` (> 0) for the rest of the process, without
-/// waiting. Returns 0 (also without locks), -1 when another session serves that client, -2
-/// with errno set.
+/// waiting, and checks the lock file as prendreVerrouDonnees does. Returns 0 (also without
+/// locks), -1 when another session serves that client, -2 with errno set, VERROU_PERDU.
 int verrouillerClient(int numero);
+/// Whether another session holds the session lock of client `numero` (> 0): a till serves that
+/// client now. Only asks, never takes it; false without locks, or when the system cannot say.
+bool clientServiAilleurs(int numero);
+
+/// While it lives, the waits of this run for the data lock draw on one budget of
+/// ATTENTE_VERROU_MAX in all, rather than on that much each: for a step made of several holds
+/// (a client's quit). One at a time.
+class AttenteCommune {
+  public:
+    AttenteCommune();
+    ~AttenteCommune();
+    AttenteCommune(const AttenteCommune&) = delete;
+    AttenteCommune& operator=(const AttenteCommune&) = delete;
+};
 
 /// preparerVerrous, then one hold of the data lock (and its sweep of stale temporary files),
 /// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns 0, -1 or -2 as those do.
@@ -112,7 +150,7 @@ int verrouillerDonnees();
 void deverrouillerDonnees();
 
 /// The data lock held for the life of the object; `resultat` says whether it was taken (see
-/// prendreVerrouDonnees).
+/// prendreVerrouDonnees: a VERROU_PERDU there tells every user that the run writes nothing).
 struct GardeDonnees {
     int resultat = prendreVerrouDonnees();
     GardeDonnees() = default;
@@ -208,7 +246,8 @@ struct ResponsableOccupe : std::exception {
 
 /// Runs `charger` holding the data lock, so that no session replaces a file while it reads:
 /// the tables it loads are one consistent snapshot. Raises DonneesOccupees or VerrouImpossible,
-/// before `charger` runs, when the lock cannot be had.
+/// before `charger` runs, when the lock cannot be had; after VERROU_PERDU, `charger` runs all
+/// the same (the run writes nothing any more).
 template <typename Charger>
 void chargerSousVerrou(Charger&& charger);
 
@@ -219,14 +258,15 @@ inline void exigerVerrous() {
     }
 }
 
-/// The outcome of a lock that a run cannot go on without: returns on 0, raises
-/// Occupe (DonneesOccupees unless another is given) on -1, VerrouImpossible on -2.
+/// The outcome of a lock that a run cannot go on without: returns on 0, and on VERROU_PERDU
+/// (the run goes on, but its saves refuse); raises Occupe (DonneesOccupees unless another is
+/// given) on -1, VerrouImpossible on -2.
 template <typename Occupe = DonneesOccupees>
 void exigerResultat(int resultat) {
     if (resultat == -1) {
         throw Occupe{};
     }
-    if (resultat != 0) {
+    if (resultat != 0 && resultat != VERROU_PERDU) {
         throw VerrouImpossible{errno};
     }
 }

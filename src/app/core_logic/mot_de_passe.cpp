@@ -112,9 +112,10 @@ int stocker(char* mdp, int decalage, bool neuf) {
         return -3;
     }
     // A directory that could not be synced leaves the new password in place: it is stored,
-    // and said to be possibly not lasting.
+    // and said to be possibly not lasting. A lost lock file is said in its own line, and the
+    // change fails all the same.
     errno = erreur;
-    if (signalerRemplacement(FICHIER_MDP, resultat)) {
+    if (signalerRemplacement(FICHIER_MDP, resultat) || resultat == REMPLACEMENT_VERROU_PERDU) {
         explicit_bzero(chiffre, sizeof chiffre);
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;

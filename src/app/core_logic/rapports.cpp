@@ -41,6 +41,10 @@ bool signalerRemplacement(const char* chemin, int resultat) {
                 "Une autre session garde donnee/ trop longtemps : %s n'est pas remplacé.\n",
                 chemin);
             break;
+        case REMPLACEMENT_VERROU_PERDU:
+            signalerVerrouPerdu();
+            errno = erreur;
+            return false;
         case REMPLACEMENT_LECTURE_INCOMPLETE:
             ecrireErreur("%s n'a pas été lu en entier : il n'est pas remplacé.\n", chemin);
             break;
@@ -49,4 +53,13 @@ bool signalerRemplacement(const char* chemin, int resultat) {
     }
     errno = erreur;
     return true;
+}
+
+void signalerVerrouPerdu() {
+    if (perteDuVerrouASignaler()) {
+        ecrireErreur(
+            "%s a été supprimé ou remplacé pendant la session : les modifications de cette "
+            "session ne sont pas enregistrées.\n",
+            FICHIER_VERROU);
+    }
 }

@@ -20,7 +20,12 @@ int chargerTable(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger)
 
 /// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with
 /// errno as it left it) that the saver's own failure text does not give: an owner that cannot
-/// be kept, a table not read whole, a directory that could not be synced. Returns true when
-/// the saver must still print its own failure text (the file was not replaced), false when
-/// there is nothing more to say (REMPLACEMENT_FAIT, REMPLACEMENT_NON_DURABLE).
+/// be kept, a table not read whole, a directory that could not be synced, a lost lock file
+/// (signalerVerrouPerdu). Returns true when the saver must still print its own failure text
+/// (the file was not replaced), false when there is nothing more to say (REMPLACEMENT_FAIT,
+/// REMPLACEMENT_NON_DURABLE, and REMPLACEMENT_VERROU_PERDU, whose one line says it all).
 bool signalerRemplacement(const char* chemin, int resultat);
+
+/// When this run has lost its lock file (verrouPerdu) and has not said so yet: one line on
+/// standard error naming FICHIER_VERROU and saying that the changes are not saved.
+void signalerVerrouPerdu();

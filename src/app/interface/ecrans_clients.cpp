@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "app/core_logic/clients.hpp"
+#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 
@@ -15,6 +16,14 @@ constexpr const char* ERREUR_CHOIX = "\t Veuillez entrer un choix valide ! \n";
 // The number prompt shared by the card screen and the delete screen.
 constexpr Lecture LECTURE_NUMERO{.invite = "\tEntrez le numéro du client : ",
                                  .erreur = "\t Entrez une valeur valide ! \n"};
+
+// Said before a card or delete question: what the manager changes now, a till serving that
+// client may undo or lose.
+void signalerClientServi(int numero) {
+    if (clientServiAilleurs(numero)) {
+        ecrire("Le client %d est servi sur un autre poste en ce moment.\n", numero);
+    }
+}
 
 void ecrireEnTete() {
     ecrire("\t NumClient\t Cagnotte\t Etat\n");
@@ -89,6 +98,7 @@ void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClie
         ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
         return;
     }
+    signalerClientServi(numero);
     const auto i = static_cast<std::size_t>(index);
     if (etat[i] == ETAT_ACTIF) {
         static constexpr Lecture question{
@@ -126,6 +136,7 @@ void suppressionClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt
         ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
         return;
     }
+    signalerClientServi(numero);
     static constexpr Lecture question{
         .invite = "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n",
         .erreur = ERREUR_CHOIX};

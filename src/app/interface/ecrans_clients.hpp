@@ -24,10 +24,12 @@ void ajouterClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& et
                    int capacite);
 
 /// Asks for a client number and offers to suspend an active card or to reactivate any other
-/// state. An absent number is reported and nothing changes; raises FinDeSaisie.
+/// state; a client served at a till now is said so before the question. An absent number is
+/// reported and nothing changes; raises FinDeSaisie.
 void affichModifClient(const ColonneInt& numClient, ColonneInt& etat, int nbClients);
 
 /// Asks for a client number and, once confirmed, removes its row, the later rows moving down in
-/// order. An absent number or a "Non" leaves the table unchanged; raises FinDeSaisie.
+/// order; a client served at a till now is said so before the question. An absent number or a
+/// "Non" leaves the table unchanged; raises FinDeSaisie.
 void suppressionClient(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                        int& nbClients);

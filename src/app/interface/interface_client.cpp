@@ -333,7 +333,10 @@ int global_client() {
                                      cagnotte, nbClients, ref, prix, nbArticles);
                 ecrire("Le panier a été réinitialisé.\n");
                 break;
-            case CHOIX_QUITTER:
+            case CHOIX_QUITTER: {
+                // The refresh and the save are both short holds: together they wait for the
+                // data lock no longer than one would.
+                const AttenteCommune attente;
                 // The manager may have suspended the card meanwhile: the file decides.
                 rafraichir_etat_client(numero_client, numClient, etat, nbClients);
                 quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
@@ -344,7 +347,7 @@ int global_client() {
                     statut = 1;
                 }
                 ecrire("Au revoir !\n");
-                break;
+            } break;
             default:
                 break;  // choice 0: the menu again
         }
