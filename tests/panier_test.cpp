@@ -199,4 +199,81 @@ TEST(SupprimerArticle, CentiemeLigneDUnPanierPlein) {
     EXPECT_EQ(cl.cagnotte[1], 9.0f);
 }
 
+TEST(QuantiteSousPlafonds, PrixDeLigneTotalEtCagnotteSousLeursPlafonds) {
+    // Catalogue: 1 at 1.00, 2 at 100000.00, 3 at 0.50 (article 99 is in no catalogue).
+    essai::Catalogue cat;
+    cat.ajouter(1, 0, 0, 1);
+    cat.ajouter(2, 0, 0, 100000);
+    cat.ajouter(3, 0, 0, 0.5f);
+    cat.ajouter(4, 0, 0, std::numeric_limits<float>::quiet_NaN());
+    constexpr int NOUVELLE = -1;  // the line at nbPanier: a new one
+    struct Cas {
+        const char* nom;
+        std::vector<std::pair<int, int>> panier;
+        float cagnotte7;  // the kitty of client 7, the session's
+        int ligne;        // NOUVELLE, or the line whose quantity is replaced
+        int reference;    // of the new line
+        int quantite;
+        bool admise;
+    };
+    const Cas cas[] = {
+        {"prix de ligne sous le plafond", {}, 0, NOUVELLE, 1, 131071, true},
+        {"prix de ligne au plafond", {}, 0, NOUVELLE, 1, 131072, false},
+        {"prix de ligne au-delà", {}, 0, NOUVELLE, 1, 131073, false},
+        {"le plus grand int", {}, 0, NOUVELLE, 3, std::numeric_limits<int>::max(), false},
+        {"total sous le plafond", {{2, 1}}, 0, NOUVELLE, 1, 31071, true},
+        {"total au plafond", {{2, 1}}, 0, NOUVELLE, 1, 31072, false},
+        {"total au-delà", {{2, 1}}, 0, NOUVELLE, 1, 31073, false},
+        {"ligne remplacée : son ancien prix ne compte plus",
+         {{1, 131000}, {2, 1}},
+         0,
+         0,
+         1,
+         31071,
+         true},
+        {"ligne remplacée : total au plafond", {{1, 5}, {2, 1}}, 0, 0, 1, 31072, false},
+        {"article absent du catalogue : compté pour rien",
+         {{99, 1}, {2, 1}},
+         0,
+         NOUVELLE,
+         1,
+         31071,
+         true},
+        {"cagnotte sous le plafond", {}, 32000, NOUVELLE, 1, 7679, true},
+        {"cagnotte au plafond", {}, 32000, NOUVELLE, 1, 7680, false},
+        {"cagnotte au-delà", {}, 32000, NOUVELLE, 1, 7681, false},
+        {"cagnotte déjà au plafond : pas même 1", {}, 32768, NOUVELLE, 1, 1, false},
+        {"même quantité, cagnotte sous le plafond", {{1, 5}}, 32767.5f, 0, 0, 5, true},
+        {"quantité relevée : cagnotte au plafond", {{1, 5}}, 32767.5f, 0, 0, 10, false},
+        {"quantité baissée : la cagnotte descend", {{1, 5}}, 32767.5f, 0, 0, 1, true},
+        {"prix qui n'est pas un nombre", {}, 0, NOUVELLE, 4, 1, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const essai::Panier p = panierDe(c.panier);
+        const essai::Registre cl = deuxClients(1, c.cagnotte7);
+        const int ligne = c.ligne == NOUVELLE ? p.nb : c.ligne;
+        EXPECT_EQ(
+            quantite_sous_plafonds(p.refPanier, p.qtePanier, p.nb, ligne, c.reference, c.quantite,
+                                   cat.ref, cat.prix, cat.nb, 7, cl.numClient, cl.cagnotte, cl.nb),
+            c.admise);
+    }
+}
+
+TEST(QuantiteSousPlafonds, ArticleOuClientIntrouvables) {
+    essai::Catalogue cat;
+    cat.ajouter(1, 0, 0, 1);
+    const essai::Panier p = panierDe({{99, 5}});
+    const essai::Registre cl = deuxClients(0, 1e9f);
+    const int plusGrand = std::numeric_limits<int>::max();
+    // A line whose article the catalogue lacks moves no amount.
+    EXPECT_TRUE(quantite_sous_plafonds(p.refPanier, p.qtePanier, p.nb, 0, 0, plusGrand, cat.ref,
+                                       cat.prix, cat.nb, 7, cl.numClient, cl.cagnotte, cl.nb));
+    // A client that no row holds has no kitty to move: only the amounts of the cart count.
+    EXPECT_TRUE(quantite_sous_plafonds(p.refPanier, p.qtePanier, p.nb, p.nb, 1, 131071, cat.ref,
+                                       cat.prix, cat.nb, 5, cl.numClient, cl.cagnotte, cl.nb));
+    EXPECT_FALSE(quantite_sous_plafonds(p.refPanier, p.qtePanier, p.nb, p.nb, 1, 131072, cat.ref,
+                                        cat.prix, cat.nb, 5, cl.numClient, cl.cagnotte, cl.nb));
+}
+
 }  // namespace

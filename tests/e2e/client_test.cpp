@@ -269,6 +269,74 @@ TEST(ClientPanier, PanierPleinACentLignes) {
                   {{"articles.txt", articles}, {"client.txt", clientsApres(10, 0, 100)}});
 }
 
+TEST(ClientPanier, QuantiteBorneeAjoutEtRetraitRendentLaCagnotteAuCentime) {
+    // The demo's article 136; the kitties as a client file holds them.
+    const std::string articles = e2e::ligneArticle(136, 27, 40, 34.5);
+    const std::string clients = "1 12.50 0\n2 6.29 0\n";
+    const struct {
+        int numero;
+        const char* cagnotte;
+        double cagnotteAvecLigne;  // with the largest line, 3799 articles at 34.50
+        double cagnotteAvecUn;     // with a line of 1
+    } cas[] = {{1, "12.50", 13119.05, 15.95}, {2, "6.29", 13112.84, 9.74}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cagnotte);
+        // A vehicle that the largest line fits in.
+        const client::Session s{c.numero, "", "200000", "200000"};
+        const Rangee grande{136, 3799, 27, 40, 34.5};
+        const Rangee une{136, 1, 27, 40, 34.5};
+        // The largest int and one article past the line's ceiling are refused at both screens;
+        // each trip up and back leaves the kitty as it was.
+        const auto r = e2e::lancer(client::entree(s,
+                                                  "3\n136\n2147483647\n3800\n3799\n4\n136\n"
+                                                  "3\n136\n1\n5\n136\n2147483647\n3799\n5\n136\n1\n"
+                                                  "4\n136\n9\n0\n"),
+                                   {{"articles.txt", articles}, {"client.txt", clients}});
+        e2e::verifier(
+            r,
+            Ecran()
+                .out(client::ouverture(s) + client::INVITE_REF + client::INVITE_QTE)
+                .err(client::ERREUR_ENTIER + client::ERREUR_ENTIER)
+                .out(client::contenu({grande}) + client::recap({grande}, c.cagnotteAvecLigne) +
+                     client::menu() + client::INVITE_REF_SUPPRIMER + client::SUPPRIME +
+                     client::recap({}, std::stod(c.cagnotte)) + client::menu() +
+                     client::ajout({une}, c.cagnotteAvecUn) + client::menu() + client::INVITE_REF +
+                     client::INVITE_QTE)
+                .err(client::ERREUR_ENTIER)
+                .out(client::MODIFIE + client::menu() + client::INVITE_REF + client::INVITE_QTE +
+                     client::MODIFIE + client::menu() + client::INVITE_REF_SUPPRIMER +
+                     client::SUPPRIME + client::recap({}, std::stod(c.cagnotte)) + client::menu() +
+                     caisseSansQuestion("0.00", c.cagnotte)),
+            {{"articles.txt", articles}, {"client.txt", clients}});
+    }
+}
+
+TEST(ClientPanier, PasMemeUnArticleSousLesPlafonds) {
+    // Article 5 costs the line's ceiling by itself; client 3's kitty is above its own.
+    const std::string articles = e2e::ligneArticle(5, 1, 1, 131072) + e2e::ligneArticle(6, 1, 1, 1);
+    const std::string clients = "3 40000.01 0\n7 10.00 0\n";
+    const std::string plafonds =
+        " : le prix d'une ligne et le total du panier doivent rester sous 131072.00 euros, la "
+        "cagnotte sous 32768.00 euros.\n";
+    const std::string refus = client::INVITE_REF + "Cet article ne peut pas être ajouté" + plafonds;
+    const struct {
+        int numero;
+        const char* reference;
+        const char* cagnotte;
+    } cas[] = {{7, "5", "10.00"}, {3, "6", "40000.01"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reference);
+        const client::Session s = client::session(c.numero);
+        const auto r = e2e::lancer(client::entree(s, std::string("3\n") + c.reference + "\n9\n0\n"),
+                                   {{"articles.txt", articles}, {"client.txt", clients}});
+        // The quantity is never asked: the 9 answers the menu.
+        e2e::verifier(r,
+                      Ecran().out(client::ouverture(s) + refus + client::menu() +
+                                  caisseSansQuestion("0.00", c.cagnotte)),
+                      {{"articles.txt", articles}, {"client.txt", clients}});
+    }
+}
+
 TEST(ClientFichiers, CatalogueAbsent) {
     const client::Session s;
     const auto r = e2e::lancer(client::entree(s, "3\n2\n9\n0\n"), {{"client.txt", CLIENTS_AVANT}});

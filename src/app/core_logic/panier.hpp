@@ -24,6 +24,16 @@ inline bool budget_defini(float budget) {
     return budget > 0;
 }
 
+/// Ceiling, in euros, of a cart line's price and of the cart's total: below it the float step is
+/// at most 1/128 €, so every amount keeps its cents (above it the step is 1/64 €).
+inline constexpr float MONTANT_MAX = 131072.0f;
+/// Ceiling, in euros, of a client's kitty after a credit. The kitty is not computed afresh: a
+/// credit and its taking back each round it to its float step. Below this ceiling the step is at
+/// most 1/512 €, and the two roundings move a kitty that stood within half a step of a cent by
+/// less than half a cent: it prints and saves the same cents again. Under MONTANT_MAX (a step of
+/// 1/128 €) the pair can move it by a cent.
+inline constexpr float CAGNOTTE_MAX = MONTANT_MAX / 4;
+
 /// Capacity of the warning text, terminating zero byte included.
 inline constexpr std::size_t TAILLE_AVERTISSEMENT = 200;
 /// Capacity of the buffer in which one overrun message is formatted, zero byte included.
@@ -48,6 +58,19 @@ void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...)
 /// result would not be a finite float.
 void crediter_cagnotte(int numero_client, const ColonneInt& numClient, ColonneFloat& cagnotte,
                        int nbClients, float montant);
+
+/// Whether cart line `ligne` may hold `quantite` articles: the line's price, the cart's total (as
+/// the recap adds it up) and the kitty of client `numero_client` after the credit of the change
+/// all stay below their ceilings (MONTANT_MAX, CAGNOTTE_MAX). `ligne` equal to `nbPanier` stands
+/// for a new line of `reference` after the others; any other line keeps its own reference and
+/// has its quantity replaced.
+/// A line whose article the catalogue lacks moves no amount and is always accepted; a client
+/// that no row holds leaves the kitty out of the test.
+bool quantite_sous_plafonds(const ColonneInt& refPanier, const ColonneInt& qtePanier, int nbPanier,
+                            int ligne, int reference, int quantite, const ColonneInt& ref,
+                            const ColonneFloat& prix, int nbArticles, int numero_client,
+                            const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                            int nbClients);
 
 /// Removes the first cart line holding `reference` (later lines move up in order) and takes back
 /// the kitty credit of that line from client `numero_client`.

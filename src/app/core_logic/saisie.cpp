@@ -199,9 +199,8 @@ int lireOuiNon(const Lecture& lecture) {
 }
 
 void verifInt(int* valeur) {
-    static constexpr Lecture lecture{.erreur = "Erreur de saisie, veuillez recommencer : ",
-                                     .erreurSurErreur = true,
-                                     .ligneJeteeApres = true};
+    static constexpr Lecture lecture{
+        .erreur = ERREUR_SAISIE_ENTIER, .erreurSurErreur = true, .ligneJeteeApres = true};
     *valeur = lirePositif<int>(lecture);
 }
 

@@ -86,8 +86,12 @@ inline constexpr int OUI_RESPONSABLE = 0;
 inline constexpr const char* ERREUR_OUI_NON_CLIENT =
     "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
 
-/// Reads a strictly positive int; refusals print "Erreur de saisie, veuillez recommencer : "
-/// on standard error. The rest of the line is dropped, after a good value as after a bad one.
+/// The text with which verifInt refuses a value, on standard error. A read of a positive int
+/// that tests more than verifInt (a quantity held to the cart's ceilings) refuses with it too.
+inline constexpr const char* ERREUR_SAISIE_ENTIER = "Erreur de saisie, veuillez recommencer : ";
+
+/// Reads a strictly positive int; refusals print ERREUR_SAISIE_ENTIER on standard error.
+/// The rest of the line is dropped, after a good value as after a bad one.
 void verifInt(int* valeur);
 /// Reads a strictly positive float; refusals print the float error text on standard error.
 /// After a good value the rest of the line stays in the input.

@@ -29,6 +29,21 @@ constexpr int CHOIX_QUITTER = 9;
 constexpr const char* ERREUR_REF_PANIER =
     "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
 
+// The quantity read of the cart screens: verifInt's read and texts with the screen's own test.
+constexpr Lecture LECTURE_QUANTITE{.invite = "Entrez la quantité : ",
+                                   .erreur = ERREUR_SAISIE_ENTIER,
+                                   .erreurSurErreur = true,
+                                   .ligneJeteeApres = true};
+
+// Said instead of the quantity read when not even a quantity of 1 keeps the amounts under their
+// ceilings: every quantity would be refused.
+void dire_plafonds(const char* refus) {
+    ecrire(
+        "%s : le prix d'une ligne et le total du panier doivent rester sous %.2f euros, "
+        "la cagnotte sous %.2f euros.\n",
+        refus, static_cast<double>(MONTANT_MAX), static_cast<double>(CAGNOTTE_MAX));
+}
+
 void affiche_contenu_panier(const ColonneInt& refPanier, int nbPanier) {
     ecrire("Contenu du panier : ");
     for (std::size_t i = 0; i < lignesDe(nbPanier); ++i) {
@@ -198,9 +213,17 @@ void ajouter_article_au_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int
         lireRecherche("Entrez la référence de l'article : ",
                       "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
                       [&](int v) { return trouver_index_article(v, ref, nbArticles) >= 0; });
-    int quantite = 0;
-    ecrire("Entrez la quantité : ");
-    verifInt(&quantite);
+    const auto sousPlafonds = [&](int q) {
+        return quantite_sous_plafonds(refPanier, qtePanier, nbPanier, nbPanier, reference, q, ref,
+                                      prix, nbArticles, numero_client, numClient, cagnotte,
+                                      nbClients);
+    };
+    if (!sousPlafonds(1)) {
+        dire_plafonds("Cet article ne peut pas être ajouté");
+        return;
+    }
+    const int quantite =
+        lireValide<int>(LECTURE_QUANTITE, [&](int q) { return estPositif(q) && sousPlafonds(q); });
 
     const std::size_t article = rang(trouver_index_article(reference, ref, nbArticles));
     const float prixLigne = prix[article] * static_cast<float>(quantite);
@@ -241,9 +264,20 @@ void modifier_quantite_article_panier(const ColonneInt& refPanier, ColonneInt& q
     }
     const std::size_t ligne =
         rang(lire_ligne_panier("Entrez la référence de l'article : ", refPanier, nbPanier));
-    int nouvelle = 0;
-    ecrire("Entrez la quantité : ");
-    verifInt(&nouvelle);
+    // The new quantity replaces the old one, so the smallest, 1, is the one to try: when even
+    // it is refused, so is every larger one (at a price above 0), and the quantity stays as it
+    // is. Lowering a quantity is never refused while its line stands under the ceilings.
+    const auto sousPlafonds = [&](int q) {
+        return quantite_sous_plafonds(refPanier, qtePanier, nbPanier, static_cast<int>(ligne),
+                                      refPanier[ligne], q, ref, prix, nbArticles, numero_client,
+                                      numClient, cagnotte, nbClients);
+    };
+    if (!sousPlafonds(1)) {
+        dire_plafonds("La quantité de cet article ne peut pas être modifiée");
+        return;
+    }
+    const int nouvelle =
+        lireValide<int>(LECTURE_QUANTITE, [&](int q) { return estPositif(q) && sousPlafonds(q); });
 
     const int article = trouver_index_article(refPanier[ligne], ref, nbArticles);
     if (article >= 0) {
