@@ -493,6 +493,13 @@ int verrouillerClient(int numero) {
     return poserVerrou(PREMIER_OCTET_CLIENT + static_cast<off_t>(numero), F_WRLCK);
 }
 
+void deverrouillerClient(int numero) {
+    if (fdVerrou >= 0) {
+        GardeErrno garde;
+        static_cast<void>(poserVerrou(PREMIER_OCTET_CLIENT + static_cast<off_t>(numero), F_UNLCK));
+    }
+}
+
 int verrouillerDonnees() {
     const int pret = preparerVerrous();
     return pret != 0 ? pret : prendreVerrouDonnees();

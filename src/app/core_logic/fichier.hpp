@@ -103,6 +103,9 @@ int verrouillerResponsable();
 /// waiting. Returns 0 (also without locks), -1 when another session serves that client, -2
 /// with errno set.
 int verrouillerClient(int numero);
+/// Gives back the session lock of client `numero` that verrouillerClient took, so that another
+/// session may serve that client. Cannot fail: a lock this run does not hold is left as it is.
+void deverrouillerClient(int numero);
 
 /// preparerVerrous, then one hold of the data lock (and its sweep of stale temporary files),
 /// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns 0, -1 or -2 as those do.
