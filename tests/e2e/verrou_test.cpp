@@ -43,7 +43,9 @@ constexpr auto DELAI = std::chrono::seconds(20);
 // for as long as the test wants.
 class RunEnAttente {
   public:
-    RunEnAttente(const std::string& dossier, const std::string& fichierErreur) {
+    // `devant`: a program and its arguments that run boutique (strace), or nothing.
+    RunEnAttente(const std::string& dossier, const std::string& fichierErreur,
+                 const std::vector<std::string>& devant = {}) {
         int entree[2];
         int sortie[2];
         if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
@@ -69,10 +71,14 @@ class RunEnAttente {
             envp.push_back(v.data());
         }
         envp.push_back(nullptr);
-        const std::string programme = e2e::programmeBoutique();
-        char* argv[] = {const_cast<char*>(programme.c_str()), nullptr};
-        const int rc =
-            ::posix_spawn(&pid_, programme.c_str(), &actions, nullptr, argv, envp.data());
+        std::vector<std::string> arguments = devant;
+        arguments.push_back(e2e::programmeBoutique());
+        std::vector<char*> argv;
+        for (auto& a : arguments) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(entree[0]);
         ::close(sortie[1]);
@@ -139,6 +145,8 @@ class RunEnAttente {
 
     // Everything the run wrote on standard output so far.
     const std::string& sortie() const { return lu_; }
+
+    pid_t pid() const { return pid_; }
 
   private:
     static void fermer(int& fd) {
@@ -338,6 +346,159 @@ TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
     }
 }
 
+// A till started before another session changed client.txt, and waiting at the number prompt
+// meanwhile: the number is looked up in the file as it is when it is typed, and the session
+// goes on from it, so that the till never writes back the kitty it loaded at its start.
+TEST(Sessions, UneCaisseQuiAttendaitPartDuFichierTelQuIlEstAuNumero) {
+    struct Cas {
+        const char* nom;
+        std::string autre;   // the other session, run whole while the till waits
+        std::string numero;  // what the till types at the number prompt
+        std::string invite;  // what the till then asks
+        std::string fin;
+        std::string clients;
+    };
+    const Cas cas[] = {
+        // Client 7 shops at another till (12.50 + 0.40), then comes to this one, buys nothing.
+        {"cagnotte enregistrée ailleurs", "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n", "7\n",
+         client::QUESTION_BUDGET, "0\n10\n10\n9\n0\n", "7 12.90 0\n8 3.20 1\n9 1.00 0\n"},
+        {"client inscrit", resp::session("8\n10\n12\n"), "10\n", client::QUESTION_BUDGET,
+         "0\n10\n10\n3\n1\n1\n9\n0\n", "7 12.50 0\n8 3.20 1\n9 1.00 0\n10 0.40 0\n"},
+        // Removed: an unknown number, asked again; another client is served.
+        {"client retiré", resp::session("10\n9\n0\n12\n"), "9\n", client::NUMERO_INCONNU,
+         "7\n0\n10\n10\n3\n1\n1\n9\n0\n", "7 12.90 0\n8 3.20 1\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const Boutique boutique;
+        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+        caisse.taper("2\n");
+        ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
+        const Resultat autre = executer(boutique.base, boutique.dossier, c.autre);
+        EXPECT_EQ(autre.statut, 0);
+        EXPECT_EQ(autre.erreur, "");
+        caisse.taper(c.numero);
+        EXPECT_TRUE(caisse.attendreInvite(c.invite));
+        EXPECT_EQ(caisse.finir(c.fin), 0);
+        EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-caisse").value_or("?"), "");
+        EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"), c.clients);
+    }
+}
+
+// The re-reads of a waiting till follow the file: one that fails (a directory at client.txt's
+// name) keeps the tables the till has and refuses its save, even once the file is back, for
+// those tables may hold an old kitty; one that succeeds clears the mark of a failed start.
+TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
+    struct Cas {
+        const char* nom;
+        bool dossierAuDepart;  // client.txt is a directory when the till starts
+        bool dossierAuNumero;  // and when the number is typed
+        int statut;
+        std::string erreur;
+    };
+    const Cas cas[] = {
+        {"relecture échouée", false, true, 1,
+         "donnee/client.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+         "fopen: Is a directory\n"},
+        {"relecture réussie", true, false, 0, "fopen: Is a directory\n"},
+    };
+    // What another till saved meanwhile: this one must never write its 12.50 over it.
+    const std::string ensuite = "7 12.90 0\n8 3.20 1\n9 1.00 0\n";
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const Boutique boutique;
+        const std::string clients = boutique.dossier + "/donnee/client.txt";
+        const auto mettre = [&](bool dossier) {
+            ::rmdir(clients.c_str());
+            ::unlink(clients.c_str());
+            if (dossier) {
+                ASSERT_EQ(::mkdir(clients.c_str(), 0700), 0);
+            } else {
+                e2e::ecrireFichier(clients, ensuite);
+            }
+        };
+        mettre(c.dossierAuDepart);
+        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+        caisse.taper("2\n");
+        ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
+        mettre(c.dossierAuNumero);
+        caisse.taper("7\n");
+        ASSERT_TRUE(caisse.attendreInvite(client::QUESTION_BUDGET));
+        mettre(false);
+        EXPECT_EQ(caisse.finir("0\n10\n10\n9\n0\n"), c.statut);
+        EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-caisse").value_or("?"), c.erreur);
+        EXPECT_EQ(e2e::lireFichier(clients), ensuite);
+    }
+}
+
+// Whether another process holds the lock of `octet` in the lock file of `dossier`/donnee (asked
+// without taking it, so that the test never stands in a run's way).
+bool verrouTenu(const std::string& dossier, long octet) {
+    const int fd = ::open((dossier + "/donnee/.verrou").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = octet;
+    verrou.l_len = 1;
+    const bool tenu = ::fcntl(fd, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
+    ::close(fd);
+    return tenu;
+}
+
+// The first child of process `pid` (the program that strace runs), or -1.
+pid_t enfantDe(pid_t pid) {
+    const std::string tache = std::to_string(pid);
+    const auto enfants = e2e::lireFichier("/proc/" + tache + "/task/" + tache + "/children");
+    return enfants && !enfants->empty() ? static_cast<pid_t>(std::atol(enfants->c_str())) : -1;
+}
+
+// A client removed by the manager between the till's lookup and the moment it holds the
+// client's lock is no longer in the file the session would go on from: the lock is given back
+// and the number answered as an unknown one. The till is stopped by strace right after it took
+// the lock (the fifth lock or unlock of its lock file: the start load, the lookup's read, the
+// client's lock), while the manager removes the client.
+TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace absent";
+    }
+    const Boutique boutique;
+    const std::string& dossier = boutique.dossier;
+    // strace follows a path that exists when it starts.
+    e2e::ecrireFichier(dossier + "/donnee/.verrou", "");
+    RunEnAttente caisse(
+        dossier, boutique.base + "/erreur-caisse",
+        {"/usr/bin/strace", "-qqq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+         "trace=fcntl", "-P", "donnee/.verrou", "-e", "inject=fcntl:signal=STOP:when=5"});
+    caisse.taper("2\n");
+    ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
+    caisse.taper("7\n");
+    const auto limite = std::chrono::steady_clock::now() + DELAI;
+    while (!verrouTenu(dossier, 2 + 7) && std::chrono::steady_clock::now() < limite) {
+        ::usleep(1000);
+    }
+    ASSERT_TRUE(verrouTenu(dossier, 2 + 7));
+    const pid_t programme = enfantDe(caisse.pid());
+    ASSERT_GT(programme, 0);
+    // Never left stopped, whatever check fails below.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reprise(
+        &programme, [](const pid_t* p) { ::kill(*p, SIGCONT); });
+
+    const Resultat responsable = executer(boutique.base, dossier, resp::session("10\n7\n0\n12\n"));
+    EXPECT_EQ(responsable.statut, 0);
+    EXPECT_EQ(responsable.erreur, "");
+    ASSERT_EQ(::kill(programme, SIGCONT), 0);
+
+    ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO + client::NUMERO_INCONNU));
+    EXPECT_FALSE(verrouTenu(dossier, 2 + 7));
+    caisse.taper("9\n");
+    ASSERT_TRUE(caisse.attendreInvite(client::QUESTION_BUDGET));
+    EXPECT_EQ(caisse.finir("0\n10\n10\n3\n2\n1\n9\n0\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "8 3.20 1\n9 1.50 0\n");
+}
+
 // A session killed while it holds the data lock (in the middle of its save) leaves it free: the
 // next one is served at once.
 TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
@@ -381,6 +542,21 @@ TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
     EXPECT_EQ(r.sortie, client::CHOIX_CLIENT);
     EXPECT_EQ(r.erreur, OCCUPE);
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+}
+
+// The data lock held too long when a waiting till reads the files again for a number: the till
+// cannot know the client's kitty, ends as at its start and writes nothing.
+TEST(Sessions, UnVerrouTenuTropLongtempsAuNumeroArreteLaCaisse) {
+    const Boutique boutique;
+    RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+    caisse.taper("2\n");
+    ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
+    const int verrou = e2e::tenirVerrou(boutique.dossier, 0);
+    ASSERT_GE(verrou, 0);
+    EXPECT_EQ(caisse.finir("7\n0\n10\n10\n9\n0\n"), 1);
+    ::close(verrou);
+    EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-caisse").value_or("?"), OCCUPE);
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE);
 }
 
 // The lock is taken only after a correct password: a manager run still at its login prompt

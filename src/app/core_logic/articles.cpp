@@ -8,9 +8,14 @@
 
 int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int capacite) {
+    return rapporterChargement(lireArticles(ref, poids, volume, prix, capacite));
+}
+
+Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                        ColonneFloat& prix, int capacite) {
     int r = 0;
     float p = 0, v = 0, x = 0;
-    return chargerTable(
+    return chargerEnregistrements(
         FICHIER_ARTICLES, capacite,
         [&](Flux& flux) {
             return convertirEntier(flux, r) == Conversion::Reussie &&

@@ -11,6 +11,11 @@
 int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int capacite);
 
+/// Reads the catalogue file into the four columns as chargementArticles does, but prints and
+/// notes nothing: returns what the load gave (rows stored, errors), for the caller to judge.
+Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                        ColonneFloat& prix, int capacite);
+
 /// Writes the `nbArticles` rows to the catalogue file, one line each, measures with two
 /// decimals. Returns 0; on failure -1, with "\n Problème ouverture ficher\n" on standard error
 /// (after the reason, when fichier gives one that this text does not) and the file as it was

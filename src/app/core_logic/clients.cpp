@@ -116,9 +116,14 @@ int enregistrerSurLeFichier(const ColonneInt& numClient, const ColonneFloat& cag
 }  // namespace
 
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite) {
+    return rapporterChargement(lire_clients(numClient, cagnotte, etat, capacite));
+}
+
+Chargement lire_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
+                        int capacite) {
     int n = 0, e = 0;
     float c = 0;
-    return chargerTable(
+    return chargerEnregistrements(
         FICHIER_CLIENTS, capacite, [&](Flux& flux) { return lireClient(flux, n, c, e); },
         [&](int ligne) {
             const auto i = static_cast<std::size_t>(ligne);

@@ -16,6 +16,11 @@ inline constexpr int ETAT_SUSPENDU = 1;
 /// at the first record that does not convert, "Tableau plein" beyond the capacity.
 int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat, int capacite);
 
+/// Reads the client file into the three columns as charger_clients does, but prints and notes
+/// nothing: returns what the load gave (rows stored, errors), for the caller to judge.
+Chargement lire_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
+                        int capacite);
+
 /// Writes the `nbClients` rows to the client file, kitty with two decimals, under the data lock
 /// (a lock that stays held too long fails the save). Returns 0; on failure -1, with "fopen: "
 /// and the system's message on standard error (after the reason, when fichier gives one that

@@ -602,6 +602,13 @@ bool clientServiAilleurs(int numero) {
     return ::fcntl(fdVerrou, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
 }
 
+void deverrouillerClient(int numero) {
+    if (fdVerrou >= 0) {
+        GardeErrno garde;
+        static_cast<void>(poserVerrou(PREMIER_OCTET_CLIENT + static_cast<off_t>(numero), F_UNLCK));
+    }
+}
+
 int verrouillerDonnees() {
     const int pret = preparerVerrous();
     return pret != 0 ? pret : prendreVerrouDonnees();

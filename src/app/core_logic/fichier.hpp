@@ -127,6 +127,9 @@ int verrouillerResponsable();
 /// waiting, and checks the lock file as prendreVerrouDonnees does. Returns 0 (also without
 /// locks), -1 when another session serves that client, -2 with errno set, VERROU_PERDU.
 int verrouillerClient(int numero);
+/// Gives back the session lock of client `numero` that verrouillerClient took, so that another
+/// session may serve that client. Cannot fail: a lock this run does not hold is left as it is.
+void deverrouillerClient(int numero);
 /// Whether another session holds the session lock of client `numero` (> 0): a till serves that
 /// client now. Only asks, never takes it; false without locks, or when the system cannot say.
 bool clientServiAilleurs(int numero);

@@ -19,6 +19,12 @@ void signalerChargement(const Chargement& chargement) {
     }
 }
 
+int rapporterChargement(const Chargement& chargement) {
+    signalerChargement(chargement);
+    noterLecture(chargement.chemin, erreurDeChargement(chargement));
+    return chargement.lignes;
+}
+
 bool signalerRemplacement(const char* chemin, int resultat) {
     const int erreur = errno;
     switch (resultat) {

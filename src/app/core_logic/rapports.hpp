@@ -8,15 +8,10 @@
 /// before its end, "Tableau plein" when records were dropped.
 void signalerChargement(const Chargement& chargement);
 
-/// chargerEnregistrements, then its report; notes whether the table was read whole (see
-/// noterLecture). Returns the number of rows loaded (0 when the file could not be opened).
-template <typename Lire, typename Ranger>
-int chargerTable(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
-    const Chargement chargement = chargerEnregistrements(chemin, capacite, lire, ranger);
-    signalerChargement(chargement);
-    noterLecture(chemin, erreurDeChargement(chargement));
-    return chargement.lignes;
-}
+/// What a loader does once chargerEnregistrements has read its file: the report, and the note
+/// of whether the table was read whole (see noterLecture). Returns the number of rows loaded
+/// (0 when the file could not be opened).
+int rapporterChargement(const Chargement& chargement);
 
 /// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with
 /// errno as it left it) that the saver's own failure text does not give: an owner that cannot

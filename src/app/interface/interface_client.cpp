@@ -7,6 +7,7 @@
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/instantane.hpp"
 #include "app/core_logic/panier.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -60,10 +61,16 @@ int lire_ligne_panier(const char* invite, const ColonneInt& refPanier, int nbPan
     return trouver_index_article(reference, refPanier, nbPanier);
 }
 
-// Whether client `numero` is registered and served by no other session: this session then
-// holds the client's lock until it ends. A client served elsewhere is said so on standard error
-// and refused like an unknown number, so that the till can type another one.
-bool client_libre(int numero, const ColonneInt& numClient, int nbClients) {
+// Whether client `numero` is registered in the files as they are when the number is typed
+// (so that a client registered while the till waited is served) and served by no other
+// session: this session then holds the client's lock until it ends, and its tables are those
+// read once the lock was held, with what the client's last session saved. A client served
+// elsewhere is said so on standard error and refused like an unknown number, so that the till
+// can type another one; a client removed before its lock was held is released and refused so.
+bool client_libre(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                  ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                  ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    relireInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
     if (trouver_index_client(numero, numClient, nbClients) < 0) {
         return false;
     }
@@ -73,6 +80,12 @@ bool client_libre(int numero, const ColonneInt& numClient, int nbClients) {
         return false;
     }
     exigerResultat(verrou);
+    // Another session of this client may have saved its kitty between the lookup and the lock.
+    relireInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
+    if (trouver_index_client(numero, numClient, nbClients) < 0) {
+        deverrouillerClient(numero);
+        return false;
+    }
     return true;
 }
 
@@ -88,11 +101,17 @@ float budget_en_float(double budget) {
     return static_cast<float>(budget);
 }
 
-void configurer_session_client(const ColonneInt& numClient, int nbClients, double* budget,
-                               float* volumeVehicule, float* chargeMax, int* numero_client) {
-    *numero_client = lireRecherche("Veuillez saisir votre numéro de client : ",
-                                   "ERREUR : Veuillez entrer un numéro de client valide : ",
-                                   [&](int v) { return client_libre(v, numClient, nbClients); });
+void configurer_session_client(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                               ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                               ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients,
+                               double* budget, float* volumeVehicule, float* chargeMax,
+                               int* numero_client) {
+    *numero_client =
+        lireRecherche("Veuillez saisir votre numéro de client : ",
+                      "ERREUR : Veuillez entrer un numéro de client valide : ", [&](int v) {
+                          return client_libre(v, ref, poids, volume, prix, nbArticles, numClient,
+                                              cagnotte, etat, nbClients);
+                      });
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
@@ -319,16 +338,13 @@ int global_client() {
     ColonneFloat cagnotte{};
     ColonneInt etat{};
     int nbClients = 0;
-    chargerSousVerrou([&] {
-        nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
-        nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
-    });
+    chargerInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
 
     int numero_client = 0;
     float volumeVehicule = 0;
     float chargeMax = 0;
-    configurer_session_client(numClient, nbClients, &budget, &volumeVehicule, &chargeMax,
-                              &numero_client);
+    configurer_session_client(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat,
+                              nbClients, &budget, &volumeVehicule, &chargeMax, &numero_client);
     const float budgetPasse = budget_en_float(budget);
 
     int statut = 0;

@@ -4,9 +4,10 @@
 #include "app/core_logic/tables.hpp"
 
 /// Runs one client's whole shopping run, from the client number to "Au revoir !": loads both
-/// tables under the data lock, takes the client's session lock with the number, serves the
-/// client menu and, at choice 9, runs the checkout (with the card state the file has then) and
-/// writes the client's kitty into the client file (never the article file).
+/// tables under the data lock, takes the client's session lock with the number and goes on
+/// from both tables as they are then, serves the client menu and, at choice 9, runs the
+/// checkout (with the card state the file has then) and writes the client's kitty into the
+/// client file (never the article file).
 /// Returns 0, or 1 when the client file could not be saved (the saver has said why).
 /// Raises DonneesOccupees when the data lock stays held too long, VerrouImpossible when a lock
 /// cannot be taken (nothing loaded, or nothing saved), FinDeSaisie at the end of input (nothing
@@ -19,10 +20,16 @@ float budget_en_float(double budget);
 
 /// Asks for a registered client number, the optional budget, the vehicle's free volume and its
 /// maximum load, and stores them; when the client sets no budget, `*budget` is left as the
-/// caller set it (the session's SANS_BUDGET), nothing being stored there.
-/// Every refused answer is asked again; raises FinDeSaisie.
-void configurer_session_client(const ColonneInt& numClient, int nbClients, double* budget,
-                               float* volumeVehicule, float* chargeMax, int* numero_client);
+/// caller set it (the session's SANS_BUDGET), nothing being stored there. Each number typed is
+/// looked up in both files read again (see relireInstantane); once it is found and its session
+/// lock held, both are read once more into the tables, which the session goes on from. A number
+/// that the files do not hold, or that another session serves, is refused.
+/// Every refused answer is asked again; raises FinDeSaisie, and as relireInstantane does.
+void configurer_session_client(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                               ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                               ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients,
+                               double* budget, float* volumeVehicule, float* chargeMax,
+                               int* numero_client);
 
 /// Prints the client menu box and reads a choice (0 to 6, or 9) into `*choix`.
 /// A refused choice prints "ERREUR : Veuillez entrer un choix valide : " and is read again;

@@ -7,6 +7,7 @@
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/instantane.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -104,10 +105,7 @@ int global_resp() {
     ColonneFloat cagnotte{};
     ColonneInt etat{};
     int nbClients = 0;
-    chargerSousVerrou([&] {
-        nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
-        nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
-    });
+    chargerInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
     // The register as loaded: at the quit, the kitties that client sessions saved meanwhile
     // are taken from the file for the rows that come from it.
     const ColonneInt numCharge = numClient;
