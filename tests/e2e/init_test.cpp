@@ -343,22 +343,22 @@ TEST(InitPreparation, LaSuiteDeLEntreeResteABoutique) {
              init::INVITE_DECALAGE,
          init::DIFFERENTS + init::DECALAGE_REFUSE},
     };
-    struct Passage {
+    struct Transport {
         const char* nom;
         const char* script;  // $1: boutique-init, $2: boutique, the input on standard input
     };
-    const Passage passages[] = {
+    const Transport transports[] = {
         {"un fichier", "\"$1\" && exec \"$2\""},
         {"un tube", "cat | { \"$1\" && exec \"$2\"; }"},
     };
     for (const auto& r : reponses) {
-        for (const auto& p : passages) {
-            SCOPED_TRACE(std::string(r.nom) + ", par " + p.nom);
+        for (const auto& t : transports) {
+            SCOPED_TRACE(std::string(r.nom) + ", par " + t.nom);
             const std::string base = e2e::dossierTemporaire();
             e2e::ecrireFichier(base + "/entree", r.entree + resp::session("12\n"));
             const int statut =
                 e2e::executer(base, "/bin/sh",
-                              {"-c", p.script, "sh", init::programme(), e2e::programmeBoutique()},
+                              {"-c", t.script, "sh", init::programme(), e2e::programmeBoutique()},
                               base + "/entree", base + "/sortie", base + "/erreur");
             EXPECT_EQ(statut, 0);
             EXPECT_EQ(e2e::lireFichier(base + "/sortie"),
