@@ -14,12 +14,15 @@ all:
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The demo: a scratch copy of exemple/donnee in essai/, never the shipped copy. Builds only the
-# two programs it runs, so a C++ compiler and CMake are enough.
+# two programs it runs, so a C++ compiler and CMake are enough. Quietly: before the first prompt
+# only the build's progress shows (CMake's errors and warnings still do), without the commands,
+# the configuration's report or the directories of the nested makes. The answers may come from a
+# pipe or a file: nothing before the demo reads standard input.
 run:
-	scripts/dependances.sh construction
-	cmake --preset defaut
-	cmake --build --preset programmes -j $(JOBS)
-	scripts/demo.sh build
+	@scripts/dependances.sh construction
+	@cmake --preset defaut >/dev/null
+	@MAKEFLAGS=--no-print-directory cmake --build --preset programmes -j $(JOBS)
+	@scripts/demo.sh build
 
 test: all
 	ctest --preset $(PRESET) -j $(JOBS)

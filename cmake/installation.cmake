@@ -18,6 +18,17 @@ foreach(programme boutique boutique-init)
 endforeach()
 
 install(TARGETS boutique boutique-init RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (`cmake --install --strip`, and so the package) also drops the
+# compilers' notes that Debian's own stripping drops: nothing runs them.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(programme boutique boutique-init)
+      execute_process(
+        COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${programme}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 
 # Manual pages, compressed as Debian wants them. The French page goes under man/fr/man1, and the
 # same page under man/man1 so that `man boutique` finds it in the C locale too.
@@ -48,17 +59,39 @@ install(FILES exemple/donnee/articles.txt exemple/donnee/client.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/boutique/exemple/donnee)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# What Debian wants beside any package's documentation: the licence, in its machine-readable
+# form, and the changelog of a native package, compressed. The changelog's latest entry must be
+# the version that project() gives; its entries are signed by the maintainer.
+set(BOUTIQUE_MAINTENEUR "Responsable de la boutique <boutique@example.org>"
+    CACHE STRING "Le responsable du paquet Debian : « Nom <adresse> »")
+set(modele_changelog ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog.in)
+file(STRINGS ${modele_changelog} premiere_entree LIMIT_COUNT 1)
+if(NOT premiere_entree MATCHES "^boutique \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR
+    "cmake/debian/changelog.in : la dernière entrée doit être la version ${PROJECT_VERSION}")
+endif()
+configure_file(${modele_changelog} ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog}
+  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog > ${changelog}
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${changelog})
+install(FILES cmake/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The Debian package: `cpack -G DEB` in the build directory.
 set(CPACK_PACKAGE_NAME boutique)
 set(CPACK_PACKAGE_VENDOR "boutique")
-set(CPACK_PACKAGE_CONTACT "Responsable de la boutique <boutique@localhost>")
+set(CPACK_PACKAGE_CONTACT "${BOUTIQUE_MAINTENEUR}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Panier des clients et gestion de la boutique, en mode console")
+# Debian shows each line of the description within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Programme en français pour une boutique dont les clients emportent leurs achats en\n\
-véhicule : panier, limites de volume, de charge et de budget, cagnotte ; et, pour le\n\
-responsable, catalogue, clients et mot de passe. Les données sont trois fichiers\n\
-texte dans donnee/ sous le répertoire courant.")
+    "Programme en français pour une boutique dont les clients emportent leurs\n\
+achats en véhicule : panier, limites de volume, de charge et de budget,\n\
+cagnotte ; et, pour le responsable, catalogue, clients et mot de passe. Les\n\
+données sont trois fichiers texte dans donnee/ sous le répertoire courant.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -10,7 +10,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 prefixe=$(mktemp -d)
 essai=$(mktemp -d)
-trap 'rm -rf "$prefixe" "$essai"' EXIT
+examen=$(mktemp -d)
+trap 'rm -rf "$prefixe" "$essai" "$examen"' EXIT
 
 echec=0
 manque() { echo "MANQUE : $1" >&2; echec=1; }
@@ -34,6 +35,8 @@ attendus=(
     share/boutique/exemple/donnee/articles.txt
     share/boutique/exemple/donnee/client.txt
     share/doc/boutique/README.md
+    share/doc/boutique/copyright
+    share/doc/boutique/changelog.gz
 )
 for f in "${attendus[@]}"; do
     [ -e "$prefixe/$f" ] || manque "$prefixe/$f"
@@ -80,6 +83,26 @@ done
 champs=$(dpkg-deb -f "$paquet" Package Version Architecture)
 echo "$champs"
 grep -q '^Package: boutique$' <<<"$champs" || manque "le champ Package du paquet"
+
+# Debian's own check: not one error or warning, and none of the notes on what this package
+# promises (the hardening flags, stripped programs without needless sections). lintian warns when
+# it runs as root: as root it runs as the account nobody, on a copy of the package it can read.
+cp "$paquet" "$examen/"
+chmod -R a+rX "$examen"
+compte=()
+[ "$(id -u)" -ne 0 ] || compte=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+if rapport=$(cd "$examen" && "${compte[@]}" env HOME="$examen" \
+    lintian --display-info --fail-on none "$(basename "$paquet")" 2>&1); then
+    echo "lintian :"
+    echo "${rapport:-rien à signaler}"
+    ! grep -qE '^[EW]: ' <<<"$rapport" ||
+        manque "un paquet sans erreur ni avertissement de lintian"
+    ! grep -qE '^I: [^ ]+ (hardening-[a-z-]+|binary-has-unneeded-section) ' <<<"$rapport" ||
+        manque "des programmes durcis et sans section inutile selon lintian"
+else
+    echo "$rapport" >&2
+    manque "le passage de lintian"
+fi
 
 if [ "$echec" -ne 0 ]; then
     echo "Installation ou paquet incomplet." >&2

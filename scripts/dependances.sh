@@ -23,8 +23,9 @@ for g in "${groupes[@]}"; do
         tests) paquets+=(libgtest-dev strace mount groff-base) ;;
         banc) paquets+=(strace) ;;
         fuzz) paquets+=(clang libclang-rt-14-dev) ;;
-        # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies.
-        installation) paquets+=(dpkg-dev file) ;;
+        # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies;
+        # lintian, Debian's check of the package.
+        installation) paquets+=(dpkg-dev file lintian) ;;
         format) paquets+=(clang-format git) ;;
         *)
             echo "Groupe inconnu : $g (construction, tests, banc, fuzz, installation, format)" >&2

@@ -14,6 +14,7 @@
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "main/version.hpp"
 
 namespace {
 
@@ -25,6 +26,16 @@ constexpr int DECALAGE_HASARD_MAX = 25;
 
 constexpr int STATUT_ECHEC = 1;
 constexpr int STATUT_USAGE = 2;
+
+constexpr const char* USAGE =
+    "usage : boutique-init [--help | --version] (sans argument, dans le dossier de la "
+    "boutique)\n";
+constexpr const char* AIDE =
+    "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
+    "nouvelle boutique : il demande le mot de passe deux fois, puis le décalage.\n"
+    "  --help     affiche cette aide\n"
+    "  --version  affiche la version\n"
+    "Voir boutique-init(1).\n";
 
 // Raised when the tool must stop; the message has already been written on standard error.
 struct Abandon {};
@@ -250,6 +261,9 @@ int preparer() {
     char second[MDP_TAMPON];
     const Effaceur effacePremier(premier);
     const Effaceur effaceSecond(second);
+    // boutique often reads the same input next (the demo, a script): only the lines answered
+    // here are taken from it.
+    lireSansAvance();
     lireMotDePasse(premier, second);
     const int decalage = lireDecalage();
     // Only now, with every answer in hand, is anything written: an input that ends early
@@ -261,10 +275,14 @@ int preparer() {
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
     int statut = 0;
-    if (argc > 1) {
-        ecrireErreur("usage : boutique-init (sans argument, dans le dossier de la boutique)\n");
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        ecrire("%s%s", USAGE, AIDE);
+    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        ecrire("boutique-init (boutique) %s\nLicence MIT.\n", VERSION_BOUTIQUE);
+    } else if (argc > 1) {
+        ecrireErreur("%s", USAGE);
         statut = STATUT_USAGE;
     } else {
         try {

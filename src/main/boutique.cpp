@@ -9,6 +9,7 @@
 #include "app/core_logic/sortie.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
+#include "main/version.hpp"
 
 namespace {
 
@@ -16,6 +17,27 @@ constexpr int INTERFACE_RESPONSABLE = 1;
 constexpr int INTERFACE_CLIENT = 2;
 
 }  // namespace
+
+bool repondreOption(int argc, const char* const* argv) {
+    if (argc != 2) {
+        return false;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        ecrire(
+            "usage : boutique [--help | --version]\n"
+            "Le programme de la boutique, à lancer dans le dossier qui contient donnee/ : il\n"
+            "demande l'interface (1 : responsable, 2 : client), puis mène la session choisie.\n"
+            "  --help     affiche cette aide\n"
+            "  --version  affiche la version\n"
+            "Tout autre argument est ignoré. Voir boutique(1).\n");
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        ecrire("boutique %s\nLicence MIT.\n", VERSION_BOUTIQUE);
+    } else {
+        return false;
+    }
+    viderSortie();
+    return true;
+}
 
 int choixInterface() {
     ecrire("Choix de l'interface: \n");

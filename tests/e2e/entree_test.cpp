@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/client_commun.hpp"
 #include "e2e/commun.hpp"
@@ -107,6 +108,48 @@ TEST(Entree, ChoixResponsableLeResteDevientLeMotDePasse) {
     EXPECT_EQ(r.melange, sortie);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.apres, DONNEES);
+}
+
+// --help and --version, each as the only argument, answer on standard output and stop with
+// status 0, before any question and without touching donnee/. Every other argument, those two
+// among others included, is ignored: the run is the same as without it.
+TEST(Entree, AideEtVersionSeulesLesAutresArgumentsIgnores) {
+    const std::string aide =
+        "usage : boutique [--help | --version]\n"
+        "Le programme de la boutique, à lancer dans le dossier qui contient donnee/ : il\n"
+        "demande l'interface (1 : responsable, 2 : client), puis mène la session choisie.\n"
+        "  --help     affiche cette aide\n"
+        "  --version  affiche la version\n"
+        "Tout autre argument est ignoré. Voir boutique(1).\n";
+    const std::string version = "boutique " + std::string(VERSION_ATTENDUE) + "\nLicence MIT.\n";
+    struct Cas {
+        std::vector<std::string> arguments;
+        std::string sortie;
+        std::string erreur;
+        int statut;
+    };
+    const std::string ignores = e2e::CHOIX_INTERFACE;
+    const Cas cas[] = {
+        {{"--help"}, aide, "", 0},
+        {{"--version"}, version, "", 0},
+        {{"--help", "--version"}, ignores, e2e::FIN_DE_SAISIE, 1},
+        {{"--version", "x"}, ignores, e2e::FIN_DE_SAISIE, 1},
+        {{"-h"}, ignores, e2e::FIN_DE_SAISIE, 1},
+        {{"--aide"}, ignores, e2e::FIN_DE_SAISIE, 1},
+        {{"--help="}, ignores, e2e::FIN_DE_SAISIE, 1},
+        {{""}, ignores, e2e::FIN_DE_SAISIE, 1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        e2e::Options options;
+        options.arguments = c.arguments;
+        const auto r = e2e::lancer("", DONNEES, options);
+        EXPECT_EQ(r.sortie, c.sortie);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.melange, c.sortie + c.erreur);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.apres, DONNEES);
+    }
 }
 
 }  // namespace

@@ -243,7 +243,8 @@ TEST(InitRefus, FinDeLaSaisieNEcritRien) {
 
 TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     const std::string usage =
-        "usage : boutique-init (sans argument, dans le dossier de la boutique)\n";
+        "usage : boutique-init [--help | --version] (sans argument, dans le dossier de la "
+        "boutique)\n";
     e2e::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
 
     const std::string base = e2e::dossierTemporaire();
@@ -282,6 +283,90 @@ TEST(InitPreparation, LeMotDePasseOuvreLeMenuResponsable) {
     EXPECT_EQ(boutique.statut, 0);
     EXPECT_EQ(boutique.sortie, resp::ouverture() + resp::ADIEU);
     EXPECT_EQ(boutique.erreur, "");
+}
+
+// --help and --version answer on standard output and stop, without a question and without
+// touching donnee/; only as the sole argument: anything else is refused with the usage line,
+// which names them.
+TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
+    const std::string usage =
+        "usage : boutique-init [--help | --version] (sans argument, dans le dossier de la "
+        "boutique)\n";
+    const std::string aide =
+        usage +
+        "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
+        "nouvelle boutique : il demande le mot de passe deux fois, puis le décalage.\n"
+        "  --help     affiche cette aide\n"
+        "  --version  affiche la version\n"
+        "Voir boutique-init(1).\n";
+    const std::string version =
+        "boutique-init (boutique) " + std::string(VERSION_ATTENDUE) + "\nLicence MIT.\n";
+    struct Cas {
+        std::vector<std::string> arguments;
+        Ecran ecran;
+        int statut;
+    };
+    const Cas cas[] = {
+        {{"--help"}, Ecran().out(aide), 0},
+        {{"--version"}, Ecran().out(version), 0},
+        {{"--help", "--version"}, Ecran().err(usage), 2},
+        {{"--version", "--force"}, Ecran().err(usage), 2},
+        {{"-h"}, Ecran().err(usage), 2},
+        {{"--HELP"}, Ecran().err(usage), 2},
+        {{"--help="}, Ecran().err(usage), 2},
+        {{""}, Ecran().err(usage), 2},
+    };
+    const e2e::Donnees avant = {{"client.txt", CLIENTS}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        e2e::verifier(lancerInit("abc\nabc\n1\n", avant, false, c.arguments), c.ecran, avant,
+                      c.statut);
+    }
+}
+
+// The demo and scripts answer boutique-init and then boutique from one input, as
+// `printf '...' | make run` does: the tool takes the lines it asks for and nothing more, so
+// boutique finds the rest, from a file as through a pipe, after a refused answer too.
+TEST(InitPreparation, LaSuiteDeLEntreeResteABoutique) {
+    struct Reponses {
+        const char* nom;
+        std::string entree;  // what boutique-init is asked for, up to the shift line
+        std::string sortie;
+        std::string erreur;
+    };
+    const Reponses reponses[] = {
+        {"du premier coup", resp::MDP + "\n" + resp::MDP + "\n3\n", init::DEBUT + init::QUESTIONS,
+         ""},
+        {"après des réponses refusées",
+         resp::MDP + "\nautre\n" + resp::MDP + "\n" + resp::MDP + "   \n-1\n3\n",
+         init::DEBUT + init::INVITE_MDP + init::INVITE_RETAPER + init::QUESTIONS +
+             init::INVITE_DECALAGE,
+         init::DIFFERENTS + init::DECALAGE_REFUSE},
+    };
+    struct Transport {
+        const char* nom;
+        const char* script;  // $1: boutique-init, $2: boutique, the input on standard input
+    };
+    const Transport transports[] = {
+        {"un fichier", "\"$1\" && exec \"$2\""},
+        {"un tube", "cat | { \"$1\" && exec \"$2\"; }"},
+    };
+    for (const auto& r : reponses) {
+        for (const auto& t : transports) {
+            SCOPED_TRACE(std::string(r.nom) + ", par " + t.nom);
+            const std::string base = e2e::dossierTemporaire();
+            e2e::ecrireFichier(base + "/entree", r.entree + resp::session("12\n"));
+            const int statut =
+                e2e::executer(base, "/bin/sh",
+                              {"-c", t.script, "sh", init::programme(), e2e::programmeBoutique()},
+                              base + "/entree", base + "/sortie", base + "/erreur");
+            EXPECT_EQ(statut, 0);
+            EXPECT_EQ(e2e::lireFichier(base + "/sortie"),
+                      r.sortie + preparation(true, true, true) + resp::ouverture() + resp::ADIEU);
+            EXPECT_EQ(e2e::lireFichier(base + "/erreur"), r.erreur);
+            EXPECT_EQ(e2e::lireDossier(base + "/donnee"), neuves(resp::FICHIER_MDP));
+        }
+    }
 }
 
 }  // namespace

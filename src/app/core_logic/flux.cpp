@@ -47,7 +47,8 @@ bool remplir(Flux& flux) {
         return n > 0;
     }
     for (;;) {
-        const ssize_t lu = ::read(flux.fd, flux.tampon.data() + flux.fin, place);
+        const ssize_t lu =
+            ::read(flux.fd, flux.tampon.data() + flux.fin, flux.octetParOctet ? 1 : place);
         if (lu < 0 && errno == EINTR) {
             continue;
         }
@@ -145,6 +146,7 @@ void ouvrirFlux(Flux& flux, int fd) {
     flux.debut = flux.fin = 0;
     flux.epuise = false;
     flux.erreur = 0;
+    flux.octetParOctet = false;
 }
 
 void ouvrirFlux(Flux& flux, std::string_view texte) {

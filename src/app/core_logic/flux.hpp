@@ -18,6 +18,8 @@ struct Flux {
     std::size_t fin = 0;    // one past the last byte read into `tampon`
     bool epuise = false;    // the source has nothing more to give
     int erreur = 0;         // errno of the read that failed, 0 when the source simply ended
+    // One byte per read: nothing past what the reads use is taken from the source.
+    bool octetParOctet = false;
 };
 
 /// Outcome of one conversion.

@@ -142,6 +142,13 @@ Flux& entreeConsole() {
     return console;
 }
 
+void lireSansAvance() {
+    Flux& entree = entreeConsole();
+    if (entree.fd == STDIN_FILENO && !isatty(STDIN_FILENO)) {
+        entree.octetParOctet = true;
+    }
+}
+
 void saisirDepuis(std::string_view texte) {
     ouvrirFlux(console, texte);
     consoleOuverte = true;

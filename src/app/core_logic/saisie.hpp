@@ -22,6 +22,11 @@ Flux& entreeConsole();
 /// Tests: the console reads `texte` (which must outlive the reads) instead of standard input.
 void saisirDepuis(std::string_view texte);
 
+/// From now on, when standard input is not a terminal, the console takes from it one byte per
+/// read, so no more than the lines it reads: a program started after this one on the same input
+/// (a pipe, a file) finds the rest of it. A terminal already gives no more than a line per read.
+void lireSansAvance();
+
 /// What a screen gives to the shared validated read.
 struct Lecture {
     const char* invite = nullptr;     // printed once on standard output before the first try
