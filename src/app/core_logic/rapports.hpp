@@ -9,12 +9,14 @@
 void signalerChargement(const Chargement& chargement);
 
 /// chargerEnregistrements, then its report; notes whether the table was read whole (see
-/// noterLecture). Returns the number of rows loaded (0 when the file could not be opened).
+/// noterLecture) and where it stopped (noterArret). Returns the number of rows loaded (0 when
+/// the file could not be opened).
 template <typename Lire, typename Ranger>
 int chargerTable(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
     const Chargement chargement = chargerEnregistrements(chemin, capacite, lire, ranger);
     signalerChargement(chargement);
     noterLecture(chemin, erreurDeChargement(chargement));
+    noterArret(chargement);
     return chargement.lignes;
 }
 
