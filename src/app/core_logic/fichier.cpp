@@ -423,6 +423,11 @@ void noterArret(const Chargement& chargement) {
     arretsDesChargements()[chargement.chemin] = {chargement.lignes, chargement.reste};
 }
 
+void oublierChargements() {
+    lecturesIncompletes().clear();
+    arretsDesChargements().clear();
+}
+
 int refusDeRelecture(const Relecture& relu, bool commeLeChargement) {
     const Chargement& lu = relu.chargement;
     if (const auto lecture = lecturesIncompletes().find(lu.chemin);

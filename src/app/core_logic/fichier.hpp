@@ -214,6 +214,10 @@ Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire,
 /// whether anything followed them), for refusDeRelecture.
 void noterArret(const Chargement& chargement);
 
+/// Forgets what noterLecture and noterArret recorded (for runs within one process that change
+/// their working directory, such as tests).
+void oublierChargements();
+
 /// A data file parsed again by a save, under the hold of the data lock that its replacement is
 /// made under: the records as a load stores them (capacity TAILLE_MAX), and the file kept open
 /// so that what follows them goes into the new file (remplacerApresRelecture).
