@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -209,6 +210,84 @@ TEST_F(ArticlesTest, AllerRetourArrondiAuCentime) {
     const std::string premier = essai::lireFichier(FICHIER_ARTICLES);
     sauver(relu);
     EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES), premier);
+}
+
+// The manager's save writes the catalogue it loaded in place of the rows that a load of the file
+// reads now, and keeps what follows them byte for byte from its first byte that is not white
+// space.
+TEST_F(ArticlesTest, LaSauvegardeGardeCeQuElleNAPasLu) {
+    const std::string longReste = "x" + std::string(100 * 1024, 'y') + "\n";  // > Contenu
+    struct Cas {
+        const char* nom;
+        std::string fichier;
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {"101 enregistrements: le 101e depuis son premier octet non blanc", lignes(101),
+         lignes(100) + "101\t  1.00\t 2.00\t 3.00\n"},
+        {"mot à la troisième ligne", "1 1 1 1\n2 2 2 2\n3 abc 3 3\n4 4 4 4\n",
+         "\t 1\t  1.00\t 1.00\t 1.00\n\t 2\t  2.00\t 2.00\t 2.00\n3 abc 3 3\n4 4 4 4\n"},
+        {"aucun enregistrement lisible", " \n1 1 1 x\n2 2 2 2\n", "1 1 1 x\n2 2 2 2\n"},
+        {"reste plus long que le contenu en mémoire", lignes(3) + longReste, lignes(3) + longReste},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::ecrireFichier(FICHIER_ARTICLES, c.fichier);
+        std::string erreur;
+        const Catalogue cat = charger(&erreur);
+        int resultat = 99;
+        const auto ecran = surConsole("", [&] {
+            resultat = sauvegardArticles(cat.ref, cat.poids, cat.volume, cat.prix, cat.nb);
+        });
+        EXPECT_EQ(resultat, 0);
+        EXPECT_EQ(ecran.erreur, "");
+        EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES), c.attendu);
+    }
+}
+
+// A catalogue edited by hand since the load, so that its records stop elsewhere, is not replaced
+// by the table loaded; nor is one that can no longer be opened for another reason than its
+// absence. A catalogue removed meanwhile is written again from the table.
+TEST_F(ArticlesTest, FichierChangeDepuisLeChargement) {
+    const std::string NON_LU =
+        "donnee/articles.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+        "\n Problème ouverture ficher\n";
+    struct Cas {
+        const char* nom;
+        void (*changer)();
+        int resultat;
+        std::string erreur;
+        std::string apres;  // "<tube>": still the FIFO
+    };
+    const Cas cas[] = {
+        {"ligne ajoutée", [] { essai::ecrireFichier(FICHIER_ARTICLES, lignes(3)); }, -1, NON_LU,
+         lignes(3)},
+        {"illisible ajouté", [] { essai::ecrireFichier(FICHIER_ARTICLES, lignes(2) + "x\n"); }, -1,
+         NON_LU, lignes(2) + "x\n"},
+        {"tube nommé", [] { ::unlink(FICHIER_ARTICLES), ::mkfifo(FICHIER_ARTICLES, 0600); }, -1,
+         "\n Problème ouverture ficher\n", "<tube>"},
+        {"fichier retiré", [] { ::unlink(FICHIER_ARTICLES); }, 0, "", lignes(2)},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ::unlink(FICHIER_ARTICLES);
+        essai::ecrireFichier(FICHIER_ARTICLES, lignes(2));
+        const Catalogue cat = charger();
+        c.changer();
+        int resultat = 99;
+        const auto ecran = surConsole("", [&] {
+            resultat = sauvegardArticles(cat.ref, cat.poids, cat.volume, cat.prix, cat.nb);
+        });
+        EXPECT_EQ(resultat, c.resultat);
+        EXPECT_EQ(ecran.erreur, c.erreur);
+        struct stat etat {};
+        ASSERT_EQ(::lstat(FICHIER_ARTICLES, &etat), 0);
+        if (c.apres == "<tube>") {
+            EXPECT_TRUE(S_ISFIFO(etat.st_mode));
+        } else {
+            EXPECT_EQ(essai::lireFichier(FICHIER_ARTICLES), c.apres);
+        }
+    }
 }
 
 TEST(RechercheArticle, PremiereLigneParmiLesLignesSeulement) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/interface/ecrans_clients.hpp"
 #include "support/console.hpp"
 #include "support/tables.hpp"
 
@@ -164,6 +167,278 @@ TEST_F(ClientsTest, CentClientsAllerRetour) {
     }
     sauver(r);
     EXPECT_EQ(clientsDe(charger()), clientsDe(r));  // quarters are whole cents: nothing is rounded
+}
+
+// Each save of the client file writes its rows in place of those that a load of the file reads
+// now, and keeps what follows them byte for byte, from its first byte that is not white space:
+// a record that does not convert and everything after it, or the records beyond the capacity.
+TEST_F(ClientsTest, ChaqueSauvegardeGardeCeQuElleNAPasLu) {
+    const std::string longReste = "x" + std::string(100 * 1024, 'y') + "\n";  // > Contenu
+    struct Cas {
+        const char* nom;
+        std::string fichier;
+        std::string attendu;        // after a save of the table as loaded
+        std::string attenduClient;  // after client 1's quit with a kitty of 9.50
+    };
+    const Cas cas[] = {
+        {"virgule décimale à la troisième ligne", "1 1.00 0\n2 2.00 0\n3 3,00 0\n4 4.00 0\n",
+         "1 1.00 0\n2 2.00 0\n3 3,00 0\n4 4.00 0\n", "1 9.50 0\n2 2.00 0\n3 3,00 0\n4 4.00 0\n"},
+        {"mot à la place de la cagnotte", "1 1 0\n3 abc 0\n4 4 0\n", "1 1.00 0\n3 abc 0\n4 4 0\n",
+         "1 9.50 0\n3 abc 0\n4 4 0\n"},
+        {"numéro de onze chiffres", "1 1 0\n12345678901 2 0\n", "1 1.00 0\n12345678901 2 0\n",
+         "1 9.50 0\n12345678901 2 0\n"},
+        {"état écrit en mot", "1 1 0\n5 2 x\n8 1 1\n", "1 1.00 0\n5 2 x\n8 1 1\n",
+         "1 9.50 0\n5 2 x\n8 1 1\n"},
+        {"blancs avant le reste et après", "1 1 0\r\n\n \t5 2 x \n\n", "1 1.00 0\n5 2 x \n\n",
+         "1 9.50 0\n5 2 x \n\n"},
+        {"dernier enregistrement incomplet", "1 1 0\n2 2", "1 1.00 0\n2 2", "1 9.50 0\n2 2"},
+        {"enregistrement collé au précédent", "1 1 0x 2 3\n", "1 1.00 0\nx 2 3\n",
+         "1 9.50 0\nx 2 3\n"},
+        {"octet nul dans le reste", std::string("1 1 0\n2 a\0b 0\n", 14),
+         std::string("1 1.00 0\n2 a\0b 0\n", 17), std::string("1 9.50 0\n2 a\0b 0\n", 17)},
+        // Nothing stored: the whole file from its first byte that is not white space; client 1
+        // is not among the rows read, so its quit writes nothing.
+        {"aucun enregistrement lisible", "\n\t 1 abc 0\n2 2 0\n", "1 abc 0\n2 2 0\n",
+         "\n\t 1 abc 0\n2 2 0\n"},
+        {"120 lignes: les 20 au-delà de la capacité", lignes(120), lignes(120),
+         "1 9.50 0\n" + lignes(119, 2)},
+        {"reste plus long que le contenu en mémoire", lignes(2) + longReste, lignes(2) + longReste,
+         "1 9.50 0\n" + lignes(1, 2) + longReste},
+        {"arrêt au-delà du premier bloc lu",
+         std::string(TAILLE_BLOC + 900, ' ') + "1 1 0" + std::string(TAILLE_BLOC, '\n') + "y 2\n",
+         "1 1.00 0\ny 2\n", "1 9.50 0\ny 2\n"},
+        {"fichier bien formé", "1 1 0\n2 2 1\n", "1 1.00 0\n2 2.00 1\n", "1 9.50 0\n2 2.00 1\n"},
+    };
+    struct Sauveur {
+        const char* nom;
+        bool client;
+        std::function<int(Registre&)> sauver;
+    };
+    const Sauveur sauveurs[] = {
+        {"passage seul", false,
+         [](Registre& r) { return sauvegarde_clients(r.numClient, r.cagnotte, r.etat, r.nb); }},
+        {"responsable", false,
+         [](Registre& r) {
+             ColonneInt origine{};
+             originesDuChargement(origine, r.nb);
+             return sauvegardeRegistre(r.numClient, r.cagnotte, r.etat, r.nb, origine);
+         }},
+        {"client 1", true,
+         [](Registre& r) {
+             r.cagnotte[0] = 9.5f;
+             return sauvegarde_cagnotte_client(1, r.numClient, r.cagnotte, r.etat, r.nb);
+         }},
+    };
+    for (const auto& s : sauveurs) {
+        for (const auto& c : cas) {
+            SCOPED_TRACE(std::string(s.nom) + " / " + c.nom);
+            essai::ecrireFichier(FICHIER_CLIENTS, c.fichier);
+            Registre r = charger();
+            int resultat = 99;
+            const auto ecran = surConsole("", [&] { resultat = s.sauver(r); });
+            EXPECT_EQ(resultat, 0);
+            EXPECT_EQ(ecran.erreur, "");
+            EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), s.client ? c.attenduClient : c.attendu);
+        }
+    }
+}
+
+// A save that writes its own table in place of the rows that the file holds refuses a file whose
+// records, edited by hand since the load, stop elsewhere: its table would drop rows or write
+// some twice. A client's quit, which writes the file's own rows, is never refused for it.
+TEST_F(ClientsTest, FichierModifieDepuisLeChargementNonRemplace) {
+    const std::string REFUS =
+        "donnee/client.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+        "fopen: Stale file handle\n";
+    struct Cas {
+        const char* nom;
+        std::string charge;
+        std::string maintenant;  // "<absent>": removed
+        bool refuse;
+        std::string attendu;  // the file after the whole-table save, when it is not refused
+        std::string attenduClient;
+    };
+    const Cas cas[] = {
+        {"ligne ajoutée", "1 1 0\n2 2 0\n", "1 1 0\n2 2 0\n3 3 0\n", true, "",
+         "1 9.50 0\n2 2.00 0\n3 3.00 0\n"},
+        {"ligne retirée", "1 1 0\n2 2 0\n", "1 1 0\n", true, "", "1 9.50 0\n"},
+        {"enregistrement illisible ajouté", "1 1 0\n", "1 1 0\nx\n", true, "", "1 9.50 0\nx\n"},
+        {"enregistrement illisible retiré", "1 1 0\nx\n", "1 1 0\n", true, "", "1 9.50 0\n"},
+        {"illisible corrigé", "1 1 0\n2 x 0\n", "1 1 0\n2 2 0\n", true, "", "1 9.50 0\n2 2.00 0\n"},
+        {"valeur changée, même arrêt", "1 1 0\n2 2 0\n", "1 5 1\n2 6 0\n", false,
+         "1 1.00 0\n2 2.00 0\n", "1 9.50 1\n2 6.00 0\n"},
+        {"autre illisible au même endroit", "1 1 0\nx\n", "1 1 0\ny z\n", false, "1 1.00 0\ny z\n",
+         "1 9.50 0\ny z\n"},
+        {"fichier retiré: la table de la session", "1 1 0\n2 2 0\n", "<absent>", false,
+         "1 1.00 0\n2 2.00 0\n", "1 9.50 0\n2 2.00 0\n"},
+    };
+    for (const auto& c : cas) {
+        for (const bool client : {false, true}) {
+            SCOPED_TRACE(std::string(c.nom) + (client ? " / client 1" : " / passage seul"));
+            essai::ecrireFichier(FICHIER_CLIENTS, c.charge);
+            Registre r = charger();
+            if (c.maintenant == "<absent>") {
+                ::unlink(FICHIER_CLIENTS);
+            } else {
+                essai::ecrireFichier(FICHIER_CLIENTS, c.maintenant);
+            }
+            int resultat = 99;
+            const auto ecran = surConsole("", [&] {
+                if (client) {
+                    r.cagnotte[0] = 9.5f;
+                    resultat = sauvegarde_cagnotte_client(1, r.numClient, r.cagnotte, r.etat, r.nb);
+                } else {
+                    resultat = sauvegarde_clients(r.numClient, r.cagnotte, r.etat, r.nb);
+                }
+            });
+            const bool refuse = c.refuse && !client;
+            EXPECT_EQ(resultat, refuse ? -1 : 0);
+            EXPECT_EQ(ecran.erreur, refuse ? REFUS : "");
+            EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS),
+                      refuse ? c.maintenant : (client ? c.attenduClient : c.attendu));
+        }
+    }
+}
+
+// A client file that can no longer be opened, for any reason but its absence, is not replaced
+// by a save, which says why; the card-state refresh keeps the state it has.
+TEST_F(ClientsTest, FichierQuiNePeutPlusEtreOuvertNonRemplace) {
+    struct Cas {
+        const char* nom;
+        std::function<void()> remplacer;  // what takes the file's place after the load
+        const char* erreur;
+    };
+    const Cas cas[] = {
+        {"tube nommé", [] { ASSERT_EQ(::mkfifo(FICHIER_CLIENTS, 0600), 0); },
+         "fopen: Invalid argument\n"},
+        {"dossier", [] { ASSERT_EQ(::mkdir(FICHIER_CLIENTS, 0700), 0); },
+         "fopen: Is a directory\n"},
+    };
+    struct Sauveur {
+        const char* nom;
+        std::function<int(Registre&)> sauver;
+    };
+    const Sauveur sauveurs[] = {
+        {"client 1",
+         [](Registre& r) {
+             r.cagnotte[0] = 9.5f;
+             return sauvegarde_cagnotte_client(1, r.numClient, r.cagnotte, r.etat, r.nb);
+         }},
+        {"responsable",
+         [](Registre& r) {
+             ColonneInt origine{};
+             originesDuChargement(origine, r.nb);
+             return sauvegardeRegistre(r.numClient, r.cagnotte, r.etat, r.nb, origine);
+         }},
+        {"passage seul",
+         [](Registre& r) { return sauvegarde_clients(r.numClient, r.cagnotte, r.etat, r.nb); }},
+    };
+    for (const auto& c : cas) {
+        for (const auto& s : sauveurs) {
+            SCOPED_TRACE(std::string(c.nom) + " / " + s.nom);
+            essai::ecrireFichier(FICHIER_CLIENTS, "1 1.00 0\n2 2.00 1\n");
+            Registre r = charger();
+            ::unlink(FICHIER_CLIENTS);
+            c.remplacer();
+            int resultat = 99;
+            auto ecran = surConsole("", [&] { resultat = s.sauver(r); });
+            EXPECT_EQ(resultat, -1);
+            EXPECT_EQ(ecran.erreur, c.erreur);
+            // The card-state refresh finds no row, and keeps what it has, silently.
+            r.etat[0] = 7;
+            ecran = surConsole("", [&] { rafraichir_etat_client(1, r.numClient, r.etat, r.nb); });
+            EXPECT_EQ(r.etat[0], 7);
+            EXPECT_EQ(ecran.erreur, "");
+            struct stat etat {};
+            ASSERT_EQ(::lstat(FICHIER_CLIENTS, &etat), 0);
+            EXPECT_TRUE(S_ISFIFO(etat.st_mode) || S_ISDIR(etat.st_mode));
+            ::rmdir(FICHIER_CLIENTS);
+            ::unlink(FICHIER_CLIENTS);
+        }
+    }
+}
+
+// The manager's register follows its rows: a row that comes from the load takes the kitty that
+// the file holds now in that same row; a row added in the session, even for a number removed
+// and added again, keeps the manager's kitty.
+TEST_F(ClientsTest, LeRegistreDuResponsableSuitSesLignes) {
+    struct Cas {
+        const char* nom;
+        std::string charge;
+        std::vector<std::pair<char, std::string>> ecrans;  // 'a' add, 's' delete, 'c' card
+        std::string maintenant;
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {"ligne chargée: cagnotte du fichier",
+         "5 0 0\n7 1 0\n",
+         {},
+         "5 2 0\n7 3 1\n",
+         "5 2.00 0\n7 3.00 0\n"},
+        {"retiré puis ajouté: ligne neuve",
+         "5 0 0\n",
+         {{'s', "5\n0\n"}, {'a', "5\n"}},
+         "5 4 0\n",
+         "5 0.00 0\n"},
+        {"retiré puis ajouté, cagnotte chargée non nulle",
+         "5 3 0\n",
+         {{'s', "5\n0\n"}, {'a', "5\n"}},
+         "5 4 0\n",
+         "5 0.00 0\n"},
+        {"le premier de trois retiré puis ajouté",
+         "5 1 0\n7 2 0\n9 3 0\n",
+         {{'s', "5\n0\n"}, {'a', "5\n"}},
+         "5 10 0\n7 20 0\n9 30 0\n",
+         "7 20.00 0\n9 30.00 0\n5 0.00 0\n"},
+        {"numéro en double: la ligne restante suit la sienne",
+         "5 1 0\n5 2 1\n",
+         {{'s', "5\n0\n"}},
+         "5 6 0\n5 8 1\n",
+         "5 8.00 1\n"},
+        {"ajouté puis retiré", "5 1 0\n", {{'a', "9\n"}, {'s', "9\n0\n"}}, "5 2 0\n", "5 2.00 0\n"},
+        {"dernier retiré", "5 1 0\n7 2 0\n", {{'s', "7\n0\n"}}, "5 3 0\n7 4 0\n", "5 3.00 0\n"},
+        {"carte suspendue: état du responsable, cagnotte du fichier",
+         "5 1 0\n",
+         {{'c', "5\n0\n"}},
+         "5 2 0\n",
+         "5 2.00 1\n"},
+        {"suppression refusée", "5 1 0\n", {{'s', "5\n1\n"}}, "5 2 0\n", "5 2.00 0\n"},
+        {"numéro pris refusé", "5 1 0\n", {{'a', "5\n"}}, "5 2 0\n", "5 2.00 0\n"},
+        {"numéro changé à la main: la cagnotte de la session",
+         "5 1 0\n",
+         {},
+         "6 9 0\n",
+         "5 1.00 0\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::ecrireFichier(FICHIER_CLIENTS, c.charge);
+        Registre r = charger();
+        ColonneInt origine{};
+        originesDuChargement(origine, r.nb);
+        for (const auto& [ecran, entree] : c.ecrans) {
+            const ColonneInt numAvant = r.numClient;
+            const int nbAvant = r.nb;
+            surConsole(entree, [&] {
+                if (ecran == 'a') {
+                    ajouterClient(r.numClient, r.cagnotte, r.etat, r.nb, TAILLE_MAX);
+                } else if (ecran == 's') {
+                    suppressionClient(r.numClient, r.cagnotte, r.etat, r.nb);
+                } else {
+                    affichModifClient(r.numClient, r.etat, r.nb);
+                }
+            });
+            suivreOrigines(origine, numAvant, nbAvant, r.numClient, r.nb);
+        }
+        essai::ecrireFichier(FICHIER_CLIENTS, c.maintenant);
+        int resultat = 99;
+        const auto ecran = surConsole("", [&] {
+            resultat = sauvegardeRegistre(r.numClient, r.cagnotte, r.etat, r.nb, origine);
+        });
+        EXPECT_EQ(resultat, 0);
+        EXPECT_EQ(ecran.erreur, "");
+        EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), c.attendu);
+    }
 }
 
 TEST(RechercheClient, PremiereLigneParmiLesLignesSeulement) {

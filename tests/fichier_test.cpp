@@ -246,6 +246,45 @@ TEST_F(FichierTest, EchecDeSauvegardeGardeLAncienFichier) {
     }
 }
 
+// What follows the rows parsed is copied from the open file after the new content, from the
+// offset given; a read that fails while copying leaves the old file and no temporary file.
+TEST_F(FichierTest, LeResteDuFichierRelu) {
+    essai::ecrireFichier(FICHIER_CLIENTS, "1 1 0\n 5 2 x\n");
+    {
+        Relecture relu;
+        relu.chargement.chemin = FICHIER_CLIENTS;
+        relu.fd = ::open(FICHIER_CLIENTS, O_RDONLY | O_CLOEXEC);
+        relu.chargement.debutReste = 7;
+        ASSERT_EQ(remplacerApresRelecture(FICHIER_CLIENTS, contenuDe("1 9.00 0\n"), relu), 0);
+    }
+    EXPECT_EQ(contenuDonnees(),
+              (std::map<std::string, std::string>{{"client.txt", "1 9.00 0\n5 2 x\n"}}));
+    const std::map<std::string, std::string> avant = contenuDonnees();
+    struct Illisible {
+        const char* nom;
+        int (*ouvrir)();
+        int erreur;
+    };
+    const Illisible illisibles[] = {
+        {"dossier", [] { return ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC); },
+         EISDIR},
+        {"ouvert pour écrire seulement",
+         [] { return ::open(FICHIER_CLIENTS, O_WRONLY | O_CLOEXEC); }, EBADF},
+    };
+    for (const auto& illisible : illisibles) {
+        Relecture relu;
+        relu.chargement.chemin = FICHIER_CLIENTS;
+        relu.fd = illisible.ouvrir();
+        ASSERT_GE(relu.fd, 0) << illisible.nom;
+        errno = 0;
+        EXPECT_EQ(remplacerApresRelecture(FICHIER_CLIENTS, contenuDe("neuf\n"), relu),
+                  REMPLACEMENT_LECTURE_INCOMPLETE)
+            << illisible.nom;
+        EXPECT_EQ(errno, illisible.erreur) << illisible.nom;
+        EXPECT_EQ(contenuDonnees(), avant) << illisible.nom;
+    }
+}
+
 TEST_F(FichierTest, FichierEnLectureSeuleRefuseCommeAOuvrir) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root: permission bits do not stop root from writing";

@@ -132,6 +132,67 @@ TEST(SauvegardeEchouee, NiConfirmeeNiStatutZero) {
     }
 }
 
+// Every save keeps what its reading of the file did not store, byte for byte from its first byte
+// that is not white space: the record that does not convert and all after it, or the records
+// beyond the capacity. A read that fails while copying them keeps the old file.
+TEST(SauvegardeComplete, CeQuiNEstPasLuEstGarde) {
+    std::string cent;
+    for (int ref = 1; ref <= 100; ++ref) {
+        cent += e2e::ligneArticle(ref, 1, 2, 3);
+    }
+    struct Cas {
+        const char* nom;
+        e2e::Donnees avant;
+        std::string entree;
+        std::vector<std::string> injection;  // strace's, or none
+        int statut;
+        std::string erreur;
+        e2e::Donnees apres;
+    };
+    const Cas cas[] = {
+        {"responsable sans changement, état écrit en mot",
+         resp::boutique(ARTICLES, "17 1 0\n5 2 x\n8 1 1\n"),
+         resp::session("12\n"),
+         {},
+         0,
+         "",
+         resp::boutique(ARTICLES, "17 1.00 0\n5 2 x\n8 1 1\n")},
+        {"catalogue de 101 lignes",
+         resp::boutique(cent + e2e::ligneArticle(101, 1, 2, 3), CLIENTS),
+         resp::session("12\n"),
+         {},
+         0,
+         "Tableau plein",
+         resp::boutique(cent + "101\t  1.00\t 2.00\t 3.00\n", CLIENTS)},
+        {"client 1, virgule décimale à la troisième ligne",
+         resp::boutique(ARTICLES, "1 1.00 0\n2 2.00 0\n3 3,00 0\n4 4.00 0\n"),
+         "2\n1\n0\n10\n10\n3\n1\n1\n9\n0\n",
+         {},
+         0,
+         "",
+         resp::boutique(ARTICLES, "1 1.40 0\n2 2.00 0\n3 3,00 0\n4 4.00 0\n")},
+        {"lecture du reste échouée",
+         resp::boutique(ARTICLES, "17 1 0\n5 2 x\n8 1 1\n"),
+         resp::session("12\n"),
+         {"-e", "trace=pread64", "-P", "donnee/client.txt", "-e", "inject=pread64:error=EIO"},
+         1,
+         "donnee/client.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+         "fopen: Input/output error\n",
+         resp::boutique(ARTICLES, "17 1 0\n5 2 x\n8 1 1\n")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (!c.injection.empty() && !estExecutable(STRACE)) {
+            continue;  // strace absent
+        }
+        const auto r = c.injection.empty() ? e2e::lancer(c.entree, c.avant)
+                                           : sousStrace(c.injection, c.entree, c.avant);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.apres, c.apres);
+    }
+}
+
 // The owner, group and mode of each file a run replaces, by name.
 struct Proprietaire {
     uid_t uid;

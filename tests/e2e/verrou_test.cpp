@@ -499,6 +499,50 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), "8 3.20 1\n9 1.50 0\n");
 }
 
+// A client that the manager removes and adds again is a new row: a kitty that the client's own
+// session saved meanwhile belongs to the row that was removed, never to the new one.
+TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
+    const Boutique boutique;
+    e2e::ecrireFichier(boutique.dossier + "/donnee/client.txt", "7 0.00 0\n8 3.20 1\n");
+    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable");
+    responsable.taper(resp::session("10\n7\n0\n8\n7\n"));
+    ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
+                                           resp::menu()));
+    // Client 7 buys one article 1 (0.00 + 0.40) while the manager works.
+    const Resultat client =
+        executer(boutique.base, boutique.dossier, "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
+    EXPECT_EQ(client.statut, 0);
+    EXPECT_EQ(client.erreur, "");
+    EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"), "7 0.40 0\n8 3.20 1\n");
+    EXPECT_EQ(responsable.finir("12\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-responsable").value_or("?"), "");
+    EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"), "8 3.20 1\n7 0.00 0\n");
+}
+
+// A file edited by hand while the manager works, so that its records no longer stop where the
+// manager's load stopped, is not replaced by the manager's table: the quit says so for each
+// file and ends with status 1, the files as they were edited.
+TEST(Sessions, UnFichierModifieALaMainPendantLaSessionNEstPasRemplace) {
+    const Boutique boutique;
+    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable");
+    responsable.taper(resp::session("8\n11\n"));
+    ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
+                                           resp::menu()));
+    e2e::Donnees edite = BOUTIQUE;
+    edite["articles.txt"] = ARTICLES + "3 1 1 1\n";
+    edite["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0 x\n";
+    for (const char* nom : {"articles.txt", "client.txt"}) {
+        e2e::ecrireFichier(boutique.dossier + "/donnee/" + nom, edite.at(nom));
+    }
+    EXPECT_EQ(responsable.finir("12\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-responsable").value_or("?"),
+              "donnee/articles.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+              "\n Problème ouverture ficher\n"
+              "donnee/client.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+              "fopen: Stale file handle\n");
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), edite);
+}
+
 // A session killed while it holds the data lock (in the middle of its save) leaves it free: the
 // next one is served at once.
 TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {

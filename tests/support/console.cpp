@@ -39,6 +39,7 @@ DossierDeTravail::DossierDeTravail() {
     }
     chemin_ = modele;
     std::filesystem::current_path(chemin_);
+    oublierChargements();  // nothing of this directory was loaded yet
 }
 
 DossierDeTravail::~DossierDeTravail() {

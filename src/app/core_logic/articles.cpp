@@ -6,6 +6,36 @@
 #include "app/core_logic/rapports.hpp"
 #include "app/core_logic/sortie.hpp"
 
+namespace {
+
+// Converts one article record from `flux` into the four variables.
+bool lireArticle(Flux& flux, int& r, float& p, float& v, float& x) {
+    return convertirEntier(flux, r) == Conversion::Reussie &&
+           convertirReel(flux, p) == Conversion::Reussie &&
+           convertirReel(flux, v) == Conversion::Reussie &&
+           convertirReel(flux, x) == Conversion::Reussie;
+}
+
+// Replaces the catalogue file by `contenu` and what the file holds beyond the rows that a load
+// stores, parsed again under the same hold of the data lock; an outcome of remplacerFichier.
+int remplacerCatalogue(const Contenu& contenu) {
+    const GardeDonnees garde;
+    if (garde.resultat != 0) {
+        return echecDuVerrou(garde.resultat);
+    }
+    int r = 0;
+    float p = 0, v = 0, x = 0;
+    Relecture relu;
+    relireEnregistrements(
+        relu, FICHIER_ARTICLES, [&](Flux& flux) { return lireArticle(flux, r, p, v, x); },
+        [](int) {});
+    const int refus = refusDeRelecture(relu, true);
+    return refus != REMPLACEMENT_FAIT ? refus
+                                      : remplacerApresRelecture(FICHIER_ARTICLES, contenu, relu);
+}
+
+}  // namespace
+
 int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int capacite) {
     return rapporterChargement(lireArticles(ref, poids, volume, prix, capacite));
@@ -16,13 +46,7 @@ Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
     int r = 0;
     float p = 0, v = 0, x = 0;
     return chargerEnregistrements(
-        FICHIER_ARTICLES, capacite,
-        [&](Flux& flux) {
-            return convertirEntier(flux, r) == Conversion::Reussie &&
-                   convertirReel(flux, p) == Conversion::Reussie &&
-                   convertirReel(flux, v) == Conversion::Reussie &&
-                   convertirReel(flux, x) == Conversion::Reussie;
-        },
+        FICHIER_ARTICLES, capacite, [&](Flux& flux) { return lireArticle(flux, r, p, v, x); },
         [&](int ligne) {
             const auto i = static_cast<std::size_t>(ligne);
             ref[i] = r;
@@ -40,7 +64,7 @@ int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const Co
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));
     }
-    const int resultat = remplacerSousVerrou(FICHIER_ARTICLES, contenu);
+    const int resultat = remplacerCatalogue(contenu);
     if (signalerRemplacement(FICHIER_ARTICLES, resultat)) {
         ecrireErreur("\n Problème ouverture ficher\n");
     }

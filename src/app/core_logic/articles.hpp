@@ -17,9 +17,14 @@ Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
                         ColonneFloat& prix, int capacite);
 
 /// Writes the `nbArticles` rows to the catalogue file, one line each, measures with two
-/// decimals. Returns 0; on failure -1, with "\n Problème ouverture ficher\n" on standard error
-/// (after the reason, when fichier gives one that this text does not) and the file as it was
-/// (but for a directory that could not be synced, which is reported alone).
+/// decimals, under the data lock, in place of the rows that the file holds then as a load reads
+/// them; what follows those rows in the file (a record that does not convert and all after it,
+/// or the records beyond the capacity) is kept after them byte for byte. Returns 0; on failure
+/// -1, with "\n Problème ouverture ficher\n" on standard error (after the reason, when fichier
+/// gives one that this text does not) and the file as it was (but for a directory that could
+/// not be synced, which is reported alone): a file that cannot be opened for any reason but its
+/// absence, or read whole, and one whose records stop elsewhere than at this run's load of it
+/// (edited meanwhile), are not replaced.
 int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
                       const ColonneFloat& prix, int nbArticles);
 

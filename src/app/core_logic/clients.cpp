@@ -18,12 +18,13 @@ bool lireClient(Flux& flux, int& n, float& c, int& e) {
            convertirEntier(flux, e) == Conversion::Reussie;
 }
 
-// The client file's rows as they are at the moment of a save.
+// The client file's rows as they are at the moment of a save, and the file, open until the save
+// has copied what follows them.
 struct RegistreLu {
     ColonneInt numClient{};
     ColonneFloat cagnotte{};
     ColonneInt etat{};
-    Chargement chargement;
+    Relecture relu;
 };
 
 // Reads the client file again, without a word: what another session saved since this one
@@ -31,8 +32,8 @@ struct RegistreLu {
 void relireClients(RegistreLu& lu) {
     int n = 0, e = 0;
     float c = 0;
-    lu.chargement = chargerEnregistrements(
-        FICHIER_CLIENTS, TAILLE_MAX, [&](Flux& flux) { return lireClient(flux, n, c, e); },
+    relireEnregistrements(
+        lu.relu, FICHIER_CLIENTS, [&](Flux& flux) { return lireClient(flux, n, c, e); },
         [&](int ligne) {
             const auto i = static_cast<std::size_t>(ligne);
             lu.numClient[i] = n;
@@ -52,11 +53,13 @@ Contenu contenuClients(const ColonneInt& numClient, const ColonneFloat& cagnotte
     return contenu;
 }
 
-// Replaces the client file by the rows given, the data lock being held; an outcome of
-// remplacerFichier, which signalerClients reports.
-int ecrireClients(const ColonneInt& numClient, const ColonneFloat& cagnotte, const ColonneInt& etat,
-                  int nbClients) {
-    return remplacerFichier(FICHIER_CLIENTS, contenuClients(numClient, cagnotte, etat, nbClients));
+// Replaces the client file by the rows given, then what the file read again in `lu` holds
+// beyond the rows it stored, the data lock being held; an outcome of remplacerFichier, which
+// signalerClients reports.
+int ecrireClients(const RegistreLu& lu, const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                  const ColonneInt& etat, int nbClients) {
+    return remplacerApresRelecture(FICHIER_CLIENTS,
+                                   contenuClients(numClient, cagnotte, etat, nbClients), lu.relu);
 }
 
 // The saver's report of an outcome of remplacerFichier: 0 when the file was replaced. A lock
@@ -68,47 +71,29 @@ int signalerClients(int resultat) {
     return resultat == REMPLACEMENT_FAIT ? 0 : -1;
 }
 
-// How many of the rows before `ligne` hold the same number as it: 0 for the first of them.
-int rangDuNumero(int ligne, const ColonneInt& numClient) {
-    int rangNumero = 0;
-    for (int i = 0; i < ligne; ++i) {
-        if (numClient[rang(i)] == numClient[rang(ligne)]) {
-            ++rangNumero;
-        }
-    }
-    return rangNumero;
-}
-
-// The row of the `rangNumero`-th row (from 0) holding `numero` among the first `nb`, or -1.
-int ligneDuNumero(int numero, int rangNumero, const ColonneInt& numClient, int nb) {
-    for (int i = 0; i < nb && i < TAILLE_MAX; ++i) {
-        if (numClient[rang(i)] == numero && rangNumero-- == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 // A save of the client file that takes what other sessions saved: under the data lock, reads
 // the file again and lets `fusion` make the rows to write from it (it returns an outcome of
-// remplacerFichier, REMPLACEMENT_FAIT when there is nothing to write). When the file cannot be
-// opened, the session's own table is written, as a run alone writes it; a file that cannot be
-// read whole is not replaced.
+// remplacerFichier, REMPLACEMENT_FAIT when there is nothing to write); what the file holds
+// beyond the rows read is written after them. When the file is gone, the session's own table
+// is written, as a run alone writes it; a file that cannot be opened otherwise, or read whole,
+// is not replaced, nor with `commeLeChargement` (the rows written stand for the rows loaded) a
+// file whose records stop elsewhere than at this run's load.
 template <typename Fusion>
 int enregistrerSurLeFichier(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                            const ColonneInt& etat, int nbClients, Fusion&& fusion) {
+                            const ColonneInt& etat, int nbClients, bool commeLeChargement,
+                            Fusion&& fusion) {
     const GardeDonnees garde;
     if (garde.resultat != 0) {
         return signalerClients(echecDuVerrou(garde.resultat));
     }
     RegistreLu lu;
     relireClients(lu);
-    if (lu.chargement.erreurOuverture != 0) {
-        return signalerClients(ecrireClients(numClient, cagnotte, etat, nbClients));
+    if (const int refus = refusDeRelecture(lu.relu, commeLeChargement);
+        refus != REMPLACEMENT_FAIT) {
+        return signalerClients(refus);
     }
-    if (lu.chargement.erreurLecture != 0) {
-        errno = lu.chargement.erreurLecture;
-        return signalerClients(REMPLACEMENT_LECTURE_INCOMPLETE);
+    if (lu.relu.chargement.erreurOuverture == ENOENT) {
+        return signalerClients(ecrireClients(lu, numClient, cagnotte, etat, nbClients));
     }
     return signalerClients(fusion(lu));
 }
@@ -135,51 +120,79 @@ Chargement lire_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneIn
 
 int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                        const ColonneInt& etat, int nbClients) {
-    return signalerClients(
-        remplacerSousVerrou(FICHIER_CLIENTS, contenuClients(numClient, cagnotte, etat, nbClients)));
+    return enregistrerSurLeFichier(
+        numClient, cagnotte, etat, nbClients, true, [&](const RegistreLu& lu) {
+            return ecrireClients(lu, numClient, cagnotte, etat, nbClients);
+        });
 }
 
 int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
                                const ColonneFloat& cagnotte, const ColonneInt& etat,
                                int nbClients) {
-    return enregistrerSurLeFichier(numClient, cagnotte, etat, nbClients, [&](RegistreLu& lu) {
-        const int session = trouver_index_client(numero_client, numClient, nbClients);
-        const int fichier = trouver_index_client(numero_client, lu.numClient, lu.chargement.lignes);
-        if (session < 0) {
-            return REMPLACEMENT_FAIT;  // this session has no kitty of its own to write
-        }
-        if (fichier < 0) {
-            ecrireErreur(
-                "Le client %d n'est plus dans le registre : sa cagnotte n'est pas "
-                "enregistrée.\n",
-                numero_client);
-            return REMPLACEMENT_FAIT;
-        }
-        lu.cagnotte[rang(fichier)] = cagnotte[rang(session)];
-        return ecrireClients(lu.numClient, lu.cagnotte, lu.etat, lu.chargement.lignes);
-    });
+    return enregistrerSurLeFichier(
+        numClient, cagnotte, etat, nbClients, false, [&](RegistreLu& lu) {
+            const int lignes = lu.relu.chargement.lignes;
+            const int session = trouver_index_client(numero_client, numClient, nbClients);
+            const int fichier = trouver_index_client(numero_client, lu.numClient, lignes);
+            if (session < 0) {
+                return REMPLACEMENT_FAIT;  // this session has no kitty of its own to write
+            }
+            if (fichier < 0) {
+                ecrireErreur(
+                    "Le client %d n'est plus dans le registre : sa cagnotte n'est pas "
+                    "enregistrée.\n",
+                    numero_client);
+                return REMPLACEMENT_FAIT;
+            }
+            lu.cagnotte[rang(fichier)] = cagnotte[rang(session)];
+            return ecrireClients(lu, lu.numClient, lu.cagnotte, lu.etat, lignes);
+        });
 }
 
 int sauvegardeRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                       const ColonneInt& etat, int nbClients, const ColonneInt& numCharge,
-                       const ColonneFloat& cagnotteChargee, int nbCharges) {
-    return enregistrerSurLeFichier(numClient, cagnotte, etat, nbClients, [&](RegistreLu& lu) {
-        // The manager's rows, in the manager's order and states; a row that the manager
-        // loaded and never changed the kitty of takes the kitty that the file holds now for
-        // that same row (the k-th of its number), which a client session may have saved.
-        ColonneFloat cagnottes = cagnotte;
-        for (int i = 0; i < nbClients && i < TAILLE_MAX; ++i) {
-            const int numero = numClient[rang(i)];
-            const int rangNumero = rangDuNumero(i, numClient);
-            const int charge = ligneDuNumero(numero, rangNumero, numCharge, nbCharges);
-            const int present =
-                ligneDuNumero(numero, rangNumero, lu.numClient, lu.chargement.lignes);
-            if (charge >= 0 && present >= 0 && cagnotteChargee[rang(charge)] == cagnotte[rang(i)]) {
-                cagnottes[rang(i)] = lu.cagnotte[rang(present)];
+                       const ColonneInt& etat, int nbClients, const ColonneInt& origine) {
+    return enregistrerSurLeFichier(
+        numClient, cagnotte, etat, nbClients, true, [&](const RegistreLu& lu) {
+            // The manager's rows, in the manager's order and states; a row that comes from the
+            // load takes the kitty that the file holds now in that same row, which a client
+            // session may have saved. A row added in this session keeps its own.
+            ColonneFloat cagnottes = cagnotte;
+            for (int i = 0; i < nbClients && i < TAILLE_MAX; ++i) {
+                const int o = origine[rang(i)];
+                if (o >= 0 && o < lu.relu.chargement.lignes &&
+                    lu.numClient[rang(o)] == numClient[rang(i)]) {
+                    cagnottes[rang(i)] = lu.cagnotte[rang(o)];
+                }
             }
-        }
-        return ecrireClients(numClient, cagnottes, etat, nbClients);
-    });
+            return ecrireClients(lu, numClient, cagnottes, etat, nbClients);
+        });
+}
+
+void originesDuChargement(ColonneInt& origine, int nbClients) {
+    for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
+        origine[i] = static_cast<int>(i);
+    }
+}
+
+void suivreOrigines(ColonneInt& origine, const ColonneInt& numAvant, int nbAvant,
+                    const ColonneInt& numClient, int nbClients) {
+    if (nbClients == nbAvant + 1 && nbClients <= TAILLE_MAX) {
+        origine[rang(nbAvant)] = LIGNE_AJOUTEE;  // a new row goes at the end
+        return;
+    }
+    if (nbClients != nbAvant - 1 || nbAvant > TAILLE_MAX) {
+        return;
+    }
+    // The rows before the one removed are as they were, the later ones moved down one place:
+    // the first place where the numbers differ (or the end) holds, before the removal, the
+    // number of the row removed, whose first row it was.
+    int difference = 0;
+    while (difference < nbClients && numAvant[rang(difference)] == numClient[rang(difference)]) {
+        ++difference;
+    }
+    int nb = nbAvant;
+    supprimerLigne(trouver_index_client(numAvant[rang(difference)], numAvant, nbAvant), nb,
+                   origine);
 }
 
 void rafraichir_etat_client(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
@@ -190,8 +203,11 @@ void rafraichir_etat_client(int numero_client, const ColonneInt& numClient, Colo
     }
     RegistreLu lu;
     relireClients(lu);
+    // A file that cannot be opened gives no row, and a read that fails only rows that the file
+    // holds: the state stays unless the file has the client's row.
     const int session = trouver_index_client(numero_client, numClient, nbClients);
-    const int fichier = trouver_index_client(numero_client, lu.numClient, lu.chargement.lignes);
+    const int fichier =
+        trouver_index_client(numero_client, lu.numClient, lu.relu.chargement.lignes);
     if (session >= 0 && fichier >= 0) {
         etat[rang(session)] = lu.etat[rang(fichier)];
     }

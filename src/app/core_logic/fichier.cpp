@@ -289,6 +289,43 @@ std::map<std::string, int>& lecturesIncompletes() {
     return lectures;
 }
 
+// Where this run's latest load of each file stopped: the rows it stored, and whether anything
+// followed them.
+struct Arret {
+    int lignes = 0;
+    bool reste = false;
+    bool operator==(const Arret&) const = default;
+};
+std::map<std::string, Arret>& arretsDesChargements() {
+    static std::map<std::string, Arret> arrets;
+    return arrets;
+}
+
+// Appends to `fd` the bytes of `source` from `debut` to its end, in blocks, never the whole at
+// once. False with errno set when a read or a write fails; `lu` is false then when it was the
+// read.
+bool copierReste(int fd, int source, off_t debut, bool& lu) {
+    lu = true;
+    char bloc[TAILLE_BLOC];
+    for (;;) {
+        const ssize_t n = ::pread(source, bloc, sizeof bloc, debut);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            lu = false;
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        if (!ecrireTout(fd, bloc, static_cast<std::size_t>(n))) {
+            return false;
+        }
+        debut += n;
+    }
+}
+
 // A run killed between the creation of a temporary file and its rename leaves it behind. Every
 // run that writes holds the lock, so once it is held no such file can still be in use.
 void retirerTemporaires(int fdDossier) {
@@ -339,7 +376,10 @@ void noterLecture(const char* chemin, int erreur) {
     }
 }
 
-int remplacerFichier(const char* chemin, const Contenu& contenu) {
+namespace {
+
+// remplacerFichier, with after `contenu` the bytes of `source` (when it is not -1) from `debut`.
+int remplacer(const char* chemin, const Contenu& contenu, int source, off_t debut) {
     if (const auto lecture = lecturesIncompletes().find(chemin);
         lecture != lecturesIncompletes().end()) {
         errno = lecture->second;
@@ -363,7 +403,12 @@ int remplacerFichier(const char* chemin, const Contenu& contenu) {
         return REMPLACEMENT_ECHOUE;
     }
     int code = REMPLACEMENT_ECHOUE;
-    bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille);
+    bool lu = true;
+    bool ecrit = ecrireTout(fd, contenu.octets, contenu.taille) &&
+                 (source < 0 || copierReste(fd, source, debut, lu));
+    if (!lu) {
+        code = REMPLACEMENT_LECTURE_INCOMPLETE;
+    }
     if (ecrit && remplace && !garderProprietaire(fd, ancien)) {
         code = REMPLACEMENT_PROPRIETAIRE;
         ecrit = false;
@@ -382,6 +427,54 @@ int remplacerFichier(const char* chemin, const Contenu& contenu) {
     }
     // The rename is only lasting once the directory itself reaches the disk.
     return synchroniserDossier(dossier) ? REMPLACEMENT_FAIT : REMPLACEMENT_NON_DURABLE;
+}
+
+}  // namespace
+
+int remplacerFichier(const char* chemin, const Contenu& contenu) {
+    return remplacer(chemin, contenu, -1, 0);
+}
+
+int remplacerApresRelecture(const char* chemin, const Contenu& contenu, const Relecture& relu) {
+    return remplacer(chemin, contenu, relu.fd, relu.chargement.debutReste);
+}
+
+void noterArret(const Chargement& chargement) {
+    arretsDesChargements()[chargement.chemin] = {chargement.lignes, chargement.reste};
+}
+
+void oublierChargements() {
+    lecturesIncompletes().clear();
+    arretsDesChargements().clear();
+}
+
+int refusDeRelecture(const Relecture& relu, bool commeLeChargement) {
+    const Chargement& lu = relu.chargement;
+    if (const auto lecture = lecturesIncompletes().find(lu.chemin);
+        lecture != lecturesIncompletes().end()) {
+        errno = lecture->second;
+        return REMPLACEMENT_LECTURE_INCOMPLETE;
+    }
+    if (lu.erreurOuverture == ENOENT) {
+        return REMPLACEMENT_FAIT;  // the file is gone: nothing in it can be lost
+    }
+    if (lu.erreurOuverture != 0) {
+        errno = lu.erreurOuverture;
+        return REMPLACEMENT_ECHOUE;
+    }
+    if (lu.erreurLecture != 0) {
+        errno = lu.erreurLecture;
+        return REMPLACEMENT_LECTURE_INCOMPLETE;
+    }
+    // The table written stands for the rows that this run loaded: over a file whose records
+    // now stop elsewhere, it would drop rows or write some twice.
+    if (const auto arret = arretsDesChargements().find(lu.chemin);
+        commeLeChargement && arret != arretsDesChargements().end() &&
+        !(arret->second == Arret{lu.lignes, lu.reste})) {
+        errno = ESTALE;
+        return REMPLACEMENT_LECTURE_INCOMPLETE;
+    }
+    return REMPLACEMENT_FAIT;
 }
 
 int echecDuVerrou(int resultat) {

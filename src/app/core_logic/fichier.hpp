@@ -41,7 +41,8 @@ inline constexpr int REMPLACEMENT_PROPRIETAIRE = -2;
 /// The new content is in place, but the directory could not be synced: it may not last.
 inline constexpr int REMPLACEMENT_NON_DURABLE = -3;
 /// Refused: this run did not read the file whole, so its table would lose what it did not see
-/// (errno: the read's error); the old file is as it was.
+/// (errno: the read's error; ESTALE when the file no longer ends its records where this run's
+/// load did, see refusDeRelecture); the old file is as it was.
 inline constexpr int REMPLACEMENT_LECTURE_INCOMPLETE = -4;
 /// Refused: another session held the data lock longer than a save waits; the old file is as it
 /// was.
@@ -180,6 +181,11 @@ struct Chargement {
     int erreurOuverture = 0;       // errno when the file could not be opened, 0 otherwise
     int erreurLecture = 0;         // errno when a read failed before the end of the file
     bool plein = false;            // a complete record beyond the capacity was dropped
+    // What the table does not hold: the file's bytes from `debutReste` (its first byte that is
+    // not white space after the last record stored, or its first such byte when none was) to
+    // its end; `reste` is false when there is none.
+    off_t debutReste = 0;
+    bool reste = false;
 };
 
 /// The errno that keeps the table of `chargement` from standing for its file: an open that
@@ -198,20 +204,25 @@ inline int erreurDeChargement(const Chargement& chargement) {
 /// and at the first complete record beyond the capacity (`plein`). Prints nothing: the loaders
 /// say what they must (see rapports.hpp).
 template <typename Lire, typename Ranger>
-Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
-    Chargement resultat;
-    resultat.chemin = chemin;
-    const int fd = ouvrirDonnee(chemin);
-    if (fd < 0) {
-        resultat.erreurOuverture = errno;
-        return resultat;
-    }
+Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger);
+
+/// chargerEnregistrements over the data file open at `fd`, which stays open; `resultat.chemin`
+/// is the caller's.
+template <typename Lire, typename Ranger>
+void lireEnregistrements(Chargement& resultat, int fd, int capacite, Lire&& lire, Ranger&& ranger) {
     if (capacite > TAILLE_MAX) {
         capacite = TAILLE_MAX;
     }
     Flux flux;
     ouvrirFlux(flux, fd);
-    while (lire(flux)) {
+    for (;;) {
+        // Each record starts past the white space that its first conversion skips: where the
+        // records that are not stored begin.
+        resultat.reste = sauterBlancs(flux);
+        resultat.debutReste = static_cast<off_t>(positionFlux(flux));
+        if (!resultat.reste || !lire(flux)) {
+            break;
+        }
         if (resultat.lignes >= capacite) {
             resultat.plein = true;
             break;
@@ -224,9 +235,73 @@ Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire,
     if (!resultat.plein) {
         resultat.erreurLecture = flux.erreur;
     }
+}
+
+template <typename Lire, typename Ranger>
+Chargement chargerEnregistrements(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger) {
+    Chargement resultat;
+    resultat.chemin = chemin;
+    const int fd = ouvrirDonnee(chemin);
+    if (fd < 0) {
+        resultat.erreurOuverture = errno;
+        return resultat;
+    }
+    lireEnregistrements(resultat, fd, capacite, lire, ranger);
     fermerDonnee(fd);
     return resultat;
 }
+
+/// Records where this run's latest load of `chargement.chemin` stopped (its rows stored, and
+/// whether anything followed them), for refusDeRelecture.
+void noterArret(const Chargement& chargement);
+
+/// Forgets what noterLecture and noterArret recorded (for runs within one process that change
+/// their working directory, such as tests).
+void oublierChargements();
+
+/// A data file parsed again by a save, under the hold of the data lock that its replacement is
+/// made under: the records as a load stores them (capacity TAILLE_MAX), and the file kept open
+/// so that what follows them goes into the new file (remplacerApresRelecture).
+struct Relecture {
+    Chargement chargement;
+    int fd = -1;  // the file parsed, open until the save is done; -1 when it could not be opened
+    Relecture() = default;
+    Relecture(const Relecture&) = delete;
+    Relecture& operator=(const Relecture&) = delete;
+    ~Relecture() {
+        if (fd >= 0) {
+            fermerDonnee(fd);
+        }
+    }
+};
+
+/// Parses `chemin` into `relu` as chargerEnregistrements does, silently, keeping it open.
+template <typename Lire, typename Ranger>
+void relireEnregistrements(Relecture& relu, const char* chemin, Lire&& lire, Ranger&& ranger) {
+    relu.chargement.chemin = chemin;
+    relu.fd = ouvrirDonnee(chemin);
+    if (relu.fd < 0) {
+        relu.chargement.erreurOuverture = errno;
+        return;
+    }
+    lireEnregistrements(relu.chargement, relu.fd, TAILLE_MAX, lire, ranger);
+}
+
+/// Whether a save may replace the file that `relu` parsed: REMPLACEMENT_FAIT when it may (a
+/// missing file included: the save writes its own rows alone), else the refusal, errno set: a
+/// file that this run's load did not read whole, a read that failed, and, with
+/// `commeLeChargement` (a save that writes its own table in place of the rows parsed), a parse
+/// that stopped at another record than this run's latest load of the file (another number of
+/// rows stored, or something after them on one side only: the file was edited meanwhile;
+/// ESTALE), all REMPLACEMENT_LECTURE_INCOMPLETE; an open that failed for any reason but a
+/// missing file, REMPLACEMENT_ECHOUE.
+int refusDeRelecture(const Relecture& relu, bool commeLeChargement);
+
+/// remplacerFichier by `contenu` followed by what `relu` did not store: the parsed file's bytes
+/// from `debutReste` to its end, as they are, copied in blocks from the open file however long
+/// it is. A read that fails while copying is REMPLACEMENT_LECTURE_INCOMPLETE (errno set), the
+/// old file as it was.
+int remplacerApresRelecture(const char* chemin, const Contenu& contenu, const Relecture& relu);
 
 /// Raised when the data lock stays held by another session longer than a run waits for it: this
 /// run must load and write nothing.

@@ -30,6 +30,7 @@ bool remplir(Flux& flux) {
         return false;
     }
     if (flux.debut > 0) {
+        flux.avant += flux.debut;
         std::memmove(flux.tampon.data(), flux.tampon.data() + flux.debut, flux.fin - flux.debut);
         flux.fin -= flux.debut;
         flux.debut = 0;
@@ -68,21 +69,6 @@ bool remplir(Flux& flux) {
         }
         flux.fin += static_cast<std::size_t>(lu);
         return true;
-    }
-}
-
-// Skips white space; false when the input ends first.
-bool sauterBlancs(Flux& flux) {
-    for (;;) {
-        while (flux.debut < flux.fin) {
-            if (!estBlanc(flux.tampon[flux.debut])) {
-                return true;
-            }
-            ++flux.debut;
-        }
-        if (!remplir(flux)) {
-            return false;
-        }
     }
 }
 
@@ -140,10 +126,24 @@ Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide) 
 
 }  // namespace
 
+bool sauterBlancs(Flux& flux) {
+    for (;;) {
+        while (flux.debut < flux.fin) {
+            if (!estBlanc(flux.tampon[flux.debut])) {
+                return true;
+            }
+            ++flux.debut;
+        }
+        if (!remplir(flux)) {
+            return false;
+        }
+    }
+}
+
 void ouvrirFlux(Flux& flux, int fd) {
     flux.fd = fd;
     flux.memoire = {};
-    flux.debut = flux.fin = 0;
+    flux.debut = flux.fin = flux.avant = 0;
     flux.epuise = false;
     flux.erreur = 0;
     flux.octetParOctet = false;

@@ -16,6 +16,7 @@ struct Flux {
     std::array<char, TAILLE_BLOC> tampon{};
     std::size_t debut = 0;  // first unread byte of `tampon`
     std::size_t fin = 0;    // one past the last byte read into `tampon`
+    std::size_t avant = 0;  // bytes of the source that came before `tampon[0]`
     bool epuise = false;    // the source has nothing more to give
     int erreur = 0;         // errno of the read that failed, 0 when the source simply ended
     // One byte per read: nothing past what the reads use is taken from the source.
@@ -37,6 +38,14 @@ bool estBlanc(char c);
 void ouvrirFlux(Flux& flux, int fd);
 /// Flux over a text in memory, which must outlive the flux.
 void ouvrirFlux(Flux& flux, std::string_view texte);
+
+/// Skips white space, as every conversion does first; false when the input ends before anything
+/// else (or a read fails: `erreur` says so).
+bool sauterBlancs(Flux& flux);
+/// The offset in the source of the first unread byte: how many bytes were taken from it.
+inline std::size_t positionFlux(const Flux& flux) {
+    return flux.avant + flux.debut;
+}
 
 /// "%d": skips white space, then takes the longest start of the input that forms an int.
 /// A number too large for an int fails like a non-number; the input is then left where it was.

@@ -12,6 +12,9 @@ namespace {
 bool luEnEntier(const Chargement& chargement) {
     const int erreur = erreurDeChargement(chargement);
     noterLecture(chargement.chemin, erreur);
+    if (erreur == 0) {
+        noterArret(chargement);
+    }
     return erreur == 0;
 }
 

@@ -22,6 +22,7 @@ void signalerChargement(const Chargement& chargement) {
 int rapporterChargement(const Chargement& chargement) {
     signalerChargement(chargement);
     noterLecture(chargement.chemin, erreurDeChargement(chargement));
+    noterArret(chargement);
     return chargement.lignes;
 }
 

@@ -8,9 +8,9 @@
 /// before its end, "Tableau plein" when records were dropped.
 void signalerChargement(const Chargement& chargement);
 
-/// What a loader does once chargerEnregistrements has read its file: the report, and the note
-/// of whether the table was read whole (see noterLecture). Returns the number of rows loaded
-/// (0 when the file could not be opened).
+/// What a loader does once chargerEnregistrements has read its file: the report, the note of
+/// whether the table was read whole (see noterLecture) and of where it stopped (noterArret).
+/// Returns the number of rows loaded (0 when the file could not be opened).
 int rapporterChargement(const Chargement& chargement);
 
 /// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with

@@ -106,11 +106,10 @@ int global_resp() {
     ColonneInt etat{};
     int nbClients = 0;
     chargerInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
-    // The register as loaded: at the quit, the kitties that client sessions saved meanwhile
-    // are taken from the file for the rows that come from it.
-    const ColonneInt numCharge = numClient;
-    const ColonneFloat cagnotteChargee = cagnotte;
-    const int nbCharges = nbClients;
+    // Where each row of the register comes from: at the quit, the kitties that client sessions
+    // saved meanwhile are taken from the file for the rows that come from it.
+    ColonneInt origine{};
+    originesDuChargement(origine, nbClients);
 
     int statut = 0;
     int choix = CHOIX_RIEN;
@@ -141,15 +140,21 @@ int global_resp() {
             case CHOIX_MODIFIER_ARTICLE:
                 modifierArticle(ref, poids, volume, prix, nbArticles);
                 break;
-            case CHOIX_AJOUTER_CLIENT:
+            case CHOIX_AJOUTER_CLIENT: {
+                const ColonneInt numAvant = numClient;
+                const int nbAvant = nbClients;
                 ajouterClient(numClient, cagnotte, etat, nbClients, TAILLE_MAX);
-                break;
+                suivreOrigines(origine, numAvant, nbAvant, numClient, nbClients);
+            } break;
             case CHOIX_STATUT_CLIENT:
                 affichModifClient(numClient, etat, nbClients);
                 break;
-            case CHOIX_SUPPRIMER_CLIENT:
+            case CHOIX_SUPPRIMER_CLIENT: {
+                const ColonneInt numAvant = numClient;
+                const int nbAvant = nbClients;
                 suppressionClient(numClient, cagnotte, etat, nbClients);
-                break;
+                suivreOrigines(origine, numAvant, nbAvant, numClient, nbClients);
+            } break;
             case CHOIX_MOT_DE_PASSE:
                 affichModifMDP();
                 break;
@@ -157,8 +162,8 @@ int global_resp() {
                 // Both saves are tried, whatever the first one did; a failed save has said so
                 // itself, and only a save that worked is confirmed.
                 const bool articles = sauvegardArticles(ref, poids, volume, prix, nbArticles) == 0;
-                const bool clients = sauvegardeRegistre(numClient, cagnotte, etat, nbClients,
-                                                        numCharge, cagnotteChargee, nbCharges) == 0;
+                const bool clients =
+                    sauvegardeRegistre(numClient, cagnotte, etat, nbClients, origine) == 0;
                 if (articles) {
                     ecrire("Sauvegarde des articles effectuée.\n");
                 }
