@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/interface/interface_client.hpp"
@@ -53,6 +54,9 @@ int lancerBoutique() {
     } catch (const ResponsableOccupe&) {
         ecrireErreur(
             "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n");
+        statut = 1;
+    } catch (const VerrouInaccessible& e) {
+        signalerVerrouInaccessible("", e.erreur);
         statut = 1;
     } catch (const VerrouImpossible& e) {
         ecrireErreur("Impossible de verrouiller donnee/ : %s\n", std::strerror(e.erreur));

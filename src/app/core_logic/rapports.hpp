@@ -19,8 +19,12 @@ int chargerTable(const char* chemin, int capacite, Lire&& lire, Ranger&& ranger)
 }
 
 /// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with
-/// errno as it left it) that the saver's own failure text does not give: an owner that cannot
-/// be kept, a table not read whole, a directory that could not be synced. Returns true when
+/// errno as it left it) that the saver's own failure text does not give: an owner or an ACL that
+/// cannot be kept, a table not read whole, a directory that could not be synced. Returns true when
 /// the saver must still print its own failure text (the file was not replaced), false when
 /// there is nothing more to say (REMPLACEMENT_FAIT, REMPLACEMENT_NON_DURABLE).
 bool signalerRemplacement(const char* chemin, int resultat);
+
+/// Prints, after `prefixe`, that the lock file cannot be opened for writing (`erreur`, an errno)
+/// and the chgrp and chmod that give it the data files' group and read and write bits.
+void signalerVerrouInaccessible(const char* prefixe, int erreur);
