@@ -7,9 +7,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -210,11 +209,12 @@ TEST_F(FichierTest, LAclDeLAncienFichierEstGardeeTelleQuelle) {
         essai::ecrireFichier(FICHIER_CLIENTS, "ancien");
         ASSERT_EQ(::chmod(FICHIER_CLIENTS, c.mode), 0);
         if (c.aclFichier != nullptr) {
-            ASSERT_TRUE(commande(std::string("setfacl -m ") + c.aclFichier + " " + FICHIER_CLIENTS));
+            ASSERT_TRUE(
+                commande(std::string("setfacl -m ") + c.aclFichier + " " + FICHIER_CLIENTS));
         }
         if (c.aclDossier != nullptr) {
-            ASSERT_TRUE(commande(std::string("setfacl -d -m ") + c.aclDossier + " " +
-                                 DOSSIER_DONNEES));
+            ASSERT_TRUE(
+                commande(std::string("setfacl -d -m ") + c.aclDossier + " " + DOSSIER_DONNEES));
         }
         const std::string avant = aclDe(FICHIER_CLIENTS);
         const mode_t modeAvant = droits(FICHIER_CLIENTS);

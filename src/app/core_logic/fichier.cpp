@@ -316,7 +316,8 @@ std::string nomTemporaire(const char* chemin) {
 bool estTemporaire(std::string_view nom) {
     for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
         const std::string prefixe = "." + nomDe(chemin) + "." + std::string(MARQUE_TEMPORAIRE);
-        if (nom.size() == prefixe.size() + LONGUEUR_ALEA && nom.substr(0, prefixe.size()) == prefixe &&
+        if (nom.size() == prefixe.size() + LONGUEUR_ALEA &&
+            nom.substr(0, prefixe.size()) == prefixe &&
             std::all_of(nom.begin() + static_cast<std::ptrdiff_t>(prefixe.size()), nom.end(),
                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
             return true;
