@@ -536,6 +536,45 @@ TEST_F(FichierTest, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
     deverrouillerDonnees();
 }
 
+// A run that owns the lock file gives it, before it locks, the read and write bits of the data
+// file it follows (client.txt, else articles.txt, never a link), and keeps its own.
+TEST_F(FichierTest, LeVerrouPrendLesDroitsDuFichierDeDonnees) {
+    struct Cas {
+        const char* nom;
+        const char* modele;  // the data file made, nullptr: none
+        mode_t mode;         // its mode
+        bool lien;           // client.txt is a link to it instead
+        mode_t verrou;       // the lock file's mode after
+    };
+    const Cas cas[] = {
+        {"partagé avec le groupe", FICHIER_CLIENTS, 0660, false, 0660},
+        {"lisible du groupe", FICHIER_CLIENTS, 0640, false, 0640},
+        {"catalogue seul", FICHIER_ARTICLES, 0664, false, 0664},
+        {"en lecture seule : le propriétaire garde les siens", FICHIER_CLIENTS, 0444, false, 0644},
+        {"ni exécution ni bit spécial", FICHIER_CLIENTS, 06775, false, 0664},
+        {"aucun fichier de données", nullptr, 0, false, 0604},
+        {"un lien n'est pas suivi", FICHIER_CLIENTS, 0666, true, 0604},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove_all(DOSSIER_DONNEES);
+        ::mkdir(DOSSIER_DONNEES, 0755);
+        essai::ecrireFichier(FICHIER_VERROU, "");
+        ASSERT_EQ(::chmod(FICHIER_VERROU, 0604), 0);
+        if (c.modele != nullptr) {
+            const std::string fichier = c.lien ? std::string("cible") : c.modele;
+            essai::ecrireFichier(fichier, "");
+            ASSERT_EQ(::chmod(fichier.c_str(), c.mode), 0);
+            if (c.lien) {
+                ASSERT_EQ(::symlink("../cible", c.modele), 0);
+            }
+        }
+        ASSERT_EQ(preparerVerrous(), 0);
+        deverrouillerDonnees();
+        EXPECT_EQ(droits(FICHIER_VERROU), c.verrou) << std::oct << droits(FICHIER_VERROU);
+    }
+}
+
 TEST(Verrou, SansDossierLesChargeursDisentPourquoi) {
     essai::DossierDeTravail dossier;
     ColonneInt ref{}, numClient{}, etat{};

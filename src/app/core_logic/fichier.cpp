@@ -133,6 +133,12 @@ const char* modeleDuVerrou(struct stat& etat) {
     return nullptr;
 }
 
+// The read and write bits of the lock file for a data file of mode `mode`: the data file's, and
+// always its own owner's, who could not open it again otherwise (a read-only catalogue).
+mode_t droitsVerrouPour(mode_t mode) {
+    return (mode & 0666) | S_IRUSR | S_IWUSR;
+}
+
 // Gives the lock file `fd` the group, read and write bits and access ACL of the data files, so
 // that every account that may write them may lock too. What the system refuses is left as it is.
 void alignerSurDonnees(int fd) {
@@ -143,7 +149,7 @@ void alignerSurDonnees(int fd) {
     }
     static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), etat.st_gid));
     static_cast<void>(copierAcl(modele, fd));
-    static_cast<void>(::fchmod(fd, etat.st_mode & 0666));
+    static_cast<void>(::fchmod(fd, droitsVerrouPour(etat.st_mode)));
 }
 
 // What every temporary name carries between the data file's name and its random part: a word
@@ -503,7 +509,7 @@ bool droitsDuVerrou(gid_t& groupe, mode_t& droits) {
         return false;
     }
     groupe = etat.st_gid;
-    droits = etat.st_mode & 0666;
+    droits = droitsVerrouPour(etat.st_mode);
     return true;
 }
 

@@ -111,8 +111,8 @@ int preparerVerrous();
 
 /// Gives the open lock file the group, the read and write bits and the access ACL of the data
 /// files (client.txt, else articles.txt), so that every account that may write them may lock
-/// too. Does nothing when this run does not own the lock file, goes without locks, or finds no
-/// data file; what the system refuses is left as it is.
+/// too; its owner keeps reading and writing it. Does nothing when this run does not own the lock
+/// file, goes without locks, or finds no data file; what the system refuses is left as it is.
 void alignerVerrou();
 
 /// The group and the read and write bits that alignerVerrou gives the lock file: those of
