@@ -19,8 +19,8 @@ for g in "${groupes[@]}"; do
     case "$g" in
         construction) paquets+=(cmake g++ make) ;;
         # GoogleTest; strace for the kills during a save; mount for the full disk; groff for
-        # the manual pages.
-        tests) paquets+=(libgtest-dev strace mount groff-base) ;;
+        # the manual pages; acl (setfacl, getfacl) for the ACLs that a save keeps.
+        tests) paquets+=(libgtest-dev strace mount groff-base acl) ;;
         banc) paquets+=(strace) ;;
         fuzz) paquets+=(clang libclang-rt-14-dev) ;;
         # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies;

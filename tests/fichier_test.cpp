@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -94,6 +97,40 @@ void limiterEcriture(rlim_t octets) {
     ::setrlimit(RLIMIT_FSIZE, &limite);
 }
 
+// Runs a shell command; true when it succeeded.
+bool commande(const std::string& texte) {
+    return std::system((texte + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The access ACL of `chemin` as getfacl shows it (numeric ids, without its header), or "<getfacl>"
+// when getfacl cannot read it.
+std::string aclDe(const std::string& chemin) {
+    FILE* tube = ::popen(("getfacl -c -n -- '" + chemin + "' 2>/dev/null").c_str(), "r");
+    if (tube == nullptr) {
+        return "<getfacl>";
+    }
+    std::string texte;
+    char bloc[256];
+    std::size_t n = 0;
+    while ((n = std::fread(bloc, 1, sizeof bloc, tube)) > 0) {
+        texte.append(bloc, n);
+    }
+    return ::pclose(tube) == 0 ? texte : "<getfacl>";
+}
+
+bool aUneAcl(const char* chemin) {
+    return ::lgetxattr(chemin, "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// Whether setfacl can give a file of the current directory an ACL: the acl package is there and
+// the file system has ACLs.
+bool aclPossibles() {
+    essai::ecrireFichier("sonde-acl", "");
+    const bool possible = commande("setfacl -m u:1501:r sonde-acl");
+    ::unlink("sonde-acl");
+    return possible;
+}
+
 struct FichierTest : ::testing::Test {
     essai::DossierDeTravail dossier;
     FichierTest() { ::mkdir(DOSSIER_DONNEES, 0755); }
@@ -125,6 +162,127 @@ TEST_F(FichierTest, AncienFichierGardeSesDroits) {
         EXPECT_EQ(droits(FICHIER_CLIENTS), mode) << std::oct << mode;
         EXPECT_EQ(contenuDonnees(), (std::map<std::string, std::string>{{"client.txt", "nouveau"}}))
             << "no temporary file left after a save";
+    }
+}
+
+// A set-user-id, set-group-id or sticky bit is never carried over to the new file: a data file
+// that a person made executable and set-id must not stay so after a save rewrote it.
+TEST_F(FichierTest, AncienFichierPerdSesBitsSpeciaux) {
+    struct Cas {
+        mode_t avant;
+        mode_t apres;
+    };
+    const Cas cas[] = {{04755, 0755}, {02660, 0660}, {01644, 0644}, {07777, 0777}, {06600, 0600}};
+    for (const Cas& c : cas) {
+        essai::ecrireFichier(FICHIER_CLIENTS, "ancien");
+        ASSERT_EQ(::chmod(FICHIER_CLIENTS, c.avant), 0);
+        ASSERT_EQ(droits(FICHIER_CLIENTS), c.avant) << std::oct << c.avant;
+        ASSERT_EQ(remplacerFichier(FICHIER_CLIENTS, contenuDe("nouveau")), 0);
+        EXPECT_EQ(droits(FICHIER_CLIENTS), c.apres) << std::oct << c.avant;
+        EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "nouveau");
+    }
+}
+
+// The new file gets exactly the old one's access ACL, and none when it had none, whatever the
+// directory's default ACL gives a new file: an account that was given the file keeps it, and no
+// other gains it.
+TEST_F(FichierTest, LAclDeLAncienFichierEstGardeeTelleQuelle) {
+    if (!aclPossibles()) {
+        GTEST_SKIP() << "setfacl absent, or no ACLs on this file system";
+    }
+    struct Cas {
+        const char* nom;
+        mode_t mode;
+        const char* aclFichier;  // setfacl -m of the old file; nullptr: none
+        const char* aclDossier;  // setfacl -d -m of donnee/; nullptr: none
+    };
+    const Cas cas[] = {
+        {"un second compte", 0640, "u:1501:rw", nullptr},
+        {"un masque plus étroit que les entrées", 0660, "u:1501:rw,g:1502:rw,m::r", nullptr},
+        {"aucune, dans un dossier à ACL par défaut", 0640, nullptr, "u:1501:rw"},
+        {"la sienne, pas celle du dossier", 0600, "u:1502:r", "u:1501:rw"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove_all(DOSSIER_DONNEES);
+        ::mkdir(DOSSIER_DONNEES, 0755);
+        essai::ecrireFichier(FICHIER_CLIENTS, "ancien");
+        ASSERT_EQ(::chmod(FICHIER_CLIENTS, c.mode), 0);
+        if (c.aclFichier != nullptr) {
+            ASSERT_TRUE(
+                commande(std::string("setfacl -m ") + c.aclFichier + " " + FICHIER_CLIENTS));
+        }
+        if (c.aclDossier != nullptr) {
+            ASSERT_TRUE(
+                commande(std::string("setfacl -d -m ") + c.aclDossier + " " + DOSSIER_DONNEES));
+        }
+        const std::string avant = aclDe(FICHIER_CLIENTS);
+        const mode_t modeAvant = droits(FICHIER_CLIENTS);
+        ASSERT_EQ(remplacerFichier(FICHIER_CLIENTS, contenuDe("nouveau")), REMPLACEMENT_FAIT);
+        EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "nouveau");
+        EXPECT_EQ(aclDe(FICHIER_CLIENTS), avant);
+        EXPECT_EQ(droits(FICHIER_CLIENTS), modeAvant) << std::oct << modeAvant;
+        EXPECT_EQ(aUneAcl(FICHIER_CLIENTS), c.aclFichier != nullptr);
+    }
+}
+
+// A symbolic link in a data file's place is neither read through nor replaced, dangling or not:
+// whoever may write in donnee/ could point one at another account's file.
+TEST_F(FichierTest, LienSymboliqueNiLuNiRemplace) {
+    essai::ecrireFichier("cible", "secret\n");
+    for (const char* cible : {"../cible", "../absente"}) {
+        SCOPED_TRACE(cible);
+        ::unlink(FICHIER_CLIENTS);
+        ASSERT_EQ(::symlink(cible, FICHIER_CLIENTS), 0);
+        errno = 0;
+        EXPECT_EQ(ouvrirDonnee(FICHIER_CLIENTS), -1);
+        EXPECT_EQ(errno, ELOOP);
+        errno = 0;
+        EXPECT_EQ(remplacerFichier(FICHIER_CLIENTS, contenuDe("7 1.00 0\n")), REMPLACEMENT_ECHOUE);
+        EXPECT_EQ(errno, ELOOP);
+        struct stat etat {};
+        ASSERT_EQ(::lstat(FICHIER_CLIENTS, &etat), 0);
+        EXPECT_TRUE(S_ISLNK(etat.st_mode));
+        EXPECT_EQ(std::filesystem::read_symlink(FICHIER_CLIENTS), cible);
+        EXPECT_EQ(contenuDonnees().size(), 1u) << "no temporary file left";
+    }
+    EXPECT_EQ(essai::lireFichier("cible"), "secret\n");
+    EXPECT_FALSE(std::filesystem::exists("absente"));
+}
+
+// Every name the saver makes for its temporary files is one the sweep removes; no name that a
+// person gives a copy by hand is, however much it looks like one.
+TEST(Temporaires, LeBalayageNeReconnaitQueLesNomsDuSauveur) {
+    for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
+        const std::string prefixe =
+            "." + std::filesystem::path(chemin).filename().string() + ".~boutique~";
+        for (int tirage = 0; tirage < 2000; ++tirage) {
+            const std::string nom = nomTemporaire(chemin);
+            ASSERT_TRUE(estTemporaire(nom)) << nom;
+            ASSERT_EQ(nom.substr(0, prefixe.size()), prefixe) << nom;
+            ASSERT_EQ(nom.size(), prefixe.size() + 6) << nom;
+        }
+    }
+    const char* const personnes[] = {
+        ".client.txt.241224",             // a date
+        ".client.txt.BACKUP",             // a word in capitals
+        ".articles.txt.Copie1",           // a word and a digit
+        ".articles.txt.ancien",           // a word
+        ".mdp.txt.Ab12Cd",                // the form of older saves
+        ".client.txt.~1~",                // a numbered backup
+        ".client.txt.~boutique~",         // the marker alone
+        ".client.txt.~boutique~Ab12C",    // five characters
+        ".client.txt.~boutique~Ab12Cd7",  // seven characters
+        ".client.txt.~boutique~Ab-12C",   // not letters and digits
+        ".client.txt.~Boutique~Ab12Cd",   // another marker
+        "client.txt.~boutique~Ab12Cd",    // no leading dot
+        ".notes.txt.~boutique~Ab12Cd",    // not a data file's
+        ".client.txt~boutique~Ab12Cd",    // no dot after the file's name
+        ".verrou",
+        "client.txt",
+    };
+    for (const char* nom : personnes) {
+        EXPECT_FALSE(estTemporaire(nom)) << nom;
     }
 }
 
@@ -308,9 +466,9 @@ TEST_F(FichierTest, TemporaireAbandonneSansEffet) {
     essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
     essai::ecrireFichier(FICHIER_MDP, "def 3");
     const std::map<std::string, std::string> restes = {
-        {".articles.txt.AbC123", "1 1 1 1\n2 2 2 2\n"},
-        {".client.txt.Zz9999", "99 99 1\n"},
-        {".mdp.txt.q1w2e3", "xyz 0"}};
+        {".articles.txt.~boutique~AbC123", "1 1 1 1\n2 2 2 2\n"},
+        {".client.txt.~boutique~Zz9999", "99 99 1\n"},
+        {".mdp.txt.~boutique~q1w2e3", "xyz 0"}};
     for (const auto& [nom, contenu] : restes) {
         essai::ecrireFichier(std::string(DOSSIER_DONNEES) + "/" + nom, contenu);
     }
@@ -539,6 +697,45 @@ TEST_F(FichierTest, ClientServiAilleursSeulementSiUneAutreSessionLeTient) {
     tuer(pid);
     EXPECT_FALSE(clientServiAilleurs(7));
     deverrouillerDonnees();
+}
+
+// A run that owns the lock file gives it, before it locks, the read and write bits of the data
+// file it follows (client.txt, else articles.txt, never a link), and keeps its own.
+TEST_F(FichierTest, LeVerrouPrendLesDroitsDuFichierDeDonnees) {
+    struct Cas {
+        const char* nom;
+        const char* modele;  // the data file made, nullptr: none
+        mode_t mode;         // its mode
+        bool lien;           // client.txt is a link to it instead
+        mode_t verrou;       // the lock file's mode after
+    };
+    const Cas cas[] = {
+        {"partagé avec le groupe", FICHIER_CLIENTS, 0660, false, 0660},
+        {"lisible du groupe", FICHIER_CLIENTS, 0640, false, 0640},
+        {"catalogue seul", FICHIER_ARTICLES, 0664, false, 0664},
+        {"en lecture seule : le propriétaire garde les siens", FICHIER_CLIENTS, 0444, false, 0644},
+        {"ni exécution ni bit spécial", FICHIER_CLIENTS, 06775, false, 0664},
+        {"aucun fichier de données", nullptr, 0, false, 0604},
+        {"un lien n'est pas suivi", FICHIER_CLIENTS, 0666, true, 0604},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove_all(DOSSIER_DONNEES);
+        ::mkdir(DOSSIER_DONNEES, 0755);
+        essai::ecrireFichier(FICHIER_VERROU, "");
+        ASSERT_EQ(::chmod(FICHIER_VERROU, 0604), 0);
+        if (c.modele != nullptr) {
+            const std::string fichier = c.lien ? std::string("cible") : c.modele;
+            essai::ecrireFichier(fichier, "");
+            ASSERT_EQ(::chmod(fichier.c_str(), c.mode), 0);
+            if (c.lien) {
+                ASSERT_EQ(::symlink("../cible", c.modele), 0);
+            }
+        }
+        ASSERT_EQ(preparerVerrous(), 0);
+        deverrouillerDonnees();
+        EXPECT_EQ(droits(FICHIER_VERROU), c.verrou) << std::oct << droits(FICHIER_VERROU);
+    }
 }
 
 TEST(Verrou, SansDossierLesChargeursDisentPourquoi) {

@@ -12,6 +12,7 @@
 #include "app/core_logic/clients.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/rapports.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "main/version.hpp"
@@ -66,6 +67,16 @@ Entree examiner(const char* chemin, struct stat& etat, bool suivre = false) {
     throw Abandon{};
 }
 
+// A data file that is a symbolic link: boutique never reads through it nor replaces it, so it
+// cannot be kept as the shop's file.
+[[noreturn]] void refuserLien(const char* chemin) {
+    ecrireErreur(
+        "boutique-init : %s est un lien symbolique, que boutique ne lit pas : mettez le fichier "
+        "lui-même à sa place.\n",
+        chemin);
+    throw Abandon{};
+}
+
 // Before anything is asked: a tool that will refuse in the end must not make the manager type
 // a password first.
 void verifierDossier() {
@@ -82,6 +93,11 @@ void verifierDossier() {
     if (!S_ISDIR(etat.st_mode)) {
         ecrireErreur("boutique-init : %s existe mais n'est pas un dossier.\n", DOSSIER_DONNEES);
         throw Abandon{};
+    }
+    for (const char* chemin : FICHIERS_VIDES) {
+        if (examiner(chemin, etat) == Entree::Presente && S_ISLNK(etat.st_mode)) {
+            refuserLien(chemin);
+        }
     }
     switch (examiner(FICHIER_MDP, etat)) {
         case Entree::Absente:
@@ -208,12 +224,15 @@ void preparerDonnees() {
     }
     // Held until the tool ends: no session loads or saves while the files are being made.
     switch (verrouillerDonnees()) {
-        case 0:
+        case VERROU_PRIS:
             break;
-        case -1:
+        case VERROU_OCCUPE:
             ecrireErreur(
                 "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
                 DOSSIER_DONNEES);
+            throw Abandon{};
+        case VERROU_INACCESSIBLE:
+            signalerVerrouInaccessible("boutique-init : ", errno);
             throw Abandon{};
         default:
             abandonner("de verrouiller", DOSSIER_DONNEES);
@@ -222,6 +241,9 @@ void preparerDonnees() {
         struct stat etat {};
         switch (examiner(chemin, etat)) {
             case Entree::Presente:
+                if (S_ISLNK(etat.st_mode)) {
+                    refuserLien(chemin);
+                }
                 ecrire("%s existe déjà : gardé tel quel.\n", chemin);
                 break;
             case Entree::Illisible:
@@ -236,6 +258,8 @@ void preparerDonnees() {
             }
         }
     }
+    // Made before the data files, the lock file takes their group and rights only now.
+    alignerVerrou();
 }
 
 // Writes the password file, readable by its owner alone, only if there is none: a file made

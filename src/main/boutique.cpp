@@ -77,6 +77,9 @@ int lancerBoutique() {
         ecrireErreur(
             "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n");
         statut = 1;
+    } catch (const VerrouInaccessible& e) {
+        signalerVerrouInaccessible("", e.erreur);
+        statut = 1;
     } catch (const VerrouImpossible& e) {
         ecrireErreur("Impossible de verrouiller donnee/ : %s\n", std::strerror(e.erreur));
         statut = 1;

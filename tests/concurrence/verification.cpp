@@ -76,7 +76,7 @@ void verifierCatalogue(const std::string& contenu, std::vector<std::string>& ech
 // What donnee/ holds besides the data: the lock file, and the temporary file of a save killed
 // midway, which the next run removes.
 bool temporaire(const std::string& nom) {
-    static const std::regex modele(R"(\.(client|articles|mdp)\.txt\.[A-Za-z0-9]{6})");
+    static const std::regex modele(R"(\.(client|articles|mdp)\.txt\.~boutique~[A-Za-z0-9]{6})");
     return std::regex_match(nom, modele);
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,30 @@ e2e::Execution sousStrace(const std::vector<std::string>& injection, const std::
 
 bool estExecutable(const char* chemin) {
     return ::access(chemin, X_OK) == 0;
+}
+
+// Runs a shell command; true when it succeeded.
+bool commande(const std::string& texte) {
+    return std::system((texte + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The access ACL of `chemin` as getfacl shows it (numeric ids, without its header).
+std::string aclDe(const std::string& chemin) {
+    const std::string sortie = e2e::dossierTemporaire() + "/acl";
+    if (!commande("getfacl -c -n -- '" + chemin + "' >'" + sortie + "'")) {
+        return "<getfacl>";
+    }
+    return e2e::lireFichier(sortie).value_or("<getfacl>");
+}
+
+// Whether setfacl can give a file of `dossier` an ACL: the acl package is there and the file
+// system has ACLs.
+bool aclPossibles(const std::string& dossier) {
+    const std::string sonde = dossier + "/sonde-acl";
+    e2e::ecrireFichier(sonde, "");
+    const bool possible = commande("setfacl -m u:1501:r '" + sonde + "'");
+    std::filesystem::remove(sonde);
+    return possible;
 }
 
 // A read of articles.txt that fails must not pass for its end: the manager's quit would then
@@ -366,6 +391,53 @@ TEST(Verrou, SansVerrouSeulementLaOuRienNePeutEtreEcrit) {
     }
 }
 
+// The lock file follows the data files: a shop shared with a group after its lock file was made
+// (chmod 660 donnee/* does not match it) tells a member what to run, and the next run of the lock
+// file's owner gives it the data files' group, read and write bits and ACL, so that every member
+// may then lock.
+TEST(Verrou, LeVerrouSuitLesDroitsDesDonnees) {
+    if (::geteuid() != 0 || !estExecutable(SETPRIV)) {
+        GTEST_SKIP() << "demande root et setpriv";
+    }
+    // The shop's files belong to "daemon" (uid and group 1, on every Debian system), whose group
+    // the member 4343 belongs to; the lock file is root's.
+    constexpr uid_t DAEMON = 1;
+    constexpr gid_t GROUPE = 1;
+    const std::string travail = boutiqueDe({DAEMON, GROUPE, 0660});
+    const std::string base = std::filesystem::path(travail).parent_path().string();
+    const std::string donnee = travail + "/donnee";
+    ASSERT_EQ(::chown(donnee.c_str(), 0, GROUPE), 0);
+    ASSERT_EQ(::chmod(donnee.c_str(), 0770), 0);
+    // As a run under the umask 022 made it before the files were given to the group.
+    e2e::ecrireFichier(donnee + "/.verrou", "");
+    attribuer(donnee + "/.verrou", {0, 0, 0644});
+    const bool acl = aclPossibles(base);
+    if (acl) {
+        ASSERT_TRUE(commande("setfacl -m u:1501:rw '" + donnee + "/client.txt'"));
+    }
+    const std::vector<std::string> membre = {"--reuid=4343", "--regid=4343", "--groups=1"};
+    std::string erreur;
+    EXPECT_EQ(acheterEnTantQue(travail, membre, erreur), 1);
+    EXPECT_EQ(erreur,
+              "Impossible d'ouvrir donnee/.verrou en écriture : Permission denied\n"
+              "Son propriétaire (ou root) peut lui donner le groupe et les droits des fichiers "
+              "de données : chgrp daemon donnee/.verrou && chmod 660 donnee/.verrou\n");
+    EXPECT_EQ(e2e::lireFichier(donnee + "/client.txt"), CLIENTS);
+
+    // The owner's run, which ends at once, aligns it before it locks.
+    e2e::ecrireFichier(base + "/entree-root", "2\n");
+    EXPECT_EQ(e2e::executer(travail, e2e::programmeBoutique(), {}, base + "/entree-root",
+                            base + "/sortie", base + "/erreur"),
+              1);
+    EXPECT_EQ(proprietaireDe(donnee + "/.verrou"), (Proprietaire{0, GROUPE, 0660}));
+    if (acl) {
+        EXPECT_EQ(aclDe(donnee + "/.verrou"), aclDe(donnee + "/client.txt"));
+    }
+    EXPECT_EQ(acheterEnTantQue(travail, membre, erreur), 0);
+    EXPECT_EQ(erreur, "");
+    EXPECT_EQ(e2e::lireFichier(donnee + "/client.txt"), CLIENTS_APRES_ACHAT);
+}
+
 // Hidden files that only look like a save's temporary file are a person's: no run removes
 // them, even one that ends at once.
 TEST(Restes, LesFichiersCachesDUnePersonneSontGardes) {
@@ -374,6 +446,10 @@ TEST(Restes, LesFichiersCachesDUnePersonneSontGardes) {
         {".autre.txt.Ab12Cd", "notes"},     // not a data file's name
         {".client.txt.Ab12Cd7", "notes"},   // seven characters
         {".mdp.txt", "notes"},
+        {".client.txt.241224", "copie"},    // a date
+        {".client.txt.BACKUP", "copie"},    // a word in capitals
+        {".articles.txt.Copie1", "copie"},  // a word and a digit
+        {".mdp.txt.Ab12Cd", "copie"},       // the form of older saves' temporary files
     };
     e2e::Donnees avant = resp::boutique(ARTICLES, CLIENTS);
     avant.insert(gardes.begin(), gardes.end());
@@ -405,6 +481,86 @@ int lancerBorne(const std::string& travail, const std::string& entree, std::stri
     sortie = e2e::lireFichier(base + "/sortie").value_or("");
     erreur = e2e::lireFichier(base + "/erreur").value_or("");
     return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+}
+
+// The extended ACL of a data file is kept by its save; when it cannot be, the save is refused
+// with a text of its own and the old file kept; a file system without ACLs lets the save go on.
+TEST(Acl, GardeeOuLaSauvegardeEstRefusee) {
+    if (!estExecutable(STRACE)) {
+        GTEST_SKIP() << "strace absent";
+    }
+    if (!aclPossibles(e2e::dossierTemporaire())) {
+        GTEST_SKIP() << "setfacl absent, or no ACLs on this file system";
+    }
+    struct Cas {
+        const char* nom;
+        const char* aclFichier;  // setfacl -m of client.txt; nullptr: none
+        const char* aclDossier;  // setfacl -d -m of donnee/; nullptr: none
+        std::vector<std::string> injection;
+        int statut;
+        std::string erreur;
+        std::string clients;
+    };
+    const std::string REFUS =
+        "Les droits d'accès étendus (ACL) de donnee/client.txt n'ont pas pu être gardés "
+        "(Input/output error) : il n'est pas remplacé.\nfopen: Input/output error\n";
+    const Cas cas[] = {
+        {"ACL d'un second compte gardée", "u:1501:rw", nullptr, {}, 0, "", CLIENTS_APRES_ACHAT},
+        {"ACL refusée au nouveau fichier",
+         "u:1501:rw",
+         nullptr,
+         {"-e", "trace=fsetxattr", "-e", "inject=fsetxattr:error=EIO"},
+         1,
+         REFUS,
+         CLIENTS},
+        {"ACL du dossier qui ne peut pas être retirée",
+         nullptr,
+         "u:1501:rw",
+         {"-e", "trace=fremovexattr", "-e", "inject=fremovexattr:error=EIO"},
+         1,
+         REFUS,
+         CLIENTS},
+        {"système de fichiers sans ACL",
+         "u:1501:rw",
+         nullptr,
+         {"-e", "trace=lgetxattr", "-e", "inject=lgetxattr:error=EOPNOTSUPP"},
+         0,
+         "",
+         CLIENTS_APRES_ACHAT},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string base = e2e::dossierTemporaire();
+        const std::string travail = base + "/travail";
+        e2e::preparerDonnees(travail, resp::boutique(ARTICLES, CLIENTS));
+        const std::string clients = travail + "/donnee/client.txt";
+        if (c.aclFichier != nullptr) {
+            ASSERT_TRUE(commande(std::string("setfacl -m ") + c.aclFichier + " '" + clients + "'"));
+        }
+        if (c.aclDossier != nullptr) {
+            ASSERT_TRUE(commande(std::string("setfacl -d -m ") + c.aclDossier + " '" + travail +
+                                 "/donnee'"));
+        }
+        const std::string avant = aclDe(clients);
+        std::string programme = e2e::programmeBoutique();
+        std::vector<std::string> arguments;
+        if (!c.injection.empty()) {
+            programme = STRACE;
+            arguments = {"-qqq", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+            arguments.insert(arguments.end(), c.injection.begin(), c.injection.end());
+            arguments.push_back(e2e::programmeBoutique());
+        }
+        e2e::ecrireFichier(base + "/entree", CLIENT_ACHAT);
+        EXPECT_EQ(e2e::executer(travail, programme, arguments, base + "/entree", base + "/sortie",
+                                base + "/erreur"),
+                  c.statut);
+        EXPECT_EQ(e2e::lireFichier(base + "/erreur"), c.erreur);
+        EXPECT_EQ(e2e::lireFichier(clients), c.clients);
+        if (c.statut != 0 || c.injection.empty()) {
+            EXPECT_EQ(aclDe(clients), avant);
+        }
+        EXPECT_EQ(e2e::lireDossier(travail + "/donnee").size(), 3u) << "temporaire laissé";
+    }
 }
 
 // A lock that cannot be taken for another reason than another session holding it is said as
@@ -478,6 +634,50 @@ TEST(FichiersOrdinaires, CeQuiNAPasPuEtreOuvertNEstPasRemplace) {
     ASSERT_EQ(::lstat(chemin.c_str(), &etat), 0);
     EXPECT_TRUE(S_ISFIFO(etat.st_mode));
     EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS);
+}
+
+// A data file that is a symbolic link is not read through, whatever it points to (another
+// account's file), and never replaced: neither the link nor its target changes.
+TEST(FichiersOrdinaires, UnLienSymboliqueNEstNiLuNiRemplace) {
+    struct Cas {
+        const char* fichier;
+        std::string cible;  // what the link points to
+        std::string entree;
+        int statut;
+        std::string erreur;
+    };
+    const std::string LIEN = "fopen: Too many levels of symbolic links\n";
+    const Cas cas[] = {
+        {"articles.txt", e2e::ligneArticle(4321, 1, 1, 1), resp::session("1\n12\n"), 1,
+         LIEN + "donnee/articles.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+                "\n Problème ouverture ficher\n"},
+        {"client.txt", e2e::ligneClient(4321, 1, 0), resp::session("4\n12\n"), 1,
+         LIEN + "donnee/client.txt n'a pas été lu en entier : il n'est pas remplacé.\n" + LIEN},
+        {"mdp.txt", resp::MDP + " 0", resp::session(""), 0, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        const std::string base = e2e::dossierTemporaire();
+        const std::string travail = base + "/travail";
+        e2e::Donnees donnees = resp::boutique(ARTICLES, CLIENTS);
+        donnees.erase(c.fichier);
+        e2e::preparerDonnees(travail, donnees);
+        e2e::ecrireFichier(base + "/cible", c.cible);
+        ::chmod((base + "/cible").c_str(), 0600);
+        const std::string chemin = travail + "/donnee/" + c.fichier;
+        ASSERT_EQ(::symlink((base + "/cible").c_str(), chemin.c_str()), 0);
+        std::string sortie;
+        std::string erreur;
+        EXPECT_EQ(lancerBorne(travail, c.entree, sortie, erreur), c.statut);
+        EXPECT_EQ(erreur, c.erreur);
+        EXPECT_EQ(sortie.find("4321"), std::string::npos) << sortie;
+        if (std::string(c.fichier) == "mdp.txt") {
+            EXPECT_TRUE(sortie.ends_with("\t Problème ouverture fichier !\n")) << sortie;
+        }
+        EXPECT_EQ(std::filesystem::read_symlink(chemin), base + "/cible");
+        EXPECT_EQ(e2e::lireFichier(base + "/cible"), c.cible);
+        EXPECT_EQ(e2e::lireDossier(travail + "/donnee").size(), 3u) << "temporaire laissé";
+    }
 }
 
 // A standard input that another program left non-blocking has nothing to give yet: the run

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -269,6 +270,77 @@ TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     EXPECT_EQ(r.erreur,
               "boutique-init : une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
     EXPECT_EQ(e2e::lireDossier(base + "/donnee"), e2e::Donnees{});
+}
+
+// A data file that is a symbolic link is not kept "as it is": boutique would neither read it
+// nor replace it. Refused before anything is asked, and nothing is written.
+TEST(InitRefus, FichierDeDonneesEnLienSymbolique) {
+    for (const char* fichier : {"articles.txt", "client.txt"}) {
+        for (const char* cible : {"../vrai", "../absent"}) {
+            SCOPED_TRACE(std::string(fichier) + " -> " + cible);
+            const std::string base = e2e::dossierTemporaire();
+            e2e::preparerDonnees(base, {});
+            e2e::ecrireFichier(base + "/vrai", CLIENTS);
+            const std::string lien = base + "/donnee/" + fichier;
+            ASSERT_EQ(::symlink(cible, lien.c_str()), 0);
+            const Passage r = passer(base, init::programme(), "secret\nsecret\n3\n");
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_EQ(r.sortie, "");
+            EXPECT_EQ(r.erreur, "boutique-init : donnee/" + std::string(fichier) +
+                                    " est un lien symbolique, que boutique ne lit pas : mettez "
+                                    "le fichier lui-même à sa place.\n");
+            EXPECT_EQ(std::filesystem::read_symlink(lien), cible);
+            EXPECT_EQ(e2e::lireDossier(base + "/donnee").size(), 1u) << "the link alone";
+            EXPECT_EQ(e2e::lireFichier(base + "/vrai"), CLIENTS);
+        }
+    }
+}
+
+// Runs a shell command; true when it succeeded.
+bool commande(const std::string& texte) {
+    return std::system((texte + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The access ACL of `chemin` as getfacl shows it (numeric ids, without its header).
+std::string aclDe(const std::string& chemin) {
+    const std::string sortie = e2e::dossierTemporaire() + "/acl";
+    if (!commande("getfacl -c -n -- '" + chemin + "' >'" + sortie + "'")) {
+        return "<getfacl>";
+    }
+    return e2e::lireFichier(sortie).value_or("<getfacl>");
+}
+
+// The lock file, made (or found) before the data files, takes their group, read and write bits
+// and ACL once they exist, so that the accounts that may write them may lock too.
+TEST(InitPreparation, LeVerrouPrendLesDroitsDesFichiersCrees) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "demande root (chown)";
+    }
+    constexpr gid_t GROUPE = 4243;
+    const std::string base = e2e::dossierTemporaire();
+    const std::string donnee = base + "/donnee";
+    e2e::preparerDonnees(base, {});
+    // A shared directory: what is made in it takes its group.
+    ASSERT_EQ(::chown(donnee.c_str(), 0, GROUPE), 0);
+    ASSERT_EQ(::chmod(donnee.c_str(), 02775), 0);
+    e2e::ecrireFichier(donnee + "/.verrou", "");
+    ASSERT_EQ(::chown((donnee + "/.verrou").c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod((donnee + "/.verrou").c_str(), 0600), 0);
+    const bool acl = commande("setfacl -d -m u:1501:rw '" + donnee + "'");
+    const mode_t masque = ::umask(002);
+    const Passage r = passer(base, init::programme(), "secret\nsecret\n3\n");
+    ::umask(masque);
+    ASSERT_EQ(r.statut, 0) << r.erreur.value_or("");
+    struct stat clients {};
+    struct stat verrou {};
+    ASSERT_EQ(::stat((donnee + "/client.txt").c_str(), &clients), 0);
+    ASSERT_EQ(::stat((donnee + "/.verrou").c_str(), &verrou), 0);
+    EXPECT_EQ(clients.st_gid, GROUPE);
+    EXPECT_EQ(verrou.st_gid, GROUPE);
+    EXPECT_EQ(verrou.st_mode & 07777, clients.st_mode & 0666) << std::oct << verrou.st_mode;
+    if (acl) {
+        EXPECT_EQ(aclDe(donnee + "/.verrou"), aclDe(donnee + "/client.txt"));
+    }
 }
 
 TEST(InitPreparation, LeMotDePasseOuvreLeMenuResponsable) {

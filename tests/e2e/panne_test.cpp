@@ -12,18 +12,19 @@ namespace {
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.99\n";
 const std::string CLIENTS = "7 12.50 0\n";
 
-// Files that a killed save leaves (a dot, a data file's name, six letters or digits) beside
-// files that only look like them.
+// Files that a killed save leaves (a dot, a data file's name, the saver's marker, six letters or
+// digits) beside files that only look like them.
 const e2e::Donnees RESTES = {
-    {".articles.txt.Ab12Cd", "\t 1\t  1.5"},
-    {".client.txt.000000", ""},
-    {".mdp.txt.zZ9yY8", "abc"},
+    {".articles.txt.~boutique~Ab12Cd", "\t 1\t  1.5"},
+    {".client.txt.~boutique~000000", ""},
+    {".mdp.txt.~boutique~zZ9yY8", "abc"},
 };
 const e2e::Donnees VOISINS = {
-    {".articles.txt.swp", "notes"},    // not six characters
-    {".client.txt.ab-123", "notes"},   // not letters and digits
-    {"articles.txt.Ab12Cd", "notes"},  // no leading dot
-    {".notes.md.Ab12Cd", "notes"},     // not a data file's temporary
+    {".articles.txt.swp", "notes"},              // not six characters
+    {".client.txt.~boutique~ab-123", "notes"},   // not letters and digits
+    {"articles.txt.~boutique~Ab12Cd", "notes"},  // no leading dot
+    {".notes.md.~boutique~Ab12Cd", "notes"},     // not a data file's temporary
+    {".articles.txt.Ab12Cd", "notes"},           // no marker: a copy, or an older save's
 };
 
 e2e::Donnees avec(const e2e::Donnees& a, const e2e::Donnees& b) {

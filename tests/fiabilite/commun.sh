@@ -91,11 +91,11 @@ temporaires() {
 }
 
 # etrangers DOSSIER: whatever is in DOSSIER/donnee besides the three data files, the sessions'
-# lock file and the temporary files of a save (".articles.txt.XXXXXX" and the like).
+# lock file and the temporary files of a save (".articles.txt.~boutique~XXXXXX" and the like).
 etrangers() {
-    find "$1/donnee" -mindepth 1 -maxdepth 1 \
+    find "$1/donnee" -mindepth 1 -maxdepth 1 -regextype posix-extended \
         ! -name articles.txt ! -name client.txt ! -name mdp.txt ! -name .verrou \
-        ! -regex '.*/\.\(articles\.txt\|client\.txt\|mdp\.txt\)\.......' -printf '%f\n'
+        ! -regex '.*/\.(articles|client|mdp)\.txt\.~boutique~[A-Za-z0-9]{6}' -printf '%f\n'
 }
 
 # finit_par FICHIER TEXTE: whether FICHIER ends with TEXTE, byte for byte.

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,54 +112,79 @@ bool peutEcrireDonnees() {
     return ::faccessat(AT_FDCWD, DOSSIER_DONNEES, W_OK, AT_EACCESS) == 0;
 }
 
-// The mode and group that a new lock file takes from the data files, so that every account
-// that may write them may lock too.
-void alignerSurDonnees(int fd) {
+// The extended attribute that holds a file's access ACL, where the file system has ACLs.
+constexpr const char* ACL_ACCES = "system.posix_acl_access";
+
+// Gives the open file `fd` exactly the access ACL of the file at `modele`, or none when it has
+// none (one that `fd` inherited from its directory's default ACL is removed). True when done, and
+// where the file system has no ACLs (ENOTSUP); false with errno set otherwise. Setting an ACL
+// also sets the group bits of the mode from its mask: a fchmod must come after, not before.
+bool copierAcl(const char* modele, int fd) {
+    std::vector<char> acl;
+    ssize_t taille = 0;
+    do {
+        taille = ::lgetxattr(modele, ACL_ACCES, nullptr, 0);
+        if (taille > 0) {
+            acl.resize(static_cast<std::size_t>(taille));
+            taille = ::lgetxattr(modele, ACL_ACCES, acl.data(), acl.size());
+        }
+    } while (taille < 0 && errno == ERANGE);  // the ACL grew between the two calls
+    if (taille >= 0) {
+        return ::fsetxattr(fd, ACL_ACCES, acl.data(), static_cast<std::size_t>(taille), 0) == 0 ||
+               errno == ENOTSUP;
+    }
+    if (errno == ENOTSUP) {
+        return true;  // no ACLs on this file system: there is nothing to keep
+    }
+    if (errno != ENODATA) {
+        return false;
+    }
+    return ::fremovexattr(fd, ACL_ACCES) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// The data file whose group, read and write bits and ACL the lock file follows: client.txt, else
+// articles.txt, when it is a regular file (a link is no data file); its state goes into `etat`.
+const char* modeleDuVerrou(struct stat& etat) {
     for (const char* modele : {FICHIER_CLIENTS, FICHIER_ARTICLES}) {
-        struct stat etat {};
-        if (::stat(modele, &etat) == 0) {
-            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), etat.st_gid));
-            static_cast<void>(::fchmod(fd, etat.st_mode & 0666));
-            return;
+        if (::lstat(modele, &etat) == 0 && S_ISREG(etat.st_mode)) {
+            return modele;
         }
     }
+    return nullptr;
 }
+
+// The read and write bits of the lock file for a data file of mode `mode`: the data file's, and
+// always its own owner's, who could not open it again otherwise (a read-only catalogue).
+mode_t droitsVerrouPour(mode_t mode) {
+    return (mode & 0666) | S_IRUSR | S_IWUSR;
+}
+
+// Gives the lock file `fd` the group, read and write bits and access ACL of the data files, so
+// that every account that may write them may lock too. What the system refuses is left as it is.
+void alignerSurDonnees(int fd) {
+    struct stat etat {};
+    const char* modele = modeleDuVerrou(etat);
+    if (modele == nullptr) {
+        return;
+    }
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), etat.st_gid));
+    static_cast<void>(copierAcl(modele, fd));
+    static_cast<void>(::fchmod(fd, droitsVerrouPour(etat.st_mode)));
+}
+
+// What every temporary name carries between the data file's name and its random part: a word
+// between tildes, which nobody types when naming a copy by hand, so that the sweep never takes
+// a person's file (".client.txt.241224", ".articles.txt.Copie1").
+constexpr std::string_view MARQUE_TEMPORAIRE = "~boutique~";
 
 // The six random characters of a temporary name.
 constexpr std::size_t LONGUEUR_ALEA = 6;
 
-// Whether the six characters of a temporary name are ones that the saver makes: letters
-// and digits, and not a lower-case word, which is how a person names a copy (".articles.txt.
-// ancien") and which the saver never uses.
-bool aleaDuSauveur(std::string_view alea) {
-    return alea.size() == LONGUEUR_ALEA &&
-           std::all_of(alea.begin(), alea.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
-           !std::all_of(alea.begin(), alea.end(),
-                        [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
-}
-
-// Whether `nom` is a temporary file of remplacerFichier: a dot, the name of one of the three
-// data files, a dot and the six characters of the temporary name. Nothing else is ever removed.
-bool estTemporaire(const char* nom) {
-    const std::string_view n = nom;
-    for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
-        const std::string prefixe = "." + nomDe(chemin) + ".";
-        if (n.size() == prefixe.size() + LONGUEUR_ALEA && n.substr(0, prefixe.size()) == prefixe &&
-            aleaDuSauveur(n.substr(prefixe.size()))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Six characters drawn at random from the letters and digits, never all lower-case letters.
+// Six characters drawn at random from the letters and digits.
 std::string tirerAlea() {
     static constexpr std::string_view LETTRES_CHIFFRES =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
-    // Where a lower-case word is drawn, one character is taken among the first 36 instead.
-    constexpr std::size_t SANS_MINUSCULES = 36;
-    unsigned char octets[LONGUEUR_ALEA + 1];
+    unsigned char octets[LONGUEUR_ALEA];
     if (::getrandom(octets, sizeof octets, 0) != static_cast<ssize_t>(sizeof octets)) {
         std::random_device source;
         for (unsigned char& o : octets) {
@@ -168,10 +194,6 @@ std::string tirerAlea() {
     std::string alea(LONGUEUR_ALEA, ' ');
     for (std::size_t i = 0; i < LONGUEUR_ALEA; ++i) {
         alea[i] = LETTRES_CHIFFRES[octets[i] % LETTRES_CHIFFRES.size()];
-    }
-    if (!aleaDuSauveur(alea)) {
-        alea[octets[LONGUEUR_ALEA] % LONGUEUR_ALEA] =
-            LETTRES_CHIFFRES[octets[LONGUEUR_ALEA] % SANS_MINUSCULES];
     }
     return alea;
 }
@@ -186,7 +208,7 @@ int creerTemporaire(const std::string& dossier, const std::string& chemin,
     for (int essai = 0; essai < ESSAIS; ++essai) {
         // A leading dot keeps the temporary file apart from the data files; a run killed before
         // the rename leaves only such a file, which no loader ever opens.
-        temporaire = dossier + "/." + nomDe(chemin) + "." + tirerAlea();
+        temporaire = dossier + "/" + nomTemporaire(chemin.c_str());
         const int fd =
             ::open(temporaire.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
@@ -350,6 +372,23 @@ void retirerTemporaires(int fdDossier) {
 
 }  // namespace
 
+std::string nomTemporaire(const char* chemin) {
+    return "." + nomDe(chemin) + "." + std::string(MARQUE_TEMPORAIRE) + tirerAlea();
+}
+
+bool estTemporaire(std::string_view nom) {
+    for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
+        const std::string prefixe = "." + nomDe(chemin) + "." + std::string(MARQUE_TEMPORAIRE);
+        if (nom.size() == prefixe.size() + LONGUEUR_ALEA &&
+            nom.substr(0, prefixe.size()) == prefixe &&
+            std::all_of(nom.begin() + static_cast<std::ptrdiff_t>(prefixe.size()), nom.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ajouterTexte(Contenu& contenu, const char* format, ...) {
     if (contenu.deborde) {
         return;
@@ -390,12 +429,19 @@ int remplacer(const char* chemin, const Contenu& contenu, int source, off_t debu
         return REMPLACEMENT_ECHOUE;
     }
     const std::string dossier = dossierDe(chemin);
+    struct stat ancien {};
+    const bool remplace = ::lstat(chemin, &ancien) == 0;
+    if (remplace && S_ISLNK(ancien.st_mode)) {
+        // A link is no data file: replacing it would give its target's content a new home, and
+        // following it would write wherever it points.
+        errno = ELOOP;
+        return REMPLACEMENT_ECHOUE;
+    }
     if (!remplacable(chemin)) {
         return REMPLACEMENT_ECHOUE;  // errno says why (EACCES, EROFS)
     }
-    struct stat ancien {};
-    const bool remplace = ::stat(chemin, &ancien) == 0;
-    const mode_t droits = remplace ? (ancien.st_mode & 07777) : droitsParDefaut();
+    // Read, write and execute bits only: a set-id or sticky bit is nobody's to give a data file.
+    const mode_t droits = remplace ? (ancien.st_mode & 0777) : droitsParDefaut();
 
     std::string temporaire;
     const int fd = creerTemporaire(dossier, chemin, temporaire);
@@ -411,6 +457,11 @@ int remplacer(const char* chemin, const Contenu& contenu, int source, off_t debu
     }
     if (ecrit && remplace && !garderProprietaire(fd, ancien)) {
         code = REMPLACEMENT_PROPRIETAIRE;
+        ecrit = false;
+    }
+    // Before the fchmod, which then sets the group bits as the old mode has them (the ACL's mask).
+    if (ecrit && remplace && !copierAcl(chemin, fd)) {
+        code = REMPLACEMENT_ACL;
         ecrit = false;
     }
     ecrit = ecrit && ::fchmod(fd, droits) == 0 && ::fsync(fd) == 0;
@@ -525,17 +576,20 @@ int preparerVerrous() {
     }
     int fd = ::open(FICHIER_VERROU, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     droitsParDefaut());
-    if (fd >= 0) {
-        alignerSurDonnees(fd);
-    } else if (errno == EEXIST) {
+    bool existant = false;
+    if (fd < 0 && errno == EEXIST) {
+        existant = true;
         fd = ::open(FICHIER_VERROU, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0) {
+        const int erreur = errno;
         if (!peutEcrireDonnees()) {
             verrousPrets = true;  // without locks: this run cannot write anything
             return 0;
         }
-        return -2;
+        errno = erreur;
+        // A lock file of rights that do not follow the data files: its owner can mend it.
+        return existant && erreur == EACCES ? VERROU_INACCESSIBLE : VERROU_IMPOSSIBLE;
     }
     struct stat etat {};
     int erreur = 0;
@@ -551,6 +605,7 @@ int preparerVerrous() {
     }
     fdVerrou = fd;
     verrousPrets = true;
+    alignerVerrou();
     return 0;
 }
 
@@ -609,6 +664,26 @@ AttenteCommune::AttenteCommune() {
 
 AttenteCommune::~AttenteCommune() {
     attenteCommune = false;
+}
+
+void alignerVerrou() {
+    struct stat etat {};
+    // Only the run that owns it: another account may not change its group and mode, and root
+    // leaves another account's file as that account made it.
+    if (fdVerrou >= 0 && ::fstat(fdVerrou, &etat) == 0 && etat.st_uid == ::geteuid()) {
+        GardeErrno garde;
+        alignerSurDonnees(fdVerrou);
+    }
+}
+
+bool droitsDuVerrou(gid_t& groupe, mode_t& droits) {
+    struct stat etat {};
+    if (modeleDuVerrou(etat) == nullptr) {
+        return false;
+    }
+    groupe = etat.st_gid;
+    droits = droitsVerrouPour(etat.st_mode);
+    return true;
 }
 
 int prendreVerrouDonnees() {
@@ -722,7 +797,9 @@ void deverrouillerDonnees() {
 int ouvrirDonnee(const char* chemin) {
     // Opened without blocking, so that a FIFO put in a data file's place cannot hang the run,
     // then refused unless it is a regular file: a directory or a device is no table.
-    const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Never through a symbolic link: whoever may write in donnee/ could point one at a file of
+    // another account, which this run would then show and replace.
+    const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }

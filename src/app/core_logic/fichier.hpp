@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/tables.hpp"
@@ -50,13 +52,27 @@ inline constexpr int REMPLACEMENT_VERROU = -5;
 /// Refused: this run lost its lock file (VERROU_PERDU) and writes nothing any more; the old file
 /// is as it was.
 inline constexpr int REMPLACEMENT_VERROU_PERDU = -6;
+/// Refused: the new file could not be given the old one's access ACL, or have none as the old one
+/// had none (errno says why); the old file is as it was.
+inline constexpr int REMPLACEMENT_ACL = -7;
 
 /// Replaces the file at `chemin` by `contenu`, so that it holds either its old content or the
 /// new one, whatever happens: the new content goes to a temporary file in the same directory,
-/// which gets the old file's owner, group and permissions, is synced and renamed over it; the
-/// directory is synced then. Returns one of the REMPLACEMENT_ outcomes; on every failure but
-/// REMPLACEMENT_NON_DURABLE the old file is as it was, and no temporary file is left.
+/// which gets the old file's owner, group, read, write and execute bits (never a set-id or sticky
+/// bit) and access ACL, is synced and renamed over it; the directory is synced then. Returns one
+/// of the REMPLACEMENT_ outcomes; on every failure but REMPLACEMENT_NON_DURABLE the old file is
+/// as it was, and no temporary file is left. A symbolic link at `chemin` is refused
+/// (REMPLACEMENT_ECHOUE, errno ELOOP): neither it nor what it points to is replaced.
 int remplacerFichier(const char* chemin, const Contenu& contenu);
+
+/// The name, without its directory, of a new temporary file for a save of the data file
+/// `chemin`: a dot, the file's name, a marker that nobody types by hand and six random letters
+/// or digits (".client.txt.~boutique~Ab12Cd").
+std::string nomTemporaire(const char* chemin);
+
+/// Whether `nom` is a name that nomTemporaire makes for one of the three data files: the only
+/// files of donnee/ that the sweep of the data lock ever removes.
+bool estTemporaire(std::string_view nom);
 
 /// remplacerFichier under the data lock (see prendreVerrouDonnees): REMPLACEMENT_VERROU when it
 /// could not be had in time, REMPLACEMENT_ECHOUE with errno set when it cannot be taken at all.
@@ -83,7 +99,8 @@ void noterLecture(const char* chemin, int erreur);
 // session; one per client number. They belong to the run's open lock file and the system
 // releases them however the run ends (SIGKILL included).
 
-/// The lock file; created when missing with the data files' group and mode.
+/// The lock file; created when missing, and given the data files' group, read and write bits and
+/// access ACL by every run that owns it.
 inline constexpr const char* FICHIER_VERROU = "donnee/.verrou";
 /// How long a load or a save waits for the data lock before giving up.
 inline constexpr std::chrono::milliseconds ATTENTE_VERROU_MAX{5000};
@@ -97,6 +114,9 @@ inline constexpr int VERROU_IMPOSSIBLE = -2;  // the system refused it: errno sa
 /// one, so this run can no longer know that it was alone, and writes nothing from then on. Every
 /// later data lock of the run gives it; nothing is held.
 inline constexpr int VERROU_PERDU = -3;
+/// The lock file exists, but this run, which may write in donnee/, may not open it for writing
+/// (errno says why): it must load and write nothing.
+inline constexpr int VERROU_INACCESSIBLE = -4;
 
 /// Whether this run has lost its lock file (VERROU_PERDU): it must then end with status 1.
 bool verrouPerdu();
@@ -104,11 +124,24 @@ bool verrouPerdu();
 /// one who gets true says it, so that it is said once.
 bool perteDuVerrouASignaler();
 
-/// Opens the lock file for the rest of the process, creating it when missing. Returns 0, also
-/// when donnee/ is missing or this run may not write in it (the run then goes without locks: it
-/// can overwrite nobody, and the savers say why they fail); -2 with errno set when a run that
-/// could write cannot lock, which must then load and write nothing.
+/// Opens the lock file for the rest of the process, creating it when missing; a run that owns it
+/// gives it the data files' group, read and write bits and access ACL first (see alignerVerrou).
+/// Returns VERROU_PRIS, also when donnee/ is missing or this run may not write in it (the run
+/// then goes without locks: it can overwrite nobody, and the savers say why they fail);
+/// VERROU_INACCESSIBLE with errno set when the lock file exists but this run, which may write in
+/// donnee/, may not open it for writing; VERROU_IMPOSSIBLE with errno set when a run that could
+/// write cannot lock for another reason. On those two the run must load and write nothing.
 int preparerVerrous();
+
+/// Gives the open lock file the group, the read and write bits and the access ACL of the data
+/// files (client.txt, else articles.txt), so that every account that may write them may lock
+/// too; its owner keeps reading and writing it. Does nothing when this run does not own the lock
+/// file, goes without locks, or finds no data file; what the system refuses is left as it is.
+void alignerVerrou();
+
+/// The group and the read and write bits that alignerVerrou gives the lock file: those of
+/// client.txt, else of articles.txt. False when neither is a regular file.
+bool droitsDuVerrou(gid_t& groupe, mode_t& droits);
 
 /// Takes the data lock, waiting at most ATTENTE_VERROU_MAX (or what is left of an
 /// AttenteCommune); holds may nest. Checks then that the lock file is still the one named
@@ -147,7 +180,7 @@ class AttenteCommune {
 };
 
 /// preparerVerrous, then one hold of the data lock (and its sweep of stale temporary files),
-/// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns 0, -1 or -2 as those do.
+/// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns one of the VERROU_ outcomes, as those do.
 int verrouillerDonnees();
 
 /// Releases every lock of this process and closes the lock file (for runs within one process).
@@ -168,8 +201,8 @@ struct GardeDonnees {
 };
 
 /// Opens a data file for reading, without ever blocking. Returns its descriptor, or -1 with
-/// errno set; anything but a regular file is refused (EISDIR for a directory, EINVAL for a
-/// FIFO, a socket or a device).
+/// errno set; anything but a regular file is refused (ELOOP for a symbolic link, which is never
+/// followed; EISDIR for a directory, EINVAL for a FIFO, a socket or a device).
 int ouvrirDonnee(const char* chemin);
 /// Closes a descriptor opened by ouvrirDonnee.
 void fermerDonnee(int fd);
@@ -317,6 +350,15 @@ struct VerrouImpossible : std::exception {
     const char* what() const noexcept override { return "verrou de donnee/ impossible"; }
 };
 
+/// Raised when the lock file exists but this run may not open it for writing, though it may write
+/// in donnee/ (preparerVerrous gave VERROU_INACCESSIBLE): this run must load and write nothing. `erreur` is the
+/// system's errno.
+struct VerrouInaccessible : std::exception {
+    int erreur = 0;
+    explicit VerrouInaccessible(int e) : erreur(e) {}
+    const char* what() const noexcept override { return "donnee/.verrou inaccessible"; }
+};
+
 /// Raised when another manager session is open on donnee/: this one loads and writes nothing.
 struct ResponsableOccupe : std::exception {
     const char* what() const noexcept override { return "un autre responsable est connecté"; }
@@ -329,9 +371,13 @@ struct ResponsableOccupe : std::exception {
 template <typename Charger>
 void chargerSousVerrou(Charger&& charger);
 
-/// preparerVerrous, or raises VerrouImpossible.
+/// preparerVerrous, or raises VerrouInaccessible (on VERROU_INACCESSIBLE) or VerrouImpossible.
 inline void exigerVerrous() {
-    if (preparerVerrous() != 0) {
+    const int pret = preparerVerrous();
+    if (pret == VERROU_INACCESSIBLE) {
+        throw VerrouInaccessible{errno};
+    }
+    if (pret != 0) {
         throw VerrouImpossible{errno};
     }
 }

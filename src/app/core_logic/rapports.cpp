@@ -1,8 +1,12 @@
 // What the loaders and savers of the data files say on standard error.
 #include "app/core_logic/rapports.hpp"
 
+#include <grp.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/core_logic/sortie.hpp"
 
@@ -55,6 +59,12 @@ bool signalerRemplacement(const char* chemin, int resultat) {
         case REMPLACEMENT_LECTURE_INCOMPLETE:
             ecrireErreur("%s n'a pas été lu en entier : il n'est pas remplacé.\n", chemin);
             break;
+        case REMPLACEMENT_ACL:
+            ecrireErreur(
+                "Les droits d'accès étendus (ACL) de %s n'ont pas pu être gardés (%s) : il n'est "
+                "pas remplacé.\n",
+                chemin, std::strerror(erreur));
+            break;
         default:
             break;
     }
@@ -69,4 +79,30 @@ void signalerVerrouPerdu() {
             "session ne sont pas enregistrées.\n",
             FICHIER_VERROU);
     }
+}
+
+void signalerVerrouInaccessible(const char* prefixe, int erreur) {
+    ecrireErreur("%sImpossible d'ouvrir %s en écriture : %s\n", prefixe, FICHIER_VERROU,
+                 std::strerror(erreur));
+    gid_t gid = 0;
+    mode_t droits = 0;
+    if (!droitsDuVerrou(gid, droits)) {
+        ecrireErreur(
+            "Son propriétaire (ou root) peut lui donner le groupe de la boutique et les droits "
+            "de lecture et d'écriture de ce groupe : chgrp GROUPE %s && chmod g+rw %s\n",
+            FICHIER_VERROU, FICHIER_VERROU);
+        return;
+    }
+    // The group by its name where it has one, as chgrp takes it; by its number otherwise.
+    std::string groupe = std::to_string(gid);
+    std::vector<char> tampon(64 * 1024);
+    group g{};
+    group* trouve = nullptr;
+    if (::getgrgid_r(gid, &g, tampon.data(), tampon.size(), &trouve) == 0 && trouve != nullptr) {
+        groupe = trouve->gr_name;
+    }
+    ecrireErreur(
+        "Son propriétaire (ou root) peut lui donner le groupe et les droits des fichiers de "
+        "données : chgrp %s %s && chmod %o %s\n",
+        groupe.c_str(), FICHIER_VERROU, static_cast<unsigned>(droits), FICHIER_VERROU);
 }

@@ -14,9 +14,9 @@ void signalerChargement(const Chargement& chargement);
 int rapporterChargement(const Chargement& chargement);
 
 /// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with
-/// errno as it left it) that the saver's own failure text does not give: an owner that cannot
-/// be kept, a table not read whole, a directory that could not be synced, a lost lock file
-/// (signalerVerrouPerdu). Returns true when the saver must still print its own failure text
+/// errno as it left it) that the saver's own failure text does not give: an owner or an ACL that
+/// cannot be kept, a table not read whole, a directory that could not be synced, a lost lock
+/// file (signalerVerrouPerdu). Returns true when the saver must still print its own failure text
 /// (the file was not replaced), false when there is nothing more to say (REMPLACEMENT_FAIT,
 /// REMPLACEMENT_NON_DURABLE, and REMPLACEMENT_VERROU_PERDU, whose one line says it all).
 bool signalerRemplacement(const char* chemin, int resultat);
@@ -24,3 +24,7 @@ bool signalerRemplacement(const char* chemin, int resultat);
 /// When this run has lost its lock file (verrouPerdu) and has not said so yet: one line on
 /// standard error naming FICHIER_VERROU and saying that the changes are not saved.
 void signalerVerrouPerdu();
+
+/// Prints, after `prefixe`, that the lock file cannot be opened for writing (`erreur`, an errno)
+/// and the chgrp and chmod that give it the data files' group and read and write bits.
+void signalerVerrouInaccessible(const char* prefixe, int erreur);
