@@ -180,7 +180,8 @@ class AttenteCommune {
 };
 
 /// preparerVerrous, then one hold of the data lock (and its sweep of stale temporary files),
-/// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns one of the VERROU_ outcomes, as those do.
+/// kept until rendreVerrouDonnees or deverrouillerDonnees. Returns the VERROU_ outcome of the
+/// one that did not give VERROU_PRIS, else VERROU_PRIS.
 int verrouillerDonnees();
 
 /// Releases every lock of this process and closes the lock file (for runs within one process).
@@ -351,8 +352,8 @@ struct VerrouImpossible : std::exception {
 };
 
 /// Raised when the lock file exists but this run may not open it for writing, though it may write
-/// in donnee/ (preparerVerrous gave VERROU_INACCESSIBLE): this run must load and write nothing. `erreur` is the
-/// system's errno.
+/// in donnee/ (preparerVerrous gave VERROU_INACCESSIBLE): this run must load and write nothing.
+/// `erreur` is the system's errno.
 struct VerrouInaccessible : std::exception {
     int erreur = 0;
     explicit VerrouInaccessible(int e) : erreur(e) {}
