@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # CI: builds with the installation preset, installs into a temporary prefix and checks what was
 # installed, then builds the Debian package and checks what it holds.
-#   scripts/ci-installation.sh [BUILD_DIR]     (default: build-installation, the preset's)
+#   scripts/ci-installation.sh [BUILD_DIR]     (default: the installation preset's)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build-installation}
-case "$build" in /*) ;; *) build="$racine/$build" ;; esac
 jobs=$(nproc 2>/dev/null || echo 2)
 
 prefixe=$(mktemp -d)
@@ -17,6 +15,8 @@ echec=0
 manque() { echo "MANQUE : $1" >&2; echec=1; }
 
 "$racine/scripts/dependances.sh" construction installation
+build=${1:-$(cmake -P "$racine/cmake/dossier_preset.cmake" installation)}
+case "$build" in /*) ;; *) build="$racine/$build" ;; esac
 
 # The product alone: the tests are built and run by `make test`, and the package must not wait
 # for them.
