@@ -29,8 +29,6 @@ install(CODE "
     endforeach()
   endif()")
 
-# The manual pages: man/CMakeLists.txt.
-
 # The demo data, to copy into a working directory; never a password file.
 install(FILES exemple/donnee/articles.txt exemple/donnee/client.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/boutique/exemple/donnee)
