@@ -1,9 +1,12 @@
 # Thin wrapper over the CMake presets of CMakePresets.json: `make run` starts the demo, `make test`
 # builds and runs every test. Each target first asks scripts/dependances.sh for what it needs.
-#   make test PRESET=ci            the same suite, warnings as errors (build-ci/)
-#   make test PRESET=ci-sanitize   under the sanitizers, warnings as errors (build-ci-sanitize/)
+#   make test PRESET=ci            the same suite, warnings as errors
+#   make test PRESET=ci-sanitize   under the sanitizers, warnings as errors
+# Each preset builds in the directory CMakePresets.json gives it.
 PRESET ?= defaut
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The build directory of a preset, as CMakePresets.json names it (run once CMake is there).
+DOSSIER = cmake -P cmake/dossier_preset.cmake
 
 .PHONY: all run test test-sanitize bench clean
 
@@ -22,7 +25,7 @@ run:
 	@scripts/dependances.sh construction
 	@cmake --preset defaut >/dev/null
 	@MAKEFLAGS=--no-print-directory cmake --build --preset programmes -j $(JOBS)
-	@scripts/demo.sh build
+	@scripts/demo.sh "$$($(DOSSIER) defaut)"
 
 test: all
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -36,8 +39,9 @@ bench:
 	scripts/dependances.sh construction banc
 	cmake --preset defaut
 	cmake --build --preset banc -j $(JOBS)
-	build/bench/boutique-banc
+	"$$($(DOSSIER) defaut)/bench/boutique-banc"
 
-# build-fuzz/ stays: it holds the fuzzer's corpus and findings.
+# Every preset's build directory but the fuzz preset's, which holds the fuzzer's corpus and
+# findings.
 clean:
-	rm -rf build build-ci build-sanitize build-ci-sanitize build-installation
+	garde=$$($(DOSSIER) fuzz) && $(DOSSIER) | grep -vxF "$$garde" | xargs -r -d '\n' rm -rf

@@ -1,6 +1,5 @@
-# Installation of the programs, their manual pages and the demo data; the Debian package. (The
-# check of the manual pages is a test: tests/man.)
-include(GNUInstallDirs)
+# Installation of the programs and the demo data; the Debian package. (The manual pages are made
+# and installed by man/CMakeLists.txt, and checked by a test: tests/man.)
 
 # Peak memory: linking the C++ runtime in keeps only the parts the program uses, instead of
 # mapping the whole shared libstdc++ into every run. Not with the sanitizers, whose runtime
@@ -30,30 +29,6 @@ install(CODE "
     endforeach()
   endif()")
 
-# Manual pages, compressed as Debian wants them. The French page goes under man/fr/man1, and the
-# same page under man/man1 so that `man boutique` finds it in the C locale too.
-set(pages_manuel boutique.1 boutique-init.1)
-find_program(GZIP_EXECUTABLE gzip)
-set(pages_installees)
-foreach(page ${pages_manuel})
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
-  if(GZIP_EXECUTABLE)
-    set(cible ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
-    add_custom_command(
-      OUTPUT ${cible}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-      COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${source} > ${cible}
-      DEPENDS ${source}
-      VERBATIM)
-    list(APPEND pages_installees ${cible})
-  else()
-    list(APPEND pages_installees ${source})
-  endif()
-endforeach()
-add_custom_target(pages_manuel ALL DEPENDS ${pages_installees})
-install(FILES ${pages_installees} DESTINATION ${CMAKE_INSTALL_MANDIR}/fr/man1)
-install(FILES ${pages_installees} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
 # The demo data, to copy into a working directory; never a password file.
 install(FILES exemple/donnee/articles.txt exemple/donnee/client.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/boutique/exemple/donnee)
@@ -71,6 +46,7 @@ if(NOT premiere_entree MATCHES "^boutique \\(${PROJECT_VERSION}\\) ")
     "cmake/debian/changelog.in : la dernière entrée doit être la version ${PROJECT_VERSION}")
 endif()
 configure_file(${modele_changelog} ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+find_program(GZIP_EXECUTABLE gzip)
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 add_custom_command(
   OUTPUT ${changelog}

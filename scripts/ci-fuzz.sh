@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Builds the fuzz target over the whole dialogue (clang, libFuzzer, ASan, UBSan) with the fuzz
-# preset, in build-fuzz/, and runs it for a bounded time from the committed seed corpus. Fails on
-# any finding: a crash, a sanitizer report, an input that does not end, a data file left
-# malformed.
+# preset, in the build directory CMakePresets.json gives it, and runs it for a bounded time from
+# the committed seed corpus. Fails on any finding: a crash, a sanitizer report, an input that
+# does not end, a data file left malformed.
 #
 # Usage: scripts/ci-fuzz.sh [SECONDS]   (default 60; FUZZ_JOBS=N runs N fuzzers side by side)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 duree=${1:-60}
 travaux=${FUZZ_JOBS:-1}
-build="$racine/build-fuzz"
 
 "$racine/scripts/dependances.sh" construction fuzz
+build=$(cmake -P "$racine/cmake/dossier_preset.cmake" fuzz)
 
 cd "$racine"
 cmake --preset fuzz >/dev/null

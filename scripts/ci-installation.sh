@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # CI: builds with the installation preset, installs into a temporary prefix and checks what was
 # installed, then builds the Debian package and checks what it holds.
-#   scripts/ci-installation.sh [BUILD_DIR]     (default: build-installation, the preset's)
+#   scripts/ci-installation.sh [BUILD_DIR]     (default: the installation preset's)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build-installation}
-case "$build" in /*) ;; *) build="$racine/$build" ;; esac
 jobs=$(nproc 2>/dev/null || echo 2)
 
 prefixe=$(mktemp -d)
@@ -17,6 +15,8 @@ echec=0
 manque() { echo "MANQUE : $1" >&2; echec=1; }
 
 "$racine/scripts/dependances.sh" construction installation
+build=${1:-$(cmake -P "$racine/cmake/dossier_preset.cmake" installation)}
+case "$build" in /*) ;; *) build="$racine/$build" ;; esac
 
 # The product alone: the tests are built and run by `make test`, and the package must not wait
 # for them.
@@ -48,9 +48,21 @@ done
 cmp -s "$prefixe/share/boutique/exemple/donnee/articles.txt" "$racine/exemple/donnee/articles.txt" ||
     manque "articles.txt installé identique à exemple/donnee"
 
+# The pages installed are those the build made, and each names the version that its program
+# prints (the last word of its first line: "boutique 1.0.0", "boutique-init (boutique) 1.0.0"),
+# the one the package carries too.
+cmp -s <(gzip -dc "$prefixe/share/man/man1/boutique.1.gz") "$build/man/boutique.1" ||
+    manque "man1/boutique.1.gz identique à la page construite, $build/man/boutique.1"
+version=$("$prefixe/bin/boutique" --version | head -n 1 | awk '{ print $NF }')
+for programme in boutique boutique-init; do
+    [ "$("$prefixe/bin/$programme" --version | head -n 1 | awk '{ print $NF }')" = "$version" ] ||
+        manque "la version $version dans $programme --version"
+    gzip -dc "$prefixe/share/man/man1/$programme.1.gz" |
+        grep -q "^\.TH [^ ]* 1 \"[0-9]*\" \"boutique $version\" " ||
+        manque "la version $version dans l'en-tête de la page de $programme"
+done
+
 # man finds the page in the C locale, and the French one where a French locale exists.
-cmp -s <(gzip -dc "$prefixe/share/man/man1/boutique.1.gz") "$racine/man/boutique.1" ||
-    manque "man1/boutique.1.gz identique à man/boutique.1"
 if command -v man >/dev/null 2>&1; then
     trouve=$(LC_ALL=C man -M "$prefixe/share/man" -w boutique 2>/dev/null || true)
     [ "$trouve" = "$prefixe/share/man/man1/boutique.1.gz" ] ||
@@ -83,6 +95,7 @@ done
 champs=$(dpkg-deb -f "$paquet" Package Version Architecture)
 echo "$champs"
 grep -q '^Package: boutique$' <<<"$champs" || manque "le champ Package du paquet"
+grep -q "^Version: $version\$" <<<"$champs" || manque "la version $version du paquet"
 
 # Debian's own check: not one error or warning, and none of the notes on what this package
 # promises (the hardening flags, stripped programs without needless sections). lintian warns when

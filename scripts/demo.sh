@@ -3,7 +3,8 @@
 # kept from one run to the next. The shipped copy is never touched.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
+# The build directory: the argument, else the defaut preset's.
+build=${1:-$(cmake -P "$racine/cmake/dossier_preset.cmake" defaut)}
 case "$build" in /*) ;; *) build="$racine/$build" ;; esac
 essai="$racine/essai"
 
