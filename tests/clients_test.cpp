@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_logic/donnees.hpp"
 #include "app/interface/ecrans_clients.hpp"
 #include "support/console.hpp"
 #include "support/tables.hpp"
@@ -441,7 +442,7 @@ TEST_F(ClientsTest, LeRegistreDuResponsableSuitSesLignes) {
     }
 }
 
-TEST(RechercheClient, PremiereLigneParmiLesLignesSeulement) {
+TEST_F(ClientsTest, RecherchePremiereLigneParmiLesLignesSeulement) {
     ColonneInt num{};
     num[0] = 7;
     num[1] = 7;
