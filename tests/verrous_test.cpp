@@ -273,6 +273,46 @@ TEST_F(Verrous, LeVerrouPrendLesDroitsDuFichierDeDonnees) {
     }
 }
 
+// A lock file that cannot serve says why in the value returned: the outcome and the system's
+// errno, which the callers print.
+TEST_F(Verrous, UnFichierDeVerrouInutilisableDitPourquoi) {
+    struct Cas {
+        const char* nom;
+        void (*mettre)();
+        IssueVerrou issue;
+        int erreur;
+        bool sansRoot;  // root opens it all the same
+    };
+    const Cas cas[] = {
+        {"un dossier", [] { ::mkdir(FICHIER_VERROU, 0755); }, IssueVerrou::Impossible, EISDIR,
+         false},
+        {"un tube nommé", [] { ::mkfifo(FICHIER_VERROU, 0666); }, IssueVerrou::Impossible, EINVAL,
+         false},
+        {"un fichier que ce compte ne peut pas écrire",
+         [] {
+             essai::ecrireFichier(FICHIER_VERROU, "");
+             ::chmod(FICHIER_VERROU, 0444);
+         },
+         IssueVerrou::Inaccessible, EACCES, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (c.sansRoot && ::geteuid() == 0) {
+            continue;
+        }
+        std::filesystem::remove_all(DOSSIER_DONNEES);
+        ::mkdir(DOSSIER_DONNEES, 0755);
+        c.mettre();
+        const ResultatVerrou pret = preparerVerrous();
+        EXPECT_EQ(pret.issue, c.issue);
+        EXPECT_EQ(pret.erreur, c.erreur);
+        const ResultatVerrou donnees = verrouillerDonnees();
+        EXPECT_EQ(donnees.issue, c.issue) << "the same through verrouillerDonnees";
+        EXPECT_EQ(donnees.erreur, c.erreur);
+        deverrouillerDonnees();
+    }
+}
+
 TEST_F(Verrous, SansDossierLesChargeursDisentPourquoi) {
     std::filesystem::remove_all(DOSSIER_DONNEES);
     ColonneInt ref{}, numClient{}, etat{};
