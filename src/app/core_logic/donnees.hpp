@@ -138,6 +138,7 @@ struct Relecture {
 };
 
 /// Parses `chemin` into `relu` as chargerEnregistrements does, silently, keeping it open.
+/// REQUIRES: the data lock held, and kept until the save that uses `relu` is done.
 template <typename Lire, typename Ranger>
 void relireEnregistrements(Relecture& relu, const char* chemin, Lire&& lire, Ranger&& ranger) {
     relu.chargement.chemin = chemin;

@@ -77,7 +77,7 @@ inline ResultatRemplacement remplacementRefusePar(const ResultatVerrou& verrou) 
 ResultatRemplacement remplacerFichier(const char* chemin, const Contenu& contenu);
 
 /// remplacerFichier under its own hold of the data lock (see prendreVerrouDonnees):
-/// VerrouRefuse when it could not be had.
+/// VerrouRefuse when it could not be had. Requires nothing: it takes the hold itself.
 ResultatRemplacement remplacerSousVerrou(const char* chemin, const Contenu& contenu);
 
 /// Creates the file at `chemin` with `contenu` and the permissions `droits`, only if no file of

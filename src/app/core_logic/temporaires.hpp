@@ -18,6 +18,8 @@ bool estTemporaire(std::string_view nom);
 /// by this run alone; its path goes into `temporaire`. Returns its descriptor, or -1 with errno
 /// set. Every name it makes is one that estTemporaire recognises, so a run killed at any point
 /// leaves nothing that the next sweep will not remove.
+/// REQUIRES: the data lock held until the file is renamed or removed (the sweep of a run that
+/// holds it removes every such file).
 int creerTemporaire(const std::string& dossier, const char* chemin, std::string& temporaire);
 
 /// Removes from the directory open at `fdDossier` every regular file whose name estTemporaire

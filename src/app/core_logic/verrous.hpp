@@ -83,6 +83,7 @@ bool droitsDuVerrou(gid_t& groupe, mode_t& droits);
 /// after the wait, Impossible, Perdu.
 ResultatVerrou prendreVerrouDonnees();
 /// Gives back one hold of the data lock taken by prendreVerrouDonnees.
+/// REQUIRES: a hold that prendreVerrouDonnees gave (Pris) and that was not given back yet.
 void rendreVerrouDonnees();
 
 /// Takes the manager's session lock for the rest of the process, without waiting, and checks
