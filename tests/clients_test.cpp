@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/core_logic/donnees.hpp"
 #include "app/interface/ecrans_clients.hpp"
 #include "support/console.hpp"
 #include "support/tables.hpp"
@@ -38,7 +40,10 @@ std::vector<Client> clientsDe(const Registre& r) {
     return v;
 }
 
-struct ClientsTest : ::testing::Test {
+struct Fusion;
+
+// A fresh working directory with donnee/ in it; the merge cases of the saves are its parameters.
+struct ClientsTest : ::testing::TestWithParam<Fusion> {
     essai::DossierDeTravail dossier;
     ClientsTest() { ::mkdir("donnee", 0755); }
 
@@ -441,7 +446,149 @@ TEST_F(ClientsTest, LeRegistreDuResponsableSuitSesLignes) {
     }
 }
 
-TEST(RechercheClient, PremiereLigneParmiLesLignesSeulement) {
+// A row of a session's table: its client, and, for the manager's register, the row of the load
+// it comes from (LIGNE_AJOUTEE for a row added in the session).
+struct LigneSession {
+    int num;
+    float cagnotte;
+    int etat;
+    int origine;
+};
+
+// One merge of a save: the file as the session loaded it, the session's table, the file as it is
+// at the save (nullptr: gone) → the file written and what the save says on standard error.
+struct Fusion {
+    const char* nom;
+    int client;  // the client whose quit saves; 0: the manager's quit
+    const char* charge;
+    std::vector<LigneSession> session;
+    const char* maintenant;
+    const char* attendu;
+    const char* erreur = "";
+};
+
+void PrintTo(const Fusion& f, std::ostream* os) {
+    *os << f.nom;
+}
+
+const Fusion FUSIONS[] = {
+    {"client_numero_en_double_sa_premiere_ligne",
+     5,
+     "5 1 0\n5 2 0\n",
+     {{5, 7, 0, 0}, {5, 2, 0, 1}},
+     "5 3 0\n5 4 1\n",
+     "5 7.00 0\n5 4.00 1\n"},
+    {"client_retire_par_le_responsable_rien_ecrit",
+     7,
+     "5 1 0\n7 2 0\n",
+     {{5, 1, 0, 0}, {7, 9, 0, 1}},
+     "5 1 0\n",
+     "5 1 0\n",
+     "Le client 7 n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n"},
+    {"client_rajoute_par_le_responsable_prend_la_cagnotte",
+     7,
+     "5 1 0\n7 2 0\n",
+     {{5, 1, 0, 0}, {7, 9, 0, 1}},
+     "5 1 0\n7 0 0\n",
+     "5 1.00 0\n7 9.00 0\n"},
+    {"client_etat_et_reste_du_fichier_actuel",
+     7,
+     "7 2 0\nx\n",
+     {{7, 9, 0, 0}},
+     "8 1 0\n7 2 1\nx y\n",
+     "8 1.00 0\n7 9.00 1\nx y\n"},
+    {"client_fichier_disparu_table_de_la_session",
+     7,
+     "7 2 0\n",
+     {{7, 9, 0, 0}},
+     nullptr,
+     "7 9.00 0\n"},
+    {"responsable_numero_en_double_la_ligne_restante_suit_la_sienne",
+     0,
+     "5 1 0\n5 2 1\n",
+     {{5, 2, 1, 1}},
+     "5 6 0\n5 8 1\n",
+     "5 8.00 1\n"},
+    {"responsable_ligne_retiree",
+     0,
+     "5 1 0\n7 2 0\n",
+     {{5, 1, 0, 0}},
+     "5 3 0\n7 4 0\n",
+     "5 3.00 0\n"},
+    {"responsable_client_rajoute_ligne_neuve",
+     0,
+     "5 3 0\n",
+     {{5, 0, 0, LIGNE_AJOUTEE}},
+     "5 4 0\n",
+     "5 0.00 0\n"},
+    {"responsable_etat_de_la_session_cagnotte_du_fichier",
+     0,
+     "5 1 0\n",
+     {{5, 1, 1, 0}},
+     "5 2 0\n",
+     "5 2.00 1\n"},
+    {"responsable_ligne_d_origine_devenue_un_autre_client",
+     0,
+     "5 1 0\n7 2 0\n",
+     {{5, 1, 0, 0}, {7, 2, 0, 1}},
+     "7 5 0\n5 6 0\n",
+     "5 1.00 0\n7 2.00 0\n"},
+    {"responsable_reste_non_lu_garde_tel_quel",
+     0,
+     "5 1 0\nabc\n",
+     {{5, 1, 0, 0}, {9, 0, 0, LIGNE_AJOUTEE}},
+     "5 2 0\nabc def\n",
+     "5 2.00 0\n9 0.00 0\nabc def\n"},
+    {"responsable_fichier_disparu_table_de_la_session",
+     0,
+     "5 1 0\n",
+     {{5, 1, 1, 0}},
+     nullptr,
+     "5 1.00 1\n"},
+    {"responsable_fichier_modifie_depuis_le_chargement_refuse",
+     0,
+     "5 1 0\n",
+     {{5, 1, 0, 0}},
+     "5 1 0\n6 1 0\n",
+     "5 1 0\n6 1 0\n",
+     "donnee/client.txt n'a pas été lu en entier : il n'est pas remplacé.\n"
+     "fopen: Stale file handle\n"},
+};
+
+TEST_P(ClientsTest, FusionDeLaSauvegarde) {
+    const Fusion& f = GetParam();
+    essai::ecrireFichier(FICHIER_CLIENTS, f.charge);
+    const Registre charge = charger();
+    ASSERT_GT(charge.nb, 0);
+    Registre r;
+    ColonneInt origine{};
+    for (const LigneSession& l : f.session) {
+        origine[rang(r.nb)] = l.origine;
+        r.ajouter(l.num, l.cagnotte, l.etat);
+    }
+    if (f.maintenant == nullptr) {
+        ::unlink(FICHIER_CLIENTS);
+    } else {
+        essai::ecrireFichier(FICHIER_CLIENTS, f.maintenant);
+    }
+    int resultat = 99;
+    const auto ecran = surConsole("", [&] {
+        resultat = f.client != 0
+                       ? sauvegarde_cagnotte_client(f.client, r.numClient, r.cagnotte, r.etat, r.nb)
+                       : sauvegardeRegistre(r.numClient, r.cagnotte, r.etat, r.nb, origine);
+    });
+    EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), f.attendu);
+    EXPECT_EQ(ecran.erreur, f.erreur);
+    EXPECT_EQ(ecran.sortie, "");
+    EXPECT_EQ(resultat, std::string(f.erreur).find("fopen") == std::string::npos ? 0 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fusions, ClientsTest, ::testing::ValuesIn(FUSIONS),
+                         [](const ::testing::TestParamInfo<Fusion>& cas) {
+                             return std::string(cas.param.nom);
+                         });
+
+TEST_F(ClientsTest, RecherchePremiereLigneParmiLesLignesSeulement) {
     ColonneInt num{};
     num[0] = 7;
     num[1] = 7;

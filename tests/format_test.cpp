@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/sortie.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "support/console.hpp"
 #include "support/tables.hpp"
 
@@ -63,8 +63,8 @@ struct InstantaneTest : ::testing::Test {
     InstantaneTest() { ::mkdir(DOSSIER_DONNEES, 0755); }
     ~InstantaneTest() override {
         // The notes belong to the process: the next test starts from none.
-        noterLecture(FICHIER_ARTICLES, 0);
-        noterLecture(FICHIER_CLIENTS, 0);
+        retenirErreurDeChargement(FICHIER_ARTICLES, 0);
+        retenirErreurDeChargement(FICHIER_CLIENTS, 0);
     }
 };
 

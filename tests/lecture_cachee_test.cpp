@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/interface/interface_resp.hpp"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/core_logic/donnees.hpp"
 #include "support/console.hpp"
 
 using essai::surConsole;
@@ -24,7 +25,12 @@ std::string decale(const std::string& texte, int decalage, void (*rule)(char*, i
     return copie;
 }
 
-TEST(Cesar, DecalageDansSaCasse) {
+struct MotDePasseTest : ::testing::Test {
+    essai::DossierDeTravail dossier;
+    MotDePasseTest() { ::mkdir("donnee", 0755); }
+};
+
+TEST_F(MotDePasseTest, CesarDecalageDansSaCasse) {
     struct Cas {
         const char* nom;
         const char* texte;
@@ -51,11 +57,6 @@ TEST(Cesar, DecalageDansSaCasse) {
         EXPECT_EQ(decale(c.texte, c.decalage, dechiffrerCesar), c.attendu) << c.nom;
     }
 }
-
-struct MotDePasseTest : ::testing::Test {
-    essai::DossierDeTravail dossier;
-    MotDePasseTest() { ::mkdir("donnee", 0755); }
-};
 
 TEST_F(MotDePasseTest, VerificationContreLeFichier) {
     struct Cas {

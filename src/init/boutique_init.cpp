@@ -10,9 +10,10 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/rapports.hpp"
+#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "main/version.hpp"
@@ -223,18 +224,20 @@ void preparerDonnees() {
         abandonner("de créer", DOSSIER_DONNEES);
     }
     // Held until the tool ends: no session loads or saves while the files are being made.
-    switch (verrouillerDonnees()) {
-        case VERROU_PRIS:
+    const ResultatVerrou verrou = verrouillerDonnees();
+    switch (verrou.issue) {
+        case IssueVerrou::Pris:
             break;
-        case VERROU_OCCUPE:
+        case IssueVerrou::Occupe:
             ecrireErreur(
                 "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
                 DOSSIER_DONNEES);
             throw Abandon{};
-        case VERROU_INACCESSIBLE:
-            signalerVerrouInaccessible("boutique-init : ", errno);
+        case IssueVerrou::Inaccessible:
+            signalerVerrouInaccessible("boutique-init : ", verrou.erreur);
             throw Abandon{};
         default:
+            errno = verrou.erreur;
             abandonner("de verrouiller", DOSSIER_DONNEES);
     }
     for (const char* chemin : FICHIERS_VIDES) {
@@ -250,7 +253,9 @@ void preparerDonnees() {
                 abandonner("d'examiner", chemin);
             case Entree::Absente: {
                 Contenu vide;  // nothing in it: the file is created empty
-                if (remplacerFichier(chemin, vide) != 0) {
+                if (const ResultatRemplacement cree = remplacerFichier(chemin, vide);
+                    !cree.fait()) {
+                    errno = cree.erreur;
                     abandonner("de créer", chemin);
                 }
                 ecrire("%s créé, vide.\n", chemin);

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/rapports.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "main/version.hpp"

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 
 namespace essai {
 

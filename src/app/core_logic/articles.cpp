@@ -1,10 +1,12 @@
 // The article catalogue: loading, saving and searching the article table.
 #include "app/core_logic/articles.hpp"
 
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/rapports.hpp"
+#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 
 namespace {
 
@@ -17,11 +19,11 @@ bool lireArticle(Flux& flux, int& r, float& p, float& v, float& x) {
 }
 
 // Replaces the catalogue file by `contenu` and what the file holds beyond the rows that a load
-// stores, parsed again under the same hold of the data lock; an outcome of remplacerFichier.
-int remplacerCatalogue(const Contenu& contenu) {
+// stores, parsed again under the same hold of the data lock.
+ResultatRemplacement remplacerCatalogue(const Contenu& contenu) {
     const GardeDonnees garde;
-    if (garde.resultat != 0) {
-        return echecDuVerrou(garde.resultat);
+    if (!garde.resultat.pris()) {
+        return remplacementRefusePar(garde.resultat);
     }
     int r = 0;
     float p = 0, v = 0, x = 0;
@@ -29,9 +31,8 @@ int remplacerCatalogue(const Contenu& contenu) {
     relireEnregistrements(
         relu, FICHIER_ARTICLES, [&](Flux& flux) { return lireArticle(flux, r, p, v, x); },
         [](int) {});
-    const int refus = refusDeRelecture(relu, true);
-    return refus != REMPLACEMENT_FAIT ? refus
-                                      : remplacerApresRelecture(FICHIER_ARTICLES, contenu, relu);
+    const ResultatRemplacement refus = refusDeRelecture(relu, true);
+    return !refus.fait() ? refus : remplacerApresRelecture(FICHIER_ARTICLES, contenu, relu);
 }
 
 }  // namespace
@@ -64,11 +65,11 @@ int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const Co
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));
     }
-    const int resultat = remplacerCatalogue(contenu);
-    if (signalerRemplacement(FICHIER_ARTICLES, resultat)) {
+    const ResultatRemplacement resultat = remplacerCatalogue(contenu);
+    if (signalerRemplacement(FICHIER_ARTICLES, resultat) == SuiteDuRapport::TexteDuSauveur) {
         ecrireErreur("\n Problème ouverture ficher\n");
     }
-    return resultat == REMPLACEMENT_FAIT ? 0 : -1;
+    return resultat.fait() ? 0 : -1;
 }
 
 int trouver_index_article(int valeur, const ColonneInt& colonne, int nb) {

@@ -1,8 +1,9 @@
 // The article catalogue: its table, the file donnee/articles.txt and the lookups by reference.
 #pragma once
 
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/tables.hpp"
+
+struct Chargement;
 
 /// Loads the catalogue file into the four columns, at most `capacite` rows; returns the count.
 /// A file that cannot be opened is reported ("fopen: ...") and loads nothing; reading stops
@@ -20,10 +21,10 @@ Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
 /// decimals, under the data lock, in place of the rows that the file holds then as a load reads
 /// them; what follows those rows in the file (a record that does not convert and all after it,
 /// or the records beyond the capacity) is kept after them byte for byte. Returns 0; on failure
-/// -1, with "\n Problème ouverture ficher\n" on standard error (after the reason, when fichier
-/// gives one that this text does not) and the file as it was (but for a directory that could
-/// not be synced, which is reported alone): a file that cannot be opened for any reason but its
-/// absence, or read whole, and one whose records stop elsewhere than at this run's load of it
+/// -1, with "\n Problème ouverture ficher\n" on standard error (after the reason, when the
+/// replacement gives one that this text does not) and the file as it was (but for a directory that
+/// could not be synced, which is reported alone): a file that cannot be opened for any reason but
+/// its absence, or read whole, and one whose records stop elsewhere than at this run's load of it
 /// (edited meanwhile), are not replaced.
 int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
                       const ColonneFloat& prix, int nbArticles);

@@ -4,19 +4,37 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/rapports.hpp"
+#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 
 namespace {
 
-// Converts one client record from `flux` into the three variables.
-bool lireClient(Flux& flux, int& n, float& c, int& e) {
-    return convertirEntier(flux, n) == Conversion::Reussie &&
-           convertirReel(flux, c) == Conversion::Reussie &&
-           convertirEntier(flux, e) == Conversion::Reussie;
-}
+// One client record as it is converted from the file, and stored in the three columns.
+struct LigneClient {
+    int numero = 0;
+    float cagnotte = 0;
+    int etat = 0;
+
+    // Converts one client record from `flux`.
+    bool lire(Flux& flux) {
+        return convertirEntier(flux, numero) == Conversion::Reussie &&
+               convertirReel(flux, cagnotte) == Conversion::Reussie &&
+               convertirEntier(flux, etat) == Conversion::Reussie;
+    }
+
+    // Stores the record last converted at row `ligne` of the three columns.
+    void ranger(int ligne, ColonneInt& numClient, ColonneFloat& cagnottes,
+                ColonneInt& etats) const {
+        const auto i = static_cast<std::size_t>(ligne);
+        numClient[i] = numero;
+        cagnottes[i] = cagnotte;
+        etats[i] = etat;
+    }
+};
 
 // The client file's rows as they are at the moment of a save, and the file, open until the save
 // has copied what follows them.
@@ -30,16 +48,10 @@ struct RegistreLu {
 // Reads the client file again, without a word: what another session saved since this one
 // loaded is in it.
 void relireClients(RegistreLu& lu) {
-    int n = 0, e = 0;
-    float c = 0;
+    LigneClient ligne;
     relireEnregistrements(
-        lu.relu, FICHIER_CLIENTS, [&](Flux& flux) { return lireClient(flux, n, c, e); },
-        [&](int ligne) {
-            const auto i = static_cast<std::size_t>(ligne);
-            lu.numClient[i] = n;
-            lu.cagnotte[i] = c;
-            lu.etat[i] = e;
-        });
+        lu.relu, FICHIER_CLIENTS, [&](Flux& flux) { return ligne.lire(flux); },
+        [&](int rangee) { ligne.ranger(rangee, lu.numClient, lu.cagnotte, lu.etat); });
 }
 
 // The client file's text for the rows given, one line each.
@@ -54,26 +66,27 @@ Contenu contenuClients(const ColonneInt& numClient, const ColonneFloat& cagnotte
 }
 
 // Replaces the client file by the rows given, then what the file read again in `lu` holds
-// beyond the rows it stored, the data lock being held; an outcome of remplacerFichier, which
-// signalerClients reports.
-int ecrireClients(const RegistreLu& lu, const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                  const ColonneInt& etat, int nbClients) {
+// beyond the rows it stored, the data lock being held; signalerClients reports the outcome.
+ResultatRemplacement ecrireClients(const RegistreLu& lu, const ColonneInt& numClient,
+                                   const ColonneFloat& cagnotte, const ColonneInt& etat,
+                                   int nbClients) {
     return remplacerApresRelecture(FICHIER_CLIENTS,
                                    contenuClients(numClient, cagnotte, etat, nbClients), lu.relu);
 }
 
-// The saver's report of an outcome of remplacerFichier: 0 when the file was replaced. A lock
-// that could not be had is no open error: its reason alone is said.
-int signalerClients(int resultat) {
-    if (signalerRemplacement(FICHIER_CLIENTS, resultat) && resultat != REMPLACEMENT_VERROU) {
-        ecrireErreur("fopen: %s\n", std::strerror(errno));
+// The saver's report of the outcome of a replacement: 0 when the file was replaced. A data lock
+// held too long elsewhere is no open error: its reason alone is said.
+int signalerClients(const ResultatRemplacement& resultat) {
+    if (signalerRemplacement(FICHIER_CLIENTS, resultat) == SuiteDuRapport::TexteDuSauveur &&
+        !resultat.verrouRefuse(IssueVerrou::Occupe)) {
+        ecrireErreur("fopen: %s\n", std::strerror(resultat.erreur));
     }
-    return resultat == REMPLACEMENT_FAIT ? 0 : -1;
+    return resultat.fait() ? 0 : -1;
 }
 
 // A save of the client file that takes what other sessions saved: under the data lock, reads
-// the file again and lets `fusion` make the rows to write from it (it returns an outcome of
-// remplacerFichier, REMPLACEMENT_FAIT when there is nothing to write); what the file holds
+// the file again and lets `fusion` make the rows to write from it (it returns the outcome of
+// the replacement, Fait when there is nothing to write); what the file holds
 // beyond the rows read is written after them. When the file is gone, the session's own table
 // is written, as a run alone writes it; a file that cannot be opened otherwise, or read whole,
 // is not replaced, nor with `commeLeChargement` (the rows written stand for the rows loaded) a
@@ -83,13 +96,13 @@ int enregistrerSurLeFichier(const ColonneInt& numClient, const ColonneFloat& cag
                             const ColonneInt& etat, int nbClients, bool commeLeChargement,
                             Fusion&& fusion) {
     const GardeDonnees garde;
-    if (garde.resultat != 0) {
-        return signalerClients(echecDuVerrou(garde.resultat));
+    if (!garde.resultat.pris()) {
+        return signalerClients(remplacementRefusePar(garde.resultat));
     }
     RegistreLu lu;
     relireClients(lu);
-    if (const int refus = refusDeRelecture(lu.relu, commeLeChargement);
-        refus != REMPLACEMENT_FAIT) {
+    if (const ResultatRemplacement refus = refusDeRelecture(lu.relu, commeLeChargement);
+        !refus.fait()) {
         return signalerClients(refus);
     }
     if (lu.relu.chargement.erreurOuverture == ENOENT) {
@@ -106,16 +119,10 @@ int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& e
 
 Chargement lire_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                         int capacite) {
-    int n = 0, e = 0;
-    float c = 0;
+    LigneClient ligne;
     return chargerEnregistrements(
-        FICHIER_CLIENTS, capacite, [&](Flux& flux) { return lireClient(flux, n, c, e); },
-        [&](int ligne) {
-            const auto i = static_cast<std::size_t>(ligne);
-            numClient[i] = n;
-            cagnotte[i] = c;
-            etat[i] = e;
-        });
+        FICHIER_CLIENTS, capacite, [&](Flux& flux) { return ligne.lire(flux); },
+        [&](int rangee) { ligne.ranger(rangee, numClient, cagnotte, etat); });
 }
 
 int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
@@ -135,14 +142,14 @@ int sauvegarde_cagnotte_client(int numero_client, const ColonneInt& numClient,
             const int session = trouver_index_client(numero_client, numClient, nbClients);
             const int fichier = trouver_index_client(numero_client, lu.numClient, lignes);
             if (session < 0) {
-                return REMPLACEMENT_FAIT;  // this session has no kitty of its own to write
+                return ResultatRemplacement{};  // this session has no kitty of its own to write
             }
             if (fichier < 0) {
                 ecrireErreur(
                     "Le client %d n'est plus dans le registre : sa cagnotte n'est pas "
                     "enregistrée.\n",
                     numero_client);
-                return REMPLACEMENT_FAIT;
+                return ResultatRemplacement{};
             }
             lu.cagnotte[rang(fichier)] = cagnotte[rang(session)];
             return ecrireClients(lu, lu.numClient, lu.cagnotte, lu.etat, lignes);
@@ -198,7 +205,7 @@ void suivreOrigines(ColonneInt& origine, const ColonneInt& numAvant, int nbAvant
 void rafraichir_etat_client(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
                             int nbClients) {
     const GardeDonnees garde;
-    if (garde.resultat != 0) {
+    if (!garde.resultat.pris()) {
         return;  // the state loaded stays; the save will say what it can do
     }
     RegistreLu lu;

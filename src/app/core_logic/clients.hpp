@@ -1,8 +1,9 @@
 // The client register: its table, the file donnee/client.txt and the lookup by client number.
 #pragma once
 
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/tables.hpp"
+
+struct Chargement;
 
 /// The card state of a client whose kitty may be spent at the checkout; new clients get it.
 /// The client file may hold any other number too: it is kept as it is, and never means active.
@@ -26,8 +27,8 @@ Chargement lire_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneIn
 /// then as a load reads them; what follows those rows in the file (a record that does not
 /// convert and all after it, or the records beyond the capacity) is kept after them byte for
 /// byte. Returns 0; on failure -1, with "fopen: " and the system's message on standard error
-/// (after the reason, when fichier gives one that this text does not) and the file as it was
-/// (but for a directory that could not be synced, which is reported alone): a file that cannot
+/// (after the reason, when the replacement gives one that this text does not) and the file as it
+/// was (but for a directory that could not be synced, which is reported alone): a file that cannot
 /// be opened for any reason but its absence, or read whole, and one whose records stop
 /// elsewhere than at this run's load of it (edited meanwhile), are not replaced.
 int sauvegarde_clients(const ColonneInt& numClient, const ColonneFloat& cagnotte,

@@ -3,7 +3,8 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/verrous.hpp"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // replace the session's: one that does not would pass what it missed for rows removed.
 bool luEnEntier(const Chargement& chargement) {
     const int erreur = erreurDeChargement(chargement);
-    noterLecture(chargement.chemin, erreur);
+    retenirErreurDeChargement(chargement.chemin, erreur);
     if (erreur == 0) {
         noterArret(chargement);
     }

@@ -16,8 +16,8 @@ void chargerInstantane(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
 /// table takes what its file holds now (a missing file gives an empty table) and the file is
 /// noted as read whole. A file that cannot be read whole (an open that fails for another reason
 /// than its absence, or a failed read) leaves its table as it was and is noted as not read
-/// whole, so that it is not replaced (see noterLecture). Raises as chargerInstantane, the
-/// tables and the notes left as they were.
+/// whole, so that it is not replaced (see retenirErreurDeChargement). Raises as chargerInstantane,
+/// the tables and the notes left as they were.
 void relireInstantane(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);

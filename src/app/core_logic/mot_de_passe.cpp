@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/rapports.hpp"
+#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 
 namespace {
 
@@ -103,19 +105,18 @@ int stocker(char* mdp, int decalage, bool neuf) {
     chiffrementCesar(chiffre, decalage);
     Contenu contenu;
     ajouterTexte(contenu, "%s %d", chiffre, decalage);
-    const int resultat = neuf ? creerFichier(FICHIER_MDP, contenu, DROITS_MDP_NEUF)
-                              : remplacerSousVerrou(FICHIER_MDP, contenu);
-    const int erreur = errno;
+    const ResultatRemplacement resultat = neuf ? creerFichier(FICHIER_MDP, contenu, DROITS_MDP_NEUF)
+                                               : remplacerSousVerrou(FICHIER_MDP, contenu);
     explicit_bzero(contenu.octets, sizeof contenu.octets);
-    if (neuf && resultat == REMPLACEMENT_ECHOUE && erreur == EEXIST) {
+    if (neuf && resultat.issue == IssueRemplacement::Echoue && resultat.erreur == EEXIST) {
         explicit_bzero(chiffre, sizeof chiffre);
         return -3;
     }
     // A directory that could not be synced leaves the new password in place: it is stored,
     // and said to be possibly not lasting. A lost lock file is said in its own line, and the
     // change fails all the same.
-    errno = erreur;
-    if (signalerRemplacement(FICHIER_MDP, resultat) || resultat == REMPLACEMENT_VERROU_PERDU) {
+    if (signalerRemplacement(FICHIER_MDP, resultat) == SuiteDuRapport::TexteDuSauveur ||
+        resultat.verrouRefuse(IssueVerrou::Perdu)) {
         explicit_bzero(chiffre, sizeof chiffre);
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;

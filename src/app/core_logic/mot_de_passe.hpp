@@ -1,10 +1,10 @@
 // The manager password: the file donnee/mdp.txt and its Caesar shift.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstring>
-
-#include "app/core_logic/fichier.hpp"
 
 /// The longest password the system stores.
 inline constexpr std::size_t MDP_LONGUEUR_MAX = 20;

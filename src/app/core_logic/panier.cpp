@@ -29,7 +29,7 @@ float solde_credite(float solde, float montant) {
 }  // namespace
 
 void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...) {
-    if (texte.complet) {
+    if (texte.deborde) {
         return;  // a gap in the list would pass a later overrun off as the first ones
     }
     char message[TAILLE_MESSAGE];
@@ -49,7 +49,7 @@ void ajouter_avertissement(TexteAvertissement& texte, const char* format, ...) {
     if (longueur < 0 || occupe + static_cast<std::size_t>(longueur) >= octets.size()) {
         // Left out whole: a message cut short could end inside an accented letter, and one cut
         // by its own buffer would give a wrong amount.
-        texte.complet = true;
+        texte.deborde = true;
         return;
     }
     std::memcpy(octets.data() + occupe, message, static_cast<std::size_t>(longueur) + 1);

@@ -42,7 +42,7 @@ inline constexpr std::size_t TAILLE_MESSAGE = 100;
 /// The overrun messages of one recap or one checkout, one after the other, zero-terminated.
 struct TexteAvertissement {
     std::array<char, TAILLE_AVERTISSEMENT> octets{};
-    bool complet = false;  // a message was left out: the later ones are left out too
+    bool deborde = false;  // a message did not fit: the later ones are left out too
 };
 
 /// Formats one overrun message and appends it to `texte` when it fits there whole.

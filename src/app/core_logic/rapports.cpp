@@ -3,12 +3,14 @@
 
 #include <grp.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 
 void signalerChargement(const Chargement& chargement) {
     if (chargement.erreurOuverture != 0) {
@@ -18,58 +20,58 @@ void signalerChargement(const Chargement& chargement) {
         ecrireErreur("Lecture de %s interrompue : %s ; ce fichier ne sera pas remplacé.\n",
                      chargement.chemin, std::strerror(chargement.erreurLecture));
     }
-    if (chargement.plein) {
+    if (chargement.deborde) {
         ecrireErreur("Tableau plein");
     }
 }
 
 int rapporterChargement(const Chargement& chargement) {
     signalerChargement(chargement);
-    noterLecture(chargement.chemin, erreurDeChargement(chargement));
+    retenirErreurDeChargement(chargement.chemin, erreurDeChargement(chargement));
     noterArret(chargement);
     return chargement.lignes;
 }
 
-bool signalerRemplacement(const char* chemin, int resultat) {
-    const int erreur = errno;
-    switch (resultat) {
-        case REMPLACEMENT_FAIT:
-            return false;
-        case REMPLACEMENT_NON_DURABLE:
+SuiteDuRapport signalerRemplacement(const char* chemin, const ResultatRemplacement& resultat) {
+    const int erreur = resultat.erreur;
+    switch (resultat.issue) {
+        case IssueRemplacement::Fait:
+            return SuiteDuRapport::RienDePlus;
+        case IssueRemplacement::NonDurable:
             ecrireErreur(
                 "%s est écrit, mais le dossier n'a pas pu être synchronisé (%s) : le nouveau "
                 "contenu peut ne pas survivre à une coupure.\n",
                 chemin, std::strerror(erreur));
-            return false;
-        case REMPLACEMENT_PROPRIETAIRE:
+            return SuiteDuRapport::RienDePlus;
+        case IssueRemplacement::Proprietaire:
             ecrireErreur(
                 "%s appartient à un autre compte ou groupe, que ce passage ne peut pas lui "
                 "garder : il n'est pas remplacé.\n",
                 chemin);
             break;
-        case REMPLACEMENT_VERROU:
-            ecrireErreur(
-                "Une autre session garde donnee/ trop longtemps : %s n'est pas remplacé.\n",
-                chemin);
+        case IssueRemplacement::VerrouRefuse:
+            if (resultat.verrou == IssueVerrou::Occupe) {
+                ecrireErreur(
+                    "Une autre session garde donnee/ trop longtemps : %s n'est pas remplacé.\n",
+                    chemin);
+            } else if (resultat.verrou == IssueVerrou::Perdu) {
+                signalerVerrouPerdu();
+                return SuiteDuRapport::RienDePlus;
+            }
             break;
-        case REMPLACEMENT_VERROU_PERDU:
-            signalerVerrouPerdu();
-            errno = erreur;
-            return false;
-        case REMPLACEMENT_LECTURE_INCOMPLETE:
+        case IssueRemplacement::LectureIncomplete:
             ecrireErreur("%s n'a pas été lu en entier : il n'est pas remplacé.\n", chemin);
             break;
-        case REMPLACEMENT_ACL:
+        case IssueRemplacement::Acl:
             ecrireErreur(
                 "Les droits d'accès étendus (ACL) de %s n'ont pas pu être gardés (%s) : il n'est "
                 "pas remplacé.\n",
                 chemin, std::strerror(erreur));
             break;
-        default:
+        case IssueRemplacement::Echoue:
             break;
     }
-    errno = erreur;
-    return true;
+    return SuiteDuRapport::TexteDuSauveur;
 }
 
 void signalerVerrouPerdu() {

@@ -1,7 +1,8 @@
 // What loading a table from its data file and saving it back say on standard error.
 #pragma once
 
-#include "app/core_logic/fichier.hpp"
+struct Chargement;
+struct ResultatRemplacement;
 
 /// Prints what a load has to say on standard error: "fopen: " and the system's message when
 /// the file could not be opened, the file's name and the system's message when a read failed
@@ -9,17 +10,23 @@
 void signalerChargement(const Chargement& chargement);
 
 /// What a loader does once chargerEnregistrements has read its file: the report, the note of
-/// whether the table was read whole (see noterLecture) and of where it stopped (noterArret).
+/// whether the table was read whole (retenirErreurDeChargement) and of where it stopped
+/// (noterArret).
 /// Returns the number of rows loaded (0 when the file could not be opened).
 int rapporterChargement(const Chargement& chargement);
 
-/// Prints the reason of a failed replacement of `chemin` (an outcome of remplacerFichier, with
-/// errno as it left it) that the saver's own failure text does not give: an owner or an ACL that
-/// cannot be kept, a table not read whole, a directory that could not be synced, a lost lock
-/// file (signalerVerrouPerdu). Returns true when the saver must still print its own failure text
-/// (the file was not replaced), false when there is nothing more to say (REMPLACEMENT_FAIT,
-/// REMPLACEMENT_NON_DURABLE, and REMPLACEMENT_VERROU_PERDU, whose one line says it all).
-bool signalerRemplacement(const char* chemin, int resultat);
+/// What a saver still has to say once signalerRemplacement has spoken.
+enum class SuiteDuRapport {
+    TexteDuSauveur,  // the file was not replaced: the saver prints its own failure text
+    RienDePlus,      // nothing more to say
+};
+
+/// Prints the reason of a failed replacement of `chemin` that the saver's own failure text does
+/// not give: an owner or an ACL that cannot be kept, a table not read whole, a data lock held
+/// too long elsewhere, a directory that could not be synced, a lost lock file
+/// (signalerVerrouPerdu). TexteDuSauveur when the file was not replaced; RienDePlus for Fait,
+/// NonDurable, and a lost lock file, whose one line says it all.
+SuiteDuRapport signalerRemplacement(const char* chemin, const ResultatRemplacement& resultat);
 
 /// When this run has lost its lock file (verrouPerdu) and has not said so yet: one line on
 /// standard error naming FICHIER_VERROU and saying that the changes are not saved.

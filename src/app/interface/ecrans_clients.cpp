@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/instantane.hpp"
 #include "app/core_logic/panier.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/tables.hpp"
+#include "app/core_logic/verrous.hpp"
 #include "app/interface/cadre_menu.hpp"
 #include "app/interface/caisse.hpp"
 #include "app/interface/liste_articles.hpp"
@@ -74,8 +74,8 @@ bool client_libre(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat
     if (trouver_index_client(numero, numClient, nbClients) < 0) {
         return false;
     }
-    const int verrou = verrouillerClient(numero);
-    if (verrou == -1) {
+    const ResultatVerrou verrou = verrouillerClient(numero);
+    if (verrou.issue == IssueVerrou::Occupe) {
         ecrireErreur("Le client %d est déjà servi sur un autre poste.\n", numero);
         return false;
     }

@@ -6,12 +6,12 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/instantane.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/tables.hpp"
+#include "app/core_logic/verrous.hpp"
 #include "app/interface/cadre_menu.hpp"
 #include "app/interface/ecran_mot_de_passe.hpp"
 #include "app/interface/ecrans_catalogue.hpp"

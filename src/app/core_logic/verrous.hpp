@@ -1,0 +1,198 @@
+// The locks that let sessions share donnee/: kernel locks on bytes of one hidden file,
+// FICHIER_VERROU, that never holds data. They belong to the run's open lock file, and the system
+// releases them however the run ends (SIGKILL included).
+//
+// The byte map of the lock file:
+//   byte 0       the data lock (OCTET_DONNEES), held for the milliseconds of a load or a save;
+//   byte 1       the manager's session (OCTET_RESPONSABLE);
+//   byte 2 + n   the session of client n (octetDuClient(n)), for every client number n > 0.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <exception>
+
+/// The lock file; created when missing, and given the data files' group, read and write bits and
+/// access ACL by every run that owns it.
+inline constexpr const char* FICHIER_VERROU = "donnee/.verrou";
+/// How long a load or a save waits for the data lock before giving up.
+inline constexpr std::chrono::milliseconds ATTENTE_VERROU_MAX{5000};
+
+/// The byte of the lock file that stands for the data lock.
+inline constexpr off_t OCTET_DONNEES = 0;
+/// The byte of the lock file that stands for the manager's session.
+inline constexpr off_t OCTET_RESPONSABLE = 1;
+/// The byte of the lock file that stands for the session of client `numero` (> 0).
+inline constexpr off_t octetDuClient(int numero) {
+    return 2 + static_cast<off_t>(numero);
+}
+
+/// What asking for a lock gave.
+enum class IssueVerrou {
+    Pris,        // held (also by a run that goes without locks)
+    Occupe,      // another session holds it
+    Impossible,  // the system refused it (`erreur` says why)
+    /// The lock file that this run locks is no longer the file named FICHIER_VERROU (it was
+    /// removed or replaced after the run's first lock): another session may hold the same locks
+    /// on the new one, so this run can no longer know that it was alone, and writes nothing
+    /// from then on. Every later data lock of the run gives it; nothing is held.
+    Perdu,
+    /// The lock file exists, but this run, which may write in donnee/, may not open it for
+    /// writing (`erreur` says why): it must load and write nothing.
+    Inaccessible,
+};
+
+/// The outcome of a lock, with the system's errno when it is Impossible or Inaccessible.
+struct ResultatVerrou {
+    IssueVerrou issue = IssueVerrou::Pris;
+    int erreur = 0;
+    bool pris() const { return issue == IssueVerrou::Pris; }
+};
+
+/// Whether this run has lost its lock file (IssueVerrou::Perdu): it must then end with status 1.
+bool verrouPerdu();
+/// True the first time it is asked after the run lost its lock file, false before and after: the
+/// one who gets true says it, so that it is said once.
+bool perteDuVerrouASignaler();
+
+/// Opens the lock file for the rest of the process, creating it when missing; a run that owns it
+/// gives it the data files' group, read and write bits and access ACL first (see alignerVerrou).
+/// Pris also when donnee/ is missing or this run may not write in it (the run then goes without
+/// locks: it can overwrite nobody, and the savers say why they fail); Inaccessible when the lock
+/// file exists but this run, which may write in donnee/, may not open it for writing; Impossible
+/// when a run that could write cannot lock for another reason. On those two the run must load
+/// and write nothing.
+ResultatVerrou preparerVerrous();
+
+/// Gives the open lock file the group, the read and write bits and the access ACL of the data
+/// files (client.txt, else articles.txt), so that every account that may write them may lock
+/// too; its owner keeps reading and writing it. Does nothing when this run does not own the lock
+/// file, goes without locks, or finds no data file; what the system refuses is left as it is.
+void alignerVerrou();
+
+/// The group and the read and write bits that alignerVerrou gives the lock file: those of
+/// client.txt, else of articles.txt. False when neither is a regular file.
+bool droitsDuVerrou(gid_t& groupe, mode_t& droits);
+
+/// Takes the data lock, waiting at most ATTENTE_VERROU_MAX (or what is left of an
+/// AttenteCommune); holds may nest. Checks then that the lock file is still the one named
+/// FICHIER_VERROU: at the run's first lock, one replaced meanwhile is opened and locked again.
+/// Once it is held, sweeps the temporary files that a run killed during a save left behind
+/// (balayerTemporaires). Pris (also without locks), Occupe when another session still holds it
+/// after the wait, Impossible, Perdu.
+ResultatVerrou prendreVerrouDonnees();
+/// Gives back one hold of the data lock taken by prendreVerrouDonnees.
+/// REQUIRES: a hold that prendreVerrouDonnees gave (Pris) and that was not given back yet.
+void rendreVerrouDonnees();
+
+/// Takes the manager's session lock for the rest of the process, without waiting, and checks
+/// the lock file as prendreVerrouDonnees does: Pris (also without locks), Occupe when another
+/// manager session holds it, Impossible, Perdu.
+ResultatVerrou verrouillerResponsable();
+/// Takes the session lock of client `numero` (> 0) for the rest of the process, without
+/// waiting, and checks the lock file as prendreVerrouDonnees does: Pris (also without locks),
+/// Occupe when another session serves that client, Impossible, Perdu.
+ResultatVerrou verrouillerClient(int numero);
+/// Gives back the session lock of client `numero` that verrouillerClient took, so that another
+/// session may serve that client. Cannot fail: a lock this run does not hold is left as it is.
+void deverrouillerClient(int numero);
+/// Whether another session holds the session lock of client `numero` (> 0): a till serves that
+/// client now. Only asks, never takes it; false without locks, or when the system cannot say.
+bool clientServiAilleurs(int numero);
+
+/// While it lives, the waits of this run for the data lock draw on one budget of
+/// ATTENTE_VERROU_MAX in all, rather than on that much each: for a step made of several holds
+/// (a client's quit). One at a time.
+class AttenteCommune {
+  public:
+    AttenteCommune();
+    ~AttenteCommune();
+    AttenteCommune(const AttenteCommune&) = delete;
+    AttenteCommune& operator=(const AttenteCommune&) = delete;
+};
+
+/// preparerVerrous, then one hold of the data lock (and its sweep of stale temporary files),
+/// kept until rendreVerrouDonnees or deverrouillerDonnees. The outcome of the first of the two
+/// that was not Pris, else Pris.
+ResultatVerrou verrouillerDonnees();
+
+/// Releases every lock of this process and closes the lock file (for runs within one process).
+void deverrouillerDonnees();
+
+/// The data lock held for the life of the object; `resultat` says whether it was taken (see
+/// prendreVerrouDonnees: a Perdu there tells every user that the run writes nothing).
+struct GardeDonnees {
+    ResultatVerrou resultat = prendreVerrouDonnees();
+    GardeDonnees() = default;
+    GardeDonnees(const GardeDonnees&) = delete;
+    GardeDonnees& operator=(const GardeDonnees&) = delete;
+    ~GardeDonnees() {
+        if (resultat.pris()) {
+            rendreVerrouDonnees();
+        }
+    }
+};
+
+/// Raised when the data lock stays held by another session longer than a run waits for it: this
+/// run must load and write nothing.
+struct DonneesOccupees : std::exception {
+    const char* what() const noexcept override { return "donnee/ est occupé"; }
+};
+
+/// Raised when a lock cannot be taken for a reason other than another session: this run must
+/// load and write nothing. `erreur` is the system's errno.
+struct VerrouImpossible : std::exception {
+    int erreur = 0;
+    explicit VerrouImpossible(int e) : erreur(e) {}
+    const char* what() const noexcept override { return "verrou de donnee/ impossible"; }
+};
+
+/// Raised when the lock file exists but this run may not open it for writing, though it may write
+/// in donnee/ (preparerVerrous gave Inaccessible): this run must load and write nothing.
+/// `erreur` is the system's errno.
+struct VerrouInaccessible : std::exception {
+    int erreur = 0;
+    explicit VerrouInaccessible(int e) : erreur(e) {}
+    const char* what() const noexcept override { return "donnee/.verrou inaccessible"; }
+};
+
+/// Raised when another manager session is open on donnee/: this one loads and writes nothing.
+struct ResponsableOccupe : std::exception {
+    const char* what() const noexcept override { return "un autre responsable est connecté"; }
+};
+
+/// The outcome of a lock that a run cannot go on without: returns on Pris, and on Perdu (the run
+/// goes on, but its saves refuse); raises Occupe (DonneesOccupees unless another is given) on
+/// Occupe, VerrouInaccessible on Inaccessible, VerrouImpossible on Impossible.
+template <typename Occupe = DonneesOccupees>
+void exigerResultat(const ResultatVerrou& resultat) {
+    switch (resultat.issue) {
+        case IssueVerrou::Pris:
+        case IssueVerrou::Perdu:
+            return;
+        case IssueVerrou::Occupe:
+            throw Occupe{};
+        case IssueVerrou::Inaccessible:
+            throw VerrouInaccessible{resultat.erreur};
+        case IssueVerrou::Impossible:
+            break;
+    }
+    throw VerrouImpossible{resultat.erreur};
+}
+
+/// preparerVerrous, or raises VerrouInaccessible or VerrouImpossible (see exigerResultat).
+inline void exigerVerrous() {
+    exigerResultat(preparerVerrous());
+}
+
+/// Runs `charger` holding the data lock, so that no session replaces a file while it reads:
+/// the tables it loads are one consistent snapshot. Raises DonneesOccupees or VerrouImpossible,
+/// before `charger` runs, when the lock cannot be had; after Perdu, `charger` runs all the same
+/// (the run writes nothing any more).
+template <typename Charger>
+void chargerSousVerrou(Charger&& charger) {
+    const GardeDonnees garde;
+    exigerResultat(garde.resultat);
+    charger();
+}
