@@ -124,7 +124,8 @@ ResultatVerrou verrouillerOctet(off_t octet) {
         leverVerrou(octet);
         if (verrouConfirme || essai == ESSAIS) {
             perdu = true;
-            return echec(IssueVerrou::Perdu, 0);
+            // The file named FICHIER_VERROU is no longer the one this run locked.
+            return echec(IssueVerrou::Perdu, ESTALE);
         }
         ::close(fdVerrou);
         fdVerrou = -1;
