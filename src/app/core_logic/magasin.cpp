@@ -101,12 +101,20 @@ void signalerInterdit(const char* prefixe, int erreur) {
 }
 
 Resultat prendreSessionResponsable() {
+    const Resultat ouvert = ouvrirMagasin();
+    if (!ouvert.fait()) {
+        return ouvert;
+    }
     return deVerrou(verrouillerResponsable(), Issue::Occupe);
 }
 
 Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                         ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                         ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    const Resultat ouvert = ouvrirMagasin();
+    if (!ouvert.fait()) {
+        return ouvert;
+    }
     return sousVerrou([&] {
         nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
         nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);

@@ -34,9 +34,10 @@ struct MagasinIndisponible : std::exception {
 /// Returns when `resultat` is done; raises MagasinIndisponible with it otherwise.
 void exiger(Resultat resultat);
 
-/// Opens the store for this run (the lock file of donnee/, see preparerVerrous). Done also when
-/// the run goes without locks; Interdit when the lock file exists but this run, which may write
-/// in donnee/, may not open it for writing; Echec (errno) when the system refuses the locks.
+/// Opens the store for this run (the lock file of donnee/, see preparerVerrous), once: the
+/// sessions and the loads open it themselves. Done also when the run goes without locks;
+/// Interdit when the lock file exists but this run, which may write in donnee/, may not open it
+/// for writing; Echec (errno) when the system refuses the locks.
 Resultat ouvrirMagasin();
 
 /// Closes the store at the end of a run: every lock of the run is given back.
@@ -50,15 +51,15 @@ bool signalerMagasinPerdu();
 /// result's `erreur`) and what its owner can do to let it in.
 void signalerInterdit(const char* prefixe, int erreur);
 
-/// Takes the manager's session for the rest of the run, without waiting. Done (also once the
-/// lock file was lost: the saves then refuse); Occupe when another manager session is open;
-/// Echec (errno).
+/// Opens the store and takes the manager's session for the rest of the run, without waiting.
+/// Done (also once the lock file was lost: the saves then refuse); Occupe when another manager
+/// session is open; fails as ouvrirMagasin, or Echec (errno).
 Resultat prendreSessionResponsable();
 
-/// Loads the catalogue and the register as one snapshot (no session replaces either file
-/// between the two reads); the loaders say what they must (see chargementArticles,
-/// charger_clients). AReessayer when the store stays busy too long, Echec (errno) when it
-/// cannot be locked: nothing read then.
+/// Opens the store and loads the catalogue and the register as one snapshot (no session
+/// replaces either file between the two reads): a session's start. The loaders say what they
+/// must (see chargementArticles, charger_clients). Fails as ouvrirMagasin; AReessayer when the
+/// store stays busy too long, Echec (errno) when it cannot be locked: nothing read then.
 Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                         ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                         ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
@@ -66,7 +67,8 @@ Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
 /// Reads both tables again as one snapshot, printing nothing: each takes what its file holds now
 /// (a missing file gives an empty table) and is noted as read whole. A file that cannot be read
 /// whole leaves its table as it was and is noted so, so that it is not replaced (see
-/// noterLecture). Fails as chargerMagasin, the tables and the notes left as they were.
+/// noterLecture). REQUIRES: the store open (a load or a session took it). AReessayer or Echec as
+/// chargerMagasin, the tables and the notes left as they were.
 Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);

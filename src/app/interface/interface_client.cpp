@@ -309,8 +309,6 @@ void reinitialiser_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbP
 }
 
 int global_client() {
-    exiger(ouvrirMagasin());
-
     ColonneInt refPanier{};
     ColonneInt qtePanier{};
     int nbPanier = 0;

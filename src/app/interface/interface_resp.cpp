@@ -92,7 +92,6 @@ void menu_resp(int* choix) {
 
 int global_resp() {
     // One manager at a time: the catalogue and the register are the manager's tables.
-    exiger(ouvrirMagasin());
     exiger(prendreSessionResponsable());
 
     ColonneInt ref{};
