@@ -44,7 +44,7 @@ Resultat ouvrirMagasin();
 void fermerMagasin();
 
 /// When this run has lost its lock file (and so wrote nothing since), says so on standard error
-/// the first time it is asked, and returns true: the run must then end with status 1.
+/// unless a save has said it already, and returns true: the run must then end with status 1.
 bool signalerMagasinPerdu();
 
 /// Says on standard error, after `prefixe`, why the store refused this account (an Interdit
