@@ -164,6 +164,8 @@ Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, Colonne
         return pris;
     }
     exiger(pris);
+    // Another session of this client may have saved its kitty between the lookup and the lock;
+    // a client removed meanwhile is given back.
     if (!relire()) {
         deverrouillerClient(numero);
         return echec(ENOENT);
