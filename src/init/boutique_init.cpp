@@ -8,19 +8,17 @@
 #include <ctime>
 #include <random>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/flux.hpp"
+#include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
-#include "app/core_logic/rapports.hpp"
-#include "app/core_logic/remplacement.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "main/version.hpp"
 
 namespace {
 
-constexpr const char* FICHIERS_VIDES[] = {FICHIER_ARTICLES, FICHIER_CLIENTS};
+// Where the shop is prepared: the data directory, its two tables and the password file.
+const PlacesDuMagasin& PLACES = placesDuMagasin();
 
 // The shifts a random pick chooses from: 0 and 26 would leave the password as typed.
 constexpr int DECALAGE_HASARD_MIN = 1;
@@ -42,10 +40,11 @@ constexpr const char* AIDE =
 // Raised when the tool must stop; the message has already been written on standard error.
 struct Abandon {};
 
-// Says which operation on `chemin` failed, with the system's reason, and stops the tool.
-[[noreturn]] void abandonner(const char* operation, const char* chemin) {
+// Says which operation on `chemin` failed, with the system's reason (`erreur`, errno as the
+// operation left it by default), and stops the tool.
+[[noreturn]] void abandonner(const char* operation, const char* chemin, int erreur = errno) {
     ecrireErreur("boutique-init : impossible %s %s : %s\n", operation, chemin,
-                 std::strerror(errno));
+                 std::strerror(erreur));
     throw Abandon{};
 }
 
@@ -64,7 +63,7 @@ Entree examiner(const char* chemin, struct stat& etat, bool suivre = false) {
     ecrireErreur(
         "boutique-init : %s existe déjà, il n'est pas remplacé.\n"
         "Pour changer le mot de passe, choisissez 11 dans le menu responsable de boutique.\n",
-        FICHIER_MDP);
+        PLACES.motDePasse);
     throw Abandon{};
 }
 
@@ -83,28 +82,28 @@ Entree examiner(const char* chemin, struct stat& etat, bool suivre = false) {
 void verifierDossier() {
     struct stat etat {};
     // donnee/ may be a symbolic link to the shop's directory, as boutique accepts it.
-    switch (examiner(DOSSIER_DONNEES, etat, true)) {
+    switch (examiner(PLACES.dossier, etat, true)) {
         case Entree::Absente:
             return;
         case Entree::Illisible:
-            abandonner("d'examiner", DOSSIER_DONNEES);
+            abandonner("d'examiner", PLACES.dossier);
         case Entree::Presente:
             break;
     }
     if (!S_ISDIR(etat.st_mode)) {
-        ecrireErreur("boutique-init : %s existe mais n'est pas un dossier.\n", DOSSIER_DONNEES);
+        ecrireErreur("boutique-init : %s existe mais n'est pas un dossier.\n", PLACES.dossier);
         throw Abandon{};
     }
-    for (const char* chemin : FICHIERS_VIDES) {
+    for (const char* chemin : PLACES.tables) {
         if (examiner(chemin, etat) == Entree::Presente && S_ISLNK(etat.st_mode)) {
             refuserLien(chemin);
         }
     }
-    switch (examiner(FICHIER_MDP, etat)) {
+    switch (examiner(PLACES.motDePasse, etat)) {
         case Entree::Absente:
             return;
         case Entree::Illisible:
-            abandonner("d'examiner", FICHIER_MDP);
+            abandonner("d'examiner", PLACES.motDePasse);
         case Entree::Presente:
             refuserMotDePasseExistant();
     }
@@ -218,29 +217,30 @@ int lireDecalage() {
 
 // Creates donnee/ and the empty data files that are missing; existing ones are left as they are.
 void preparerDonnees() {
-    if (::mkdir(DOSSIER_DONNEES, 0777) == 0) {
-        ecrire("Dossier %s/ créé.\n", DOSSIER_DONNEES);
-    } else if (errno != EEXIST) {
-        abandonner("de créer", DOSSIER_DONNEES);
+    const Resultat dossier = creerDossierDuMagasin();
+    if (dossier.fait()) {
+        ecrire("Dossier %s/ créé.\n", PLACES.dossier);
+    } else if (dossier.erreur != EEXIST) {
+        abandonner("de créer", PLACES.dossier, dossier.erreur);
     }
     // Held until the tool ends: no session loads or saves while the files are being made.
-    const ResultatVerrou verrou = verrouillerDonnees();
-    switch (verrou.issue) {
-        case IssueVerrou::Pris:
+    const Resultat reserve = reserverMagasin();
+    switch (reserve.issue) {
+        case Issue::Fait:
             break;
-        case IssueVerrou::Occupe:
+        case Issue::AReessayer:
+        case Issue::Occupe:
             ecrireErreur(
                 "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
-                DOSSIER_DONNEES);
+                PLACES.dossier);
             throw Abandon{};
-        case IssueVerrou::Inaccessible:
-            signalerVerrouInaccessible("boutique-init : ", verrou.erreur);
+        case Issue::Interdit:
+            signalerInterdit("boutique-init : ", reserve.erreur);
             throw Abandon{};
-        default:
-            errno = verrou.erreur;
-            abandonner("de verrouiller", DOSSIER_DONNEES);
+        case Issue::Echec:
+            abandonner("de verrouiller", PLACES.dossier, reserve.erreur);
     }
-    for (const char* chemin : FICHIERS_VIDES) {
+    for (const char* chemin : PLACES.tables) {
         struct stat etat {};
         switch (examiner(chemin, etat)) {
             case Entree::Presente:
@@ -252,11 +252,9 @@ void preparerDonnees() {
             case Entree::Illisible:
                 abandonner("d'examiner", chemin);
             case Entree::Absente: {
-                Contenu vide;  // nothing in it: the file is created empty
-                if (const ResultatRemplacement cree = remplacerFichier(chemin, vide);
-                    !cree.fait()) {
-                    errno = cree.erreur;
-                    abandonner("de créer", chemin);
+                const Resultat table = creerTableVide(chemin);
+                if (!table.fait()) {
+                    abandonner("de créer", chemin, table.erreur);
                 }
                 ecrire("%s créé, vide.\n", chemin);
                 break;
@@ -264,23 +262,22 @@ void preparerDonnees() {
         }
     }
     // Made before the data files, the lock file takes their group and rights only now.
-    alignerVerrou();
+    finirPreparation();
 }
 
 // Writes the password file, readable by its owner alone, only if there is none: a file made
 // meanwhile by someone else is refused rather than replaced, and a kill at any moment leaves
 // either no password file or a whole one.
 void enregistrer(char* mdp, int decalage) {
-    switch (creerMotDePasse(mdp, decalage)) {
-        case 0:
-            break;
-        case -3:
+    const Resultat mdpCree = creerPremierMotDePasse(mdp, decalage);
+    if (!mdpCree.fait()) {
+        if (mdpCree.erreur == EEXIST) {
             refuserMotDePasseExistant();
-        default:
-            ecrireErreur("boutique-init : le mot de passe n'a pas été enregistré.\n");
-            throw Abandon{};
+        }
+        ecrireErreur("boutique-init : le mot de passe n'a pas été enregistré.\n");
+        throw Abandon{};
     }
-    ecrire("Mot de passe enregistré dans %s.\n", FICHIER_MDP);
+    ecrire("Mot de passe enregistré dans %s.\n", PLACES.motDePasse);
 }
 
 int preparer() {

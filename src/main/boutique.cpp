@@ -3,10 +3,9 @@
 
 #include <cstring>
 
-#include "app/core_logic/rapports.hpp"
+#include "app/core_logic/magasin.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
-#include "app/core_logic/verrous.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "main/version.hpp"
@@ -15,6 +14,28 @@ namespace {
 
 constexpr int INTERFACE_RESPONSABLE = 1;
 constexpr int INTERFACE_CLIENT = 2;
+
+// Why the run could not have the store, on standard error.
+void direIndisponible(const Resultat& resultat) {
+    switch (resultat.issue) {
+        case Issue::AReessayer:
+            ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
+            break;
+        case Issue::Occupe:
+            ecrireErreur(
+                "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura "
+                "quitté.\n");
+            break;
+        case Issue::Interdit:
+            signalerInterdit("", resultat.erreur);
+            break;
+        case Issue::Echec:
+        case Issue::Fait:
+            ecrireErreur("Impossible de verrouiller donnee/ : %s\n",
+                         std::strerror(resultat.erreur));
+            break;
+    }
+}
 
 }  // namespace
 
@@ -70,26 +91,15 @@ int lancerBoutique() {
     } catch (const FinDeSaisie&) {
         ecrireErreur("Fin de la saisie : rien n'a été enregistré.\n");
         statut = 1;
-    } catch (const DonneesOccupees&) {
-        ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
-        statut = 1;
-    } catch (const ResponsableOccupe&) {
-        ecrireErreur(
-            "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n");
-        statut = 1;
-    } catch (const VerrouInaccessible& e) {
-        signalerVerrouInaccessible("", e.erreur);
-        statut = 1;
-    } catch (const VerrouImpossible& e) {
-        ecrireErreur("Impossible de verrouiller donnee/ : %s\n", std::strerror(e.erreur));
+    } catch (const MagasinIndisponible& e) {
+        direIndisponible(e.resultat);
         statut = 1;
     }
     // A lost lock file refuses every save that was tried; said once, even when none was.
-    if (verrouPerdu()) {
-        signalerVerrouPerdu();
+    if (signalerMagasinPerdu()) {
         statut = 1;
     }
     viderSortie();
-    deverrouillerDonnees();
+    fermerMagasin();
     return statut;
 }

@@ -11,7 +11,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <exception>
 
 /// The lock file; created when missing, and given the data files' group, read and write bits and
 /// access ACL by every run that owns it.
@@ -133,66 +132,3 @@ struct GardeDonnees {
         }
     }
 };
-
-/// Raised when the data lock stays held by another session longer than a run waits for it: this
-/// run must load and write nothing.
-struct DonneesOccupees : std::exception {
-    const char* what() const noexcept override { return "donnee/ est occupé"; }
-};
-
-/// Raised when a lock cannot be taken for a reason other than another session: this run must
-/// load and write nothing. `erreur` is the system's errno.
-struct VerrouImpossible : std::exception {
-    int erreur = 0;
-    explicit VerrouImpossible(int e) : erreur(e) {}
-    const char* what() const noexcept override { return "verrou de donnee/ impossible"; }
-};
-
-/// Raised when the lock file exists but this run may not open it for writing, though it may write
-/// in donnee/ (preparerVerrous gave Inaccessible): this run must load and write nothing.
-/// `erreur` is the system's errno.
-struct VerrouInaccessible : std::exception {
-    int erreur = 0;
-    explicit VerrouInaccessible(int e) : erreur(e) {}
-    const char* what() const noexcept override { return "donnee/.verrou inaccessible"; }
-};
-
-/// Raised when another manager session is open on donnee/: this one loads and writes nothing.
-struct ResponsableOccupe : std::exception {
-    const char* what() const noexcept override { return "un autre responsable est connecté"; }
-};
-
-/// The outcome of a lock that a run cannot go on without: returns on Pris, and on Perdu (the run
-/// goes on, but its saves refuse); raises Occupe (DonneesOccupees unless another is given) on
-/// Occupe, VerrouInaccessible on Inaccessible, VerrouImpossible on Impossible.
-template <typename Occupe = DonneesOccupees>
-void exigerResultat(const ResultatVerrou& resultat) {
-    switch (resultat.issue) {
-        case IssueVerrou::Pris:
-        case IssueVerrou::Perdu:
-            return;
-        case IssueVerrou::Occupe:
-            throw Occupe{};
-        case IssueVerrou::Inaccessible:
-            throw VerrouInaccessible{resultat.erreur};
-        case IssueVerrou::Impossible:
-            break;
-    }
-    throw VerrouImpossible{resultat.erreur};
-}
-
-/// preparerVerrous, or raises VerrouInaccessible or VerrouImpossible (see exigerResultat).
-inline void exigerVerrous() {
-    exigerResultat(preparerVerrous());
-}
-
-/// Runs `charger` holding the data lock, so that no session replaces a file while it reads:
-/// the tables it loads are one consistent snapshot. Raises DonneesOccupees or VerrouImpossible,
-/// before `charger` runs, when the lock cannot be had; after Perdu, `charger` runs all the same
-/// (the run writes nothing any more).
-template <typename Charger>
-void chargerSousVerrou(Charger&& charger) {
-    const GardeDonnees garde;
-    exigerResultat(garde.resultat);
-    charger();
-}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -42,7 +43,7 @@ void affichModifMDP() {
     ecrire("\t Veuillez entrer le nouveau décalage\n");
     static constexpr Lecture lectureDecalage{.erreur = "\t Veuillez entrer un nombre valide : "};
     const int decalage = lireValide<int>(lectureDecalage, [](int v) { return v >= 0; });
-    if (verifModifMDP(premier, longueurPremier, second, longueurSecond, decalage) == 0) {
+    if (changerMotDePasse(premier, longueurPremier, second, longueurSecond, decalage).fait()) {
         ecrire("\t Mot de passe modifié !\n");
     } else {
         ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");

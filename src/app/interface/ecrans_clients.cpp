@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "app/core_logic/clients.hpp"
+#include "app/core_logic/magasin.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
-#include "app/core_logic/verrous.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr Lecture LECTURE_NUMERO{.invite = "\tEntrez le numéro du client : ",
 // Said before a card or delete question: what the manager changes now, a till serving that
 // client may undo or lose.
 void signalerClientServi(int numero) {
-    if (clientServiAilleurs(numero)) {
+    if (clientServiSurUnAutrePoste(numero)) {
         ecrire("Le client %d est servi sur un autre poste en ce moment.\n", numero);
     }
 }

@@ -6,12 +6,11 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/instantane.hpp"
+#include "app/core_logic/magasin.hpp"
 #include "app/core_logic/panier.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/tables.hpp"
-#include "app/core_logic/verrous.hpp"
 #include "app/interface/cadre_menu.hpp"
 #include "app/interface/caisse.hpp"
 #include "app/interface/liste_articles.hpp"
@@ -61,32 +60,20 @@ int lire_ligne_panier(const char* invite, const ColonneInt& refPanier, int nbPan
     return trouver_index_article(reference, refPanier, nbPanier);
 }
 
-// Whether client `numero` is registered in the files as they are when the number is typed
-// (so that a client registered while the till waited is served) and served by no other
-// session: this session then holds the client's lock until it ends, and its tables are those
-// read once the lock was held, with what the client's last session saved. A client served
-// elsewhere is said so on standard error and refused like an unknown number, so that the till
-// can type another one; a client removed before its lock was held is released and refused so.
+// Whether client `numero` is registered in the store as it is when the number is typed (so
+// that a client registered while the till waited is served) and served by no other session:
+// this session then holds the client until it ends, and its tables are those read once it was
+// held. A client served elsewhere is said so on standard error and refused like an unknown
+// number, so that the till can type another one.
 bool client_libre(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                   ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                   ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
-    relireInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
-    if (trouver_index_client(numero, numClient, nbClients) < 0) {
-        return false;
-    }
-    const ResultatVerrou verrou = verrouillerClient(numero);
-    if (verrou.issue == IssueVerrou::Occupe) {
+    const Resultat pris = prendreClient(numero, ref, poids, volume, prix, nbArticles, numClient,
+                                        cagnotte, etat, nbClients);
+    if (pris.issue == Issue::Occupe) {
         ecrireErreur("Le client %d est déjà servi sur un autre poste.\n", numero);
-        return false;
     }
-    exigerResultat(verrou);
-    // Another session of this client may have saved its kitty between the lookup and the lock.
-    relireInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
-    if (trouver_index_client(numero, numClient, nbClients) < 0) {
-        deverrouillerClient(numero);
-        return false;
-    }
-    return true;
+    return pris.fait();
 }
 
 }  // namespace
@@ -322,8 +309,6 @@ void reinitialiser_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbP
 }
 
 int global_client() {
-    exigerVerrous();
-
     ColonneInt refPanier{};
     ColonneInt qtePanier{};
     int nbPanier = 0;
@@ -338,7 +323,8 @@ int global_client() {
     ColonneFloat cagnotte{};
     ColonneInt etat{};
     int nbClients = 0;
-    chargerInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
+    exiger(
+        chargerMagasin(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients));
 
     int numero_client = 0;
     float volumeVehicule = 0;
@@ -386,14 +372,14 @@ int global_client() {
             case CHOIX_QUITTER: {
                 // The refresh and the save are both short holds: together they wait for the
                 // data lock no longer than one would.
-                const AttenteCommune attente;
-                // The manager may have suspended the card meanwhile: the file decides.
-                rafraichir_etat_client(numero_client, numClient, etat, nbClients);
+                const EtapeDuMagasin etape;
+                // The manager may have suspended the card meanwhile: the store decides.
+                rafraichirEtatClient(numero_client, numClient, etat, nbClients);
                 quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
                                     numClient, cagnotte, etat, nbClients, numero_client,
                                     budgetPasse);
-                if (sauvegarde_cagnotte_client(numero_client, numClient, cagnotte, etat,
-                                               nbClients) != 0) {
+                if (!sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients)
+                         .fait()) {
                     statut = 1;
                 }
                 ecrire("Au revoir !\n");

@@ -9,8 +9,8 @@
 /// checkout (with the card state the file has then) and writes the client's kitty into the
 /// client file (never the article file).
 /// Returns 0, or 1 when the client file could not be saved (the saver has said why).
-/// Raises DonneesOccupees when the data lock stays held too long, VerrouImpossible when a lock
-/// cannot be taken (nothing loaded, or nothing saved), FinDeSaisie at the end of input (nothing
+/// Raises MagasinIndisponible when the store refuses (the data lock held too long, a lock that
+/// cannot be taken: nothing loaded, or nothing saved), FinDeSaisie at the end of input (nothing
 /// saved then).
 int global_client();
 
@@ -21,10 +21,10 @@ float budget_en_float(double budget);
 /// Asks for a registered client number, the optional budget, the vehicle's free volume and its
 /// maximum load, and stores them; when the client sets no budget, `*budget` is left as the
 /// caller set it (the session's SANS_BUDGET), nothing being stored there. Each number typed is
-/// looked up in both files read again (see relireInstantane); once it is found and its session
+/// looked up in the store as it is then (see prendreClient); once it is found and its session
 /// lock held, both are read once more into the tables, which the session goes on from. A number
 /// that the files do not hold, or that another session serves, is refused.
-/// Every refused answer is asked again; raises FinDeSaisie, and as relireInstantane does.
+/// Every refused answer is asked again; raises FinDeSaisie, and as prendreClient does.
 void configurer_session_client(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                                ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                                ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients,

@@ -6,12 +6,11 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
-#include "app/core_logic/instantane.hpp"
+#include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/tables.hpp"
-#include "app/core_logic/verrous.hpp"
 #include "app/interface/cadre_menu.hpp"
 #include "app/interface/ecran_mot_de_passe.hpp"
 #include "app/interface/ecrans_catalogue.hpp"
@@ -46,21 +45,21 @@ int affichageConnexion() {
     std::size_t longueur = 0;
     lireMotCache(saisi, sizeof saisi, longueur);
     // Compared whole, zero bytes included; the 21 bytes kept of a longer word never match.
-    const int resultat = decodageMDP(saisi, std::min(longueur, sizeof saisi - 1));
-    if (resultat == 0) {
+    const int resultat = verifierMotDePasse(saisi, std::min(longueur, sizeof saisi - 1));
+    if (resultat == MDP_CORRECT) {
         ecrire("+--------------------------------------------+\n");
         ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
         ecrire("+--------------------------------------------+\n");
-        return 0;
+        return MDP_CORRECT;
     }
-    if (resultat == -1) {
+    if (resultat == MDP_ILLISIBLE) {
         ecrire("\t Problème ouverture fichier !\n");
-        return -1;
+        return MDP_ILLISIBLE;
     }
     ecrire("+--------------------------------------------------+\n");
     ecrire("|| \tMot de passe incorrect, Au revoir ! \t||\n");
     ecrire("+--------------------------------------------------+\n");
-    return -2;
+    return MDP_INCORRECT;
 }
 
 void affiche_resp() {
@@ -93,8 +92,7 @@ void menu_resp(int* choix) {
 
 int global_resp() {
     // One manager at a time: the catalogue and the register are the manager's tables.
-    exigerVerrous();
-    exigerResultat<ResponsableOccupe>(verrouillerResponsable());
+    exiger(prendreSessionResponsable());
 
     ColonneInt ref{};
     ColonneFloat poids{};
@@ -105,7 +103,8 @@ int global_resp() {
     ColonneFloat cagnotte{};
     ColonneInt etat{};
     int nbClients = 0;
-    chargerInstantane(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
+    exiger(
+        chargerMagasin(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients));
     // Where each row of the register comes from: at the quit, the kitties that client sessions
     // saved meanwhile are taken from the file for the rows that come from it.
     ColonneInt origine{};
@@ -161,9 +160,9 @@ int global_resp() {
             case CHOIX_QUITTER: {
                 // Both saves are tried, whatever the first one did; a failed save has said so
                 // itself, and only a save that worked is confirmed.
-                const bool articles = sauvegardArticles(ref, poids, volume, prix, nbArticles) == 0;
+                const bool articles = sauverArticles(ref, poids, volume, prix, nbArticles).fait();
                 const bool clients =
-                    sauvegardeRegistre(numClient, cagnotte, etat, nbClients, origine) == 0;
+                    sauverRegistre(numClient, cagnotte, etat, nbClients, origine).fait();
                 if (articles) {
                     ecrire("Sauvegarde des articles effectuée.\n");
                 }

@@ -18,7 +18,7 @@ void menu_resp(int* choix);
 /// lock, serves the menu and, at choice 12, writes both files (the register with the kitties
 /// that client sessions saved meanwhile) and takes leave; each file's confirmation is printed
 /// only when it was saved. Returns 0, or 1 when a file could not be saved. Raises
-/// ResponsableOccupe when another manager session is open, DonneesOccupees when the data lock
-/// stays held too long, VerrouImpossible when a lock cannot be taken (nothing loaded in those
-/// three cases), FinDeSaisie at the end of input (nothing saved then).
+/// MagasinIndisponible when the store refuses: another manager session open (Occupe), the data
+/// lock held too long (AReessayer), a lock that cannot be taken (Echec, Interdit): nothing loaded
+/// then; FinDeSaisie at the end of input (nothing saved then).
 int global_resp();

@@ -1,0 +1,256 @@
+// The shop's store behind its door: the data files of donnee/, their loaders and savers, the
+// session locks and the password file.
+#include "app/core_logic/magasin.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "app/core_logic/articles.hpp"
+#include "app/core_logic/clients.hpp"
+#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/rapports.hpp"
+#include "app/core_logic/remplacement.hpp"
+#include "app/core_logic/verrous.hpp"
+
+namespace {
+
+constexpr PlacesDuMagasin PLACES{DOSSIER_DONNEES, {FICHIER_ARTICLES, FICHIER_CLIENTS}, FICHIER_MDP};
+
+Resultat echec(int erreur) {
+    return {Issue::Echec, erreur};
+}
+
+// A lock's outcome as the store's callers tell it apart. `occupe` is what another session's hold
+// means for this lock. A lost lock file is done unless `perduEchoue`: the run goes on, and its
+// saves refuse.
+Resultat deVerrou(const ResultatVerrou& verrou, Issue occupe, bool perduEchoue = false) {
+    switch (verrou.issue) {
+        case IssueVerrou::Pris:
+            return {};
+        case IssueVerrou::Occupe:
+            return {occupe, verrou.erreur};
+        case IssueVerrou::Inaccessible:
+            return {Issue::Interdit, verrou.erreur};
+        case IssueVerrou::Perdu:
+            if (!perduEchoue) {
+                return {};
+            }
+            return echec(verrou.erreur);
+        case IssueVerrou::Impossible:
+            break;
+    }
+    return echec(verrou.erreur);
+}
+
+// A saver's 0 or -1: it has said why it failed.
+Resultat deSauvegarde(int code) {
+    return code == 0 ? Resultat{} : echec(0);
+}
+
+// Runs `charger` under one hold of the data lock, so that the tables it reads are one snapshot.
+template <typename Charger>
+Resultat sousVerrou(Charger&& charger) {
+    const GardeDonnees garde;
+    const Resultat pris = deVerrou(garde.resultat, Issue::AReessayer);
+    if (pris.fait()) {
+        charger();
+    }
+    return pris;
+}
+
+// Notes for the savers whether a re-read stands for its file, and says whether its table may
+// replace the session's: one that does not would pass what it missed for rows removed.
+bool luEnEntier(const Chargement& chargement) {
+    const int erreur = erreurDeChargement(chargement);
+    retenirErreurDeChargement(chargement.chemin, erreur);
+    if (erreur == 0) {
+        noterArret(chargement);
+    }
+    return erreur == 0;
+}
+
+std::optional<AttenteCommune> etape;
+
+}  // namespace
+
+void exiger(Resultat resultat) {
+    if (!resultat.fait()) {
+        throw MagasinIndisponible{resultat};
+    }
+}
+
+Resultat ouvrirMagasin() {
+    return deVerrou(preparerVerrous(), Issue::Echec);
+}
+
+void fermerMagasin() {
+    deverrouillerDonnees();
+}
+
+bool signalerMagasinPerdu() {
+    if (!verrouPerdu()) {
+        return false;
+    }
+    signalerVerrouPerdu();
+    return true;
+}
+
+void signalerInterdit(const char* prefixe, int erreur) {
+    signalerVerrouInaccessible(prefixe, erreur);
+}
+
+Resultat prendreSessionResponsable() {
+    const Resultat ouvert = ouvrirMagasin();
+    if (!ouvert.fait()) {
+        return ouvert;
+    }
+    return deVerrou(verrouillerResponsable(), Issue::Occupe);
+}
+
+Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    const Resultat ouvert = ouvrirMagasin();
+    if (!ouvert.fait()) {
+        return ouvert;
+    }
+    return sousVerrou([&] {
+        nbArticles = chargementArticles(ref, poids, volume, prix, TAILLE_MAX);
+        nbClients = charger_clients(numClient, cagnotte, etat, TAILLE_MAX);
+    });
+}
+
+Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    return sousVerrou([&] {
+        // Read beside the session's tables, which take them only once they are known whole.
+        ColonneInt r{};
+        ColonneFloat p{}, v{}, x{};
+        const Chargement articles = lireArticles(r, p, v, x, TAILLE_MAX);
+        if (luEnEntier(articles)) {
+            ref = r;
+            poids = p;
+            volume = v;
+            prix = x;
+            nbArticles = articles.lignes;
+        }
+        ColonneInt n{}, e{};
+        ColonneFloat c{};
+        const Chargement clients = lire_clients(n, c, e, TAILLE_MAX);
+        if (luEnEntier(clients)) {
+            numClient = n;
+            cagnotte = c;
+            etat = e;
+            nbClients = clients.lignes;
+        }
+    });
+}
+
+Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    const auto relire = [&] {
+        exiger(relireMagasin(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat,
+                             nbClients));
+        return trouver_index_client(numero, numClient, nbClients) >= 0;
+    };
+    if (!relire()) {
+        return echec(ENOENT);
+    }
+    const Resultat pris = deVerrou(verrouillerClient(numero), Issue::Occupe);
+    if (pris.issue == Issue::Occupe) {
+        return pris;
+    }
+    exiger(pris);
+    // Another session of this client may have saved its kitty between the lookup and the lock;
+    // a client removed meanwhile is given back.
+    if (!relire()) {
+        deverrouillerClient(numero);
+        return echec(ENOENT);
+    }
+    return {};
+}
+
+bool clientServiSurUnAutrePoste(int numero) {
+    return clientServiAilleurs(numero);
+}
+
+EtapeDuMagasin::EtapeDuMagasin() {
+    etape.emplace();
+}
+
+EtapeDuMagasin::~EtapeDuMagasin() {
+    etape.reset();
+}
+
+void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
+                          int nbClients) {
+    rafraichir_etat_client(numero_client, numClient, etat, nbClients);
+}
+
+Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
+                              const ColonneFloat& cagnotte, const ColonneInt& etat, int nbClients) {
+    return deSauvegarde(
+        sauvegarde_cagnotte_client(numero_client, numClient, cagnotte, etat, nbClients));
+}
+
+Resultat sauverArticles(const ColonneInt& ref, const ColonneFloat& poids,
+                        const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles) {
+    return deSauvegarde(sauvegardArticles(ref, poids, volume, prix, nbArticles));
+}
+
+Resultat sauverRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                        const ColonneInt& etat, int nbClients, const ColonneInt& origine) {
+    return deSauvegarde(sauvegardeRegistre(numClient, cagnotte, etat, nbClients, origine));
+}
+
+int verifierMotDePasse(char* saisi, std::size_t longueur) {
+    return decodageMDP(saisi, longueur);
+}
+
+Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
+                           std::size_t longueurSecond, int decalage) {
+    return deSauvegarde(verifModifMDP(premier, longueurPremier, second, longueurSecond, decalage));
+}
+
+const PlacesDuMagasin& placesDuMagasin() {
+    return PLACES;
+}
+
+Resultat creerDossierDuMagasin() {
+    if (::mkdir(DOSSIER_DONNEES, 0777) != 0) {
+        return echec(errno);
+    }
+    return {};
+}
+
+Resultat reserverMagasin() {
+    return deVerrou(verrouillerDonnees(), Issue::AReessayer, true);
+}
+
+Resultat creerTableVide(const char* chemin) {
+    Contenu vide;  // nothing in it: the file is created empty
+    if (const ResultatRemplacement cree = remplacerFichier(chemin, vide); !cree.fait()) {
+        return echec(cree.erreur);
+    }
+    return {};
+}
+
+void finirPreparation() {
+    alignerVerrou();
+}
+
+Resultat creerPremierMotDePasse(char* mdp, int decalage) {
+    switch (creerMotDePasse(mdp, decalage)) {
+        case 0:
+            return {};
+        case -3:
+            return echec(EEXIST);
+        default:
+            return echec(0);
+    }
+}

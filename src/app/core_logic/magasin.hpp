@@ -1,0 +1,161 @@
+// The shop's store: the one door through which the session loops, the screens, the entry point
+// and boutique-init reach what is kept (the catalogue, the client register, the password).
+#pragma once
+
+#include <cstddef>
+#include <exception>
+
+#include "app/core_logic/tables.hpp"
+
+/// What a caller of the store must tell apart.
+enum class Issue {
+    Fait,        // done
+    Occupe,      // refused: another session holds it (a manager's session, a till's client)
+    Echec,       // failed: `erreur` is the system's errno, or 0 when the store has said why
+    AReessayer,  // failed for now: another session kept the store busy longer than a run waits
+    Interdit,    // failed: this account may not use the store (`erreur`); see signalerInterdit
+};
+
+/// The outcome of an operation of the store.
+struct Resultat {
+    Issue issue = Issue::Fait;
+    int erreur = 0;
+
+    bool fait() const { return issue == Issue::Fait; }
+};
+
+/// Raised by exiger when the store cannot be had: the run loads and writes nothing more.
+struct MagasinIndisponible : std::exception {
+    Resultat resultat;
+    explicit MagasinIndisponible(Resultat r) : resultat(r) {}
+    const char* what() const noexcept override { return "donnee/ indisponible"; }
+};
+
+/// Returns when `resultat` is done; raises MagasinIndisponible with it otherwise.
+void exiger(Resultat resultat);
+
+/// Opens the store for this run (the lock file of donnee/, see preparerVerrous), once: the
+/// sessions and the loads open it themselves. Done also when the run goes without locks;
+/// Interdit when the lock file exists but this run, which may write in donnee/, may not open it
+/// for writing; Echec (errno) when the system refuses the locks.
+Resultat ouvrirMagasin();
+
+/// Closes the store at the end of a run: every lock of the run is given back.
+void fermerMagasin();
+
+/// When this run has lost its lock file (and so wrote nothing since), says so on standard error
+/// unless a save has said it already, and returns true: the run must then end with status 1.
+bool signalerMagasinPerdu();
+
+/// Says on standard error, after `prefixe`, why the store refused this account (an Interdit
+/// result's `erreur`) and what its owner can do to let it in.
+void signalerInterdit(const char* prefixe, int erreur);
+
+/// Opens the store and takes the manager's session for the rest of the run, without waiting.
+/// Done (also once the lock file was lost: the saves then refuse); Occupe when another manager
+/// session is open; fails as ouvrirMagasin, or Echec (errno).
+Resultat prendreSessionResponsable();
+
+/// Opens the store and loads the catalogue and the register as one snapshot (no session
+/// replaces either file between the two reads): a session's start. The loaders say what they
+/// must (see chargementArticles, charger_clients). Fails as ouvrirMagasin; AReessayer when the
+/// store stays busy too long, Echec (errno) when it cannot be locked: nothing read then.
+Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
+
+/// Reads both tables again as one snapshot, printing nothing: each takes what its file holds now
+/// (a missing file gives an empty table) and is noted as read whole. A file that cannot be read
+/// whole leaves its table as it was and is noted so, so that it is not replaced (see
+/// noterLecture). REQUIRES: the store open (a load or a session took it). AReessayer or Echec as
+/// chargerMagasin, the tables and the notes left as they were.
+Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
+
+/// Looks client `numero` up in the store as it is now and, when it is there, takes its session
+/// for the rest of the run: the tables are then those read once the session was held (another
+/// session of this client may have saved its kitty meanwhile). Done when the client is held;
+/// Occupe when another session serves it; Echec with ENOENT when the register has no such client
+/// (before its session was taken, or once it was, which is then given back). Raises
+/// MagasinIndisponible when the store cannot be read or locked at all.
+Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
+
+/// Whether another session serves client `numero` now. Only asks; false when the store cannot
+/// say.
+bool clientServiSurUnAutrePoste(int numero);
+
+/// While it lives, the waits of the store's operations share one budget rather than have one
+/// each: for a step made of several of them (a client's quit). One at a time.
+class EtapeDuMagasin {
+  public:
+    EtapeDuMagasin();
+    ~EtapeDuMagasin();
+    EtapeDuMagasin(const EtapeDuMagasin&) = delete;
+    EtapeDuMagasin& operator=(const EtapeDuMagasin&) = delete;
+};
+
+/// Gives the client's first row the card state that the store holds for it now (see
+/// rafraichir_etat_client). Silent; the state stays as it was when it cannot be read.
+void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
+                          int nbClients);
+
+/// Saves the kitty of client `numero_client` from the session's table, the other rows as the
+/// store has them (see sauvegarde_cagnotte_client). Done, or Echec (erreur 0: the store has said
+/// why).
+Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
+                              const ColonneFloat& cagnotte, const ColonneInt& etat, int nbClients);
+
+/// Saves the manager's catalogue (see sauvegardArticles). Done, or Echec (erreur 0: said).
+Resultat sauverArticles(const ColonneInt& ref, const ColonneFloat& poids,
+                        const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles);
+
+/// Saves the manager's register, rows following their `origine` (see sauvegardeRegistre). Done,
+/// or Echec (erreur 0: said).
+Resultat sauverRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                        const ColonneInt& etat, int nbClients, const ColonneInt& origine);
+
+/// What the password check gives: the login's own codes (see decodageMDP).
+inline constexpr int MDP_CORRECT = 0;
+inline constexpr int MDP_ILLISIBLE = -1;  // the password cannot be read
+inline constexpr int MDP_INCORRECT = -2;
+
+/// Checks a typed password of `longueur` bytes against the stored one, as decodageMDP does;
+/// returns one of the MDP_ codes.
+int verifierMotDePasse(char* saisi, std::size_t longueur);
+
+/// Stores `premier` with the shift when the two typings are equal, as verifModifMDP does. Done,
+/// or Echec (erreur 0: the reason is said on standard error).
+Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
+                           std::size_t longueurSecond, int decalage);
+
+/// The places of the file store that a new shop is prepared in, as boutique-init names them.
+struct PlacesDuMagasin {
+    const char* dossier;    // the data directory
+    const char* tables[2];  // the catalogue file and the client file
+    const char* motDePasse;
+};
+const PlacesDuMagasin& placesDuMagasin();
+
+/// Creates the data directory of a new shop. Done when it was made; Echec with EEXIST when it
+/// exists already, or with the system's errno.
+Resultat creerDossierDuMagasin();
+
+/// Holds the whole store until the run ends, so that no session loads or saves while a new
+/// shop is prepared. Done; AReessayer when another session holds it; Interdit (see
+/// signalerInterdit); Echec (errno), a lost lock file included.
+Resultat reserverMagasin();
+
+/// Creates the table file `chemin` (one of placesDuMagasin().tables) empty. Done, or Echec with
+/// the system's errno. REQUIRES: the store reserved (reserverMagasin).
+Resultat creerTableVide(const char* chemin);
+
+/// Once a new shop's tables exist: gives the store's lock file their group and rights.
+void finirPreparation();
+
+/// Stores the first password of a new shop, with its shift, only if there is none (see
+/// creerMotDePasse). Done; Echec with EEXIST when a password is stored already (nothing said);
+/// Echec with erreur 0 when it could not be stored (the reason said).
+Resultat creerPremierMotDePasse(char* mdp, int decalage);
