@@ -72,11 +72,6 @@ bool perteSignalee = false;
 bool attenteCommune = false;
 std::chrono::steady_clock::duration attenteRestante{};
 
-// The bytes of the lock file that stand for each lock (byte ranges that are never written).
-constexpr off_t OCTET_DONNEES = 0;
-constexpr off_t OCTET_RESPONSABLE = 1;
-constexpr off_t PREMIER_OCTET_CLIENT = 2;
-
 // One byte of the lock file locked for writing, or unlocked, by an open-file-description lock:
 // it belongs to this open file, not to the process, and the system releases it whatever ends
 // the process. Returns 0, -1 when another session holds it, -2 with errno set.
@@ -741,20 +736,11 @@ int verrouillerResponsable() {
     return fdVerrou < 0 ? 0 : verrouillerOctet(OCTET_RESPONSABLE);
 }
 
-namespace {
-
-// Client numbers are positive ints: each has a byte of its own after the two fixed ones.
-off_t octetClient(int numero) {
-    return PREMIER_OCTET_CLIENT + static_cast<off_t>(numero);
-}
-
-}  // namespace
-
 int verrouillerClient(int numero) {
     if (fdVerrou < 0) {
         return 0;
     }
-    return verrouillerOctet(octetClient(numero));
+    return verrouillerOctet(octetDuClient(numero));
 }
 
 bool clientServiAilleurs(int numero) {
@@ -765,7 +751,7 @@ bool clientServiAilleurs(int numero) {
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
-    verrou.l_start = octetClient(numero);
+    verrou.l_start = octetDuClient(numero);
     verrou.l_len = 1;
     return ::fcntl(fdVerrou, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
 }
@@ -773,7 +759,7 @@ bool clientServiAilleurs(int numero) {
 void deverrouillerClient(int numero) {
     if (fdVerrou >= 0) {
         GardeErrno garde;
-        static_cast<void>(poserVerrou(PREMIER_OCTET_CLIENT + static_cast<off_t>(numero), F_UNLCK));
+        static_cast<void>(poserVerrou(octetDuClient(numero), F_UNLCK));
     }
 }
 

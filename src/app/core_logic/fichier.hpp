@@ -102,6 +102,13 @@ void noterLecture(const char* chemin, int erreur);
 /// The lock file; created when missing, and given the data files' group, read and write bits and
 /// access ACL by every run that owns it.
 inline constexpr const char* FICHIER_VERROU = "donnee/.verrou";
+/// The bytes of the lock file that stand for each lock, never written: the data lock, the
+/// manager's session, and one per client number after those two.
+inline constexpr off_t OCTET_DONNEES = 0;
+inline constexpr off_t OCTET_RESPONSABLE = 1;
+constexpr off_t octetDuClient(int numero) {
+    return 2 + static_cast<off_t>(numero);
+}
 /// How long a load or a save waits for the data lock before giving up.
 inline constexpr std::chrono::milliseconds ATTENTE_VERROU_MAX{5000};
 
