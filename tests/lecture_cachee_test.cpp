@@ -1,5 +1,7 @@
 // The hidden read: what it leaves in the console's buffer, and the signals it catches on a
 // terminal.
+#include "app/core_logic/lecture_cachee.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
