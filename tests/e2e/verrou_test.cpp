@@ -1,12 +1,8 @@
 // Sessions side by side on one donnee/: clients of different numbers and one manager at once,
 // in every order of their saves, nothing lost; a second session of the same client or a
 // second manager refused; the locks released however a run ends.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "app/core_logic/fichier.hpp"
 #include "e2e/client_commun.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
-
-extern char** environ;
+#include "support/processus.hpp"
 
 namespace {
+
+using essai::RunEnAttente;
 
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n";
 const e2e::Donnees BOUTIQUE = {
@@ -37,138 +35,11 @@ const std::string OCCUPE = "Une autre session utilise déjà donnee/ ; réessaye
 const std::string AUTRE_RESPONSABLE =
     "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n";
 
-constexpr auto DELAI = std::chrono::seconds(20);
-
-// A run whose standard input is a pipe that the test keeps open, so that it waits at a prompt
-// for as long as the test wants.
-class RunEnAttente {
-  public:
-    // `devant`: a program and its arguments that run boutique (strace), or nothing.
-    RunEnAttente(const std::string& dossier, const std::string& fichierErreur,
-                 const std::vector<std::string>& devant = {}) {
-        int entree[2];
-        int sortie[2];
-        if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dossier.c_str());
-        posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, fichierErreur.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string v = *e;
-            if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0) {
-                env.push_back(v);
-            }
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) {
-            envp.push_back(v.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = devant;
-        arguments.push_back(e2e::programmeBoutique());
-        std::vector<char*> argv;
-        for (auto& a : arguments) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(entree[0]);
-        ::close(sortie[1]);
-        entree_ = entree[1];
-        sortie_ = sortie[0];
-        if (rc != 0) {
-            ADD_FAILURE() << "posix_spawn : " << rc;
-            pid_ = -1;
-        }
-    }
-
-    ~RunEnAttente() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            attendreFin();
-        }
-        fermer(entree_);
-        fermer(sortie_);
-    }
-
-    RunEnAttente(const RunEnAttente&) = delete;
-    RunEnAttente& operator=(const RunEnAttente&) = delete;
-
-    void taper(const std::string& texte) {
-        ASSERT_EQ(::write(entree_, texte.data(), texte.size()), static_cast<ssize_t>(texte.size()));
-    }
-
-    // Reads standard output until it ends with `invite`: the run is then waiting for input.
-    // False when it does not come in time or the run ends first.
-    bool attendreInvite(const std::string& invite) {
-        const auto limite = std::chrono::steady_clock::now() + DELAI;
-        while (lu_.size() < invite.size() ||
-               lu_.compare(lu_.size() - invite.size(), invite.size(), invite) != 0) {
-            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-                limite - std::chrono::steady_clock::now());
-            if (reste.count() <= 0) {
-                return false;
-            }
-            pollfd p{sortie_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) {
-                return false;
-            }
-            char tampon[4096];
-            const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
-            if (n <= 0) {
-                return false;
-            }
-            lu_.append(tampon, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // Types the rest of the session, closes standard input and returns the exit status.
-    int finir(const std::string& reste) {
-        taper(reste);
-        fermer(entree_);
-        char tampon[4096];
-        ssize_t n = 0;
-        while ((n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
-            lu_.append(tampon, static_cast<std::size_t>(n));
-        }
-        return attendreFin();
-    }
-
-    // Everything the run wrote on standard output so far.
-    const std::string& sortie() const { return lu_; }
-
-    pid_t pid() const { return pid_; }
-
-  private:
-    static void fermer(int& fd) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-
-    int attendreFin() {
-        int etat = 0;
-        while (::waitpid(pid_, &etat, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : WEXITSTATUS(etat);
-    }
-
-    pid_t pid_ = -1;
-    int entree_ = -1;
-    int sortie_ = -1;
-    std::string lu_;
-};
+// boutique as a user starts it, or run by `devant` (a program and its arguments: strace).
+std::vector<std::string> commandeBoutique(std::vector<std::string> devant = {}) {
+    devant.push_back(e2e::programmeBoutique());
+    return devant;
+}
 
 struct Resultat {
     int statut = -1;
@@ -228,8 +99,8 @@ TEST_P(Ordres, DeuxClientsEtLeResponsableOuvertsEnsembleRienNEstPerdu) {
     const std::string& dossier = boutique.dossier;
     std::vector<std::unique_ptr<RunEnAttente>> runs;
     for (const Session& s : SESSIONS) {
-        runs.push_back(
-            std::make_unique<RunEnAttente>(dossier, base + "/erreur-" + std::string(s.nom)));
+        runs.push_back(std::make_unique<RunEnAttente>(
+            dossier, base + "/erreur-" + std::string(s.nom), commandeBoutique()));
         runs.back()->taper(s.jusquAuMenu);
         ASSERT_TRUE(runs.back()->attendreInvite(e2e::INVITE_MENU)) << s.nom << " sans menu";
     }
@@ -260,7 +131,7 @@ TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
     const Boutique boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
-    RunEnAttente premier(dossier, base + "/erreur-premier");
+    RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
     premier.taper(SESSIONS[0].jusquAuMenu);
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
 
@@ -283,7 +154,7 @@ TEST(Sessions, UnSeulResponsableALaFois) {
     const Boutique boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
-    RunEnAttente premier(dossier, base + "/erreur-premier");
+    RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
     premier.taper(resp::session(""));
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
 
@@ -334,7 +205,7 @@ TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         const Boutique boutique;
-        RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+        RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
         client.taper(c.debutClient);
         ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
         const Resultat responsable =
@@ -371,7 +242,7 @@ TEST(Sessions, UneCaisseQuiAttendaitPartDuFichierTelQuIlEstAuNumero) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         const Boutique boutique;
-        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
         caisse.taper("2\n");
         ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
         const Resultat autre = executer(boutique.base, boutique.dossier, c.autre);
@@ -418,7 +289,7 @@ TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
             }
         };
         mettre(c.dossierAuDepart);
-        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
         caisse.taper("2\n");
         ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
         mettre(c.dossierAuNumero);
@@ -429,30 +300,6 @@ TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
         EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-caisse").value_or("?"), c.erreur);
         EXPECT_EQ(e2e::lireFichier(clients), ensuite);
     }
-}
-
-// Whether another process holds the lock of `octet` in the lock file of `dossier`/donnee (asked
-// without taking it, so that the test never stands in a run's way).
-bool verrouTenu(const std::string& dossier, long octet) {
-    const int fd = ::open((dossier + "/donnee/.verrou").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_start = octet;
-    verrou.l_len = 1;
-    const bool tenu = ::fcntl(fd, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
-    ::close(fd);
-    return tenu;
-}
-
-// The first child of process `pid` (the program that strace runs), or -1.
-pid_t enfantDe(pid_t pid) {
-    const std::string tache = std::to_string(pid);
-    const auto enfants = e2e::lireFichier("/proc/" + tache + "/task/" + tache + "/children");
-    return enfants && !enfants->empty() ? static_cast<pid_t>(std::atol(enfants->c_str())) : -1;
 }
 
 // A client removed by the manager between the till's lookup and the moment it holds the
@@ -470,17 +317,19 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     e2e::ecrireFichier(dossier + "/donnee/.verrou", "");
     RunEnAttente caisse(
         dossier, boutique.base + "/erreur-caisse",
-        {"/usr/bin/strace", "-qqq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-         "trace=fcntl", "-P", "donnee/.verrou", "-e", "inject=fcntl:signal=STOP:when=5"});
+        commandeBoutique({"/usr/bin/strace", "-qqq", "-o", "/dev/null", "-E",
+                          "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fcntl", "-P",
+                          "donnee/.verrou", "-e", "inject=fcntl:signal=STOP:when=5"}));
     caisse.taper("2\n");
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
     caisse.taper("7\n");
-    const auto limite = std::chrono::steady_clock::now() + DELAI;
-    while (!verrouTenu(dossier, 2 + 7) && std::chrono::steady_clock::now() < limite) {
+    const auto limite = std::chrono::steady_clock::now() + essai::DELAI_INVITE;
+    while (!essai::verrouTenu(dossier, octetDuClient(7)) &&
+           std::chrono::steady_clock::now() < limite) {
         ::usleep(1000);
     }
-    ASSERT_TRUE(verrouTenu(dossier, 2 + 7));
-    const pid_t programme = enfantDe(caisse.pid());
+    ASSERT_TRUE(essai::verrouTenu(dossier, octetDuClient(7)));
+    const pid_t programme = essai::enfantDe(caisse.pid());
     ASSERT_GT(programme, 0);
     // Never left stopped, whatever check fails below.
     const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reprise(
@@ -492,7 +341,7 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     ASSERT_EQ(::kill(programme, SIGCONT), 0);
 
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO + client::NUMERO_INCONNU));
-    EXPECT_FALSE(verrouTenu(dossier, 2 + 7));
+    EXPECT_FALSE(essai::verrouTenu(dossier, octetDuClient(7)));
     caisse.taper("9\n");
     ASSERT_TRUE(caisse.attendreInvite(client::QUESTION_BUDGET));
     EXPECT_EQ(caisse.finir("0\n10\n10\n3\n2\n1\n9\n0\n"), 0);
@@ -504,7 +353,8 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
 TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
     const Boutique boutique;
     e2e::ecrireFichier(boutique.dossier + "/donnee/client.txt", "7 0.00 0\n8 3.20 1\n");
-    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable");
+    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
+                             commandeBoutique());
     responsable.taper(resp::session("10\n7\n0\n8\n7\n"));
     ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
                                            resp::menu()));
@@ -524,7 +374,8 @@ TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
 // file and ends with status 1, the files as they were edited.
 TEST(Sessions, UnFichierModifieALaMainPendantLaSessionNEstPasRemplace) {
     const Boutique boutique;
-    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable");
+    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
+                             commandeBoutique());
     responsable.taper(resp::session("8\n11\n"));
     ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
                                            resp::menu()));
@@ -578,7 +429,7 @@ TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
     const Boutique boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
-    const int verrou = e2e::tenirVerrou(dossier, 0);
+    const int verrou = essai::tenirVerrou(dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     const Resultat r = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
     ::close(verrou);
@@ -592,10 +443,10 @@ TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
 // cannot know the client's kitty, ends as at its start and writes nothing.
 TEST(Sessions, UnVerrouTenuTropLongtempsAuNumeroArreteLaCaisse) {
     const Boutique boutique;
-    RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+    RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
     caisse.taper("2\n");
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
-    const int verrou = e2e::tenirVerrou(boutique.dossier, 0);
+    const int verrou = essai::tenirVerrou(boutique.dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     EXPECT_EQ(caisse.finir("7\n0\n10\n10\n9\n0\n"), 1);
     ::close(verrou);
@@ -610,7 +461,7 @@ TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
 
-    RunEnAttente premier(dossier, base + "/erreur-premier");
+    RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
     premier.taper("1\n");
     ASSERT_TRUE(premier.attendreInvite(resp::INVITE_MDP));
 
@@ -656,7 +507,8 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
         SCOPED_TRACE(c.nom);
         const Boutique boutique;
         const std::string verrou = boutique.dossier + "/donnee/.verrou";
-        RunEnAttente premier(boutique.dossier, boutique.base + "/erreur-premier");
+        RunEnAttente premier(boutique.dossier, boutique.base + "/erreur-premier",
+                             commandeBoutique());
         premier.taper(c.debut);
         ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
         ASSERT_EQ(::unlink(verrou.c_str()), 0);
@@ -680,10 +532,10 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
 // save wait for it no longer than one wait in all, and the save says only why it failed.
 TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
     const Boutique boutique;
-    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
     client.taper("2\n7\n0\n10\n10\n3\n1\n1\n");
     ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
-    const int verrou = e2e::tenirVerrou(boutique.dossier, 0);
+    const int verrou = essai::tenirVerrou(boutique.dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     const auto debut = std::chrono::steady_clock::now();
     const int statut = client.finir("9\n0\n");
@@ -702,7 +554,7 @@ TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
 // question, and go on as ever; a client served nowhere is not mentioned.
 TEST(Verrou, LeResponsableVoitQuiEstALaCaisse) {
     const Boutique boutique;
-    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
     client.taper(SESSIONS[0].jusquAuMenu);  // client 7 at a till
     ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
 
