@@ -18,6 +18,7 @@
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
+#include "support/boutique.hpp"
 #include "support/processus.hpp"
 
 namespace {
@@ -25,11 +26,8 @@ namespace {
 using essai::RunEnAttente;
 
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n";
-const e2e::Donnees BOUTIQUE = {
-    {"articles.txt", ARTICLES},
-    {"client.txt", "7 12.50 0\n8 3.20 1\n9 1.00 0\n"},
-    {"mdp.txt", resp::FICHIER_MDP},
-};
+// The shop of these tests, before any session.
+const essai::Boutique BOUTIQUE{ARTICLES, "7 12.50 0\n8 3.20 1\n9 1.00 0\n"};
 
 const std::string OCCUPE = "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n";
 const std::string AUTRE_RESPONSABLE =
@@ -58,11 +56,12 @@ Resultat executer(const std::string& base, const std::string& dossier, const std
     return r;
 }
 
-// A fresh shop: `dossier`/donnee holding BOUTIQUE, inside `base`, where the runs' streams go.
-struct Boutique {
+// BOUTIQUE laid out afresh: `dossier`/donnee holding its files, inside `base`, where the runs'
+// streams go.
+struct BoutiqueEnPlace {
     std::string base = e2e::dossierTemporaire();
     std::string dossier = base + "/travail";
-    Boutique() { e2e::preparerDonnees(dossier, BOUTIQUE); }
+    BoutiqueEnPlace() { BOUTIQUE.preparer(dossier); }
 };
 
 // One session of the shared scenario: how it gets to its menu and how it ends.
@@ -94,7 +93,7 @@ const e2e::Donnees APRES = {
 class Ordres : public testing::TestWithParam<std::array<int, 3>> {};
 
 TEST_P(Ordres, DeuxClientsEtLeResponsableOuvertsEnsembleRienNEstPerdu) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     std::vector<std::unique_ptr<RunEnAttente>> runs;
@@ -128,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Ordres,
 // A second till that types the number of a client being served is told so and asked again,
 // and may serve another client; the first session is not disturbed.
 TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
@@ -151,7 +150,7 @@ TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
 // A second manager is refused after the password, with nothing loaded or written; once the
 // first has quit, the next one gets in and finds its changes.
 TEST(Sessions, UnSeulResponsableALaFois) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
@@ -162,7 +161,7 @@ TEST(Sessions, UnSeulResponsableALaFois) {
     EXPECT_EQ(second.statut, 1);
     EXPECT_EQ(second.sortie, resp::CHOIX_RESPONSABLE + resp::BIENVENUE);
     EXPECT_EQ(second.erreur, AUTRE_RESPONSABLE);
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 
     // A client is served meanwhile.
     const Resultat client = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
@@ -171,7 +170,7 @@ TEST(Sessions, UnSeulResponsableALaFois) {
 
     EXPECT_EQ(premier.finir("8\n11\n12\n"), 0);
     EXPECT_EQ(e2e::lireFichier(base + "/erreur-premier").value_or("?"), "");
-    e2e::Donnees apres = BOUTIQUE;
+    e2e::Donnees apres = BOUTIQUE.fichiers();
     apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
 
@@ -204,7 +203,7 @@ TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
+        const BoutiqueEnPlace boutique;
         RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
         client.taper(c.debutClient);
         ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
@@ -241,7 +240,7 @@ TEST(Sessions, UneCaisseQuiAttendaitPartDuFichierTelQuIlEstAuNumero) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
+        const BoutiqueEnPlace boutique;
         RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
         caisse.taper("2\n");
         ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
@@ -277,7 +276,7 @@ TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
     const std::string ensuite = "7 12.90 0\n8 3.20 1\n9 1.00 0\n";
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
+        const BoutiqueEnPlace boutique;
         const std::string clients = boutique.dossier + "/donnee/client.txt";
         const auto mettre = [&](bool dossier) {
             ::rmdir(clients.c_str());
@@ -311,7 +310,7 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     if (::access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace absent";
     }
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& dossier = boutique.dossier;
     // strace follows a path that exists when it starts.
     e2e::ecrireFichier(dossier + "/donnee/.verrou", "");
@@ -351,7 +350,7 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
 // A client that the manager removes and adds again is a new row: a kitty that the client's own
 // session saved meanwhile belongs to the row that was removed, never to the new one.
 TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     e2e::ecrireFichier(boutique.dossier + "/donnee/client.txt", "7 0.00 0\n8 3.20 1\n");
     RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
                              commandeBoutique());
@@ -373,13 +372,13 @@ TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
 // manager's load stopped, is not replaced by the manager's table: the quit says so for each
 // file and ends with status 1, the files as they were edited.
 TEST(Sessions, UnFichierModifieALaMainPendantLaSessionNEstPasRemplace) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
                              commandeBoutique());
     responsable.taper(resp::session("8\n11\n"));
     ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
                                            resp::menu()));
-    e2e::Donnees edite = BOUTIQUE;
+    e2e::Donnees edite = BOUTIQUE.fichiers();
     edite["articles.txt"] = ARTICLES + "3 1 1 1\n";
     edite["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0 x\n";
     for (const char* nom : {"articles.txt", "client.txt"}) {
@@ -400,7 +399,7 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
     if (::access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace absent";
     }
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     e2e::ecrireFichier(base + "/entree", "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
@@ -410,13 +409,13 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
                        "trace=rename", "-e", "inject=rename:signal=KILL", e2e::programmeBoutique()},
                       base + "/entree", base + "/sortie", base + "/erreur");
     EXPECT_EQ(tue, 128 + SIGKILL);
-    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.at("client.txt"));
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.clients);
 
     const auto debut = std::chrono::steady_clock::now();
     const Resultat suivant = executer(base, dossier, "2\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
     EXPECT_EQ(suivant.statut, 0);
     EXPECT_EQ(suivant.erreur, "");
-    e2e::Donnees apres = BOUTIQUE;  // the killed save's temporary file swept away
+    e2e::Donnees apres = BOUTIQUE.fichiers();  // the killed save's temporary file swept away
     apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 2.00 0\n";
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
     // Not a timing test: a lock left held would have cost the whole wait and failed the run.
@@ -426,7 +425,7 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
 // The data lock held by another session for longer than a run waits: the run loads and writes
 // nothing and says to try again.
 TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     const int verrou = essai::tenirVerrou(dossier, OCTET_DONNEES);
@@ -436,13 +435,13 @@ TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie, client::CHOIX_CLIENT);
     EXPECT_EQ(r.erreur, OCCUPE);
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 }
 
 // The data lock held too long when a waiting till reads the files again for a number: the till
 // cannot know the client's kitty, ends as at its start and writes nothing.
 TEST(Sessions, UnVerrouTenuTropLongtempsAuNumeroArreteLaCaisse) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
     caisse.taper("2\n");
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
@@ -451,13 +450,13 @@ TEST(Sessions, UnVerrouTenuTropLongtempsAuNumeroArreteLaCaisse) {
     EXPECT_EQ(caisse.finir("7\n0\n10\n10\n9\n0\n"), 1);
     ::close(verrou);
     EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-caisse").value_or("?"), OCCUPE);
-    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE.fichiers());
 }
 
 // The lock is taken only after a correct password: a manager run still at its login prompt
 // blocks no one.
 TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
 
@@ -468,7 +467,7 @@ TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
     const Resultat second = executer(base, dossier, resp::session("12\n"));
     EXPECT_EQ(second.statut, 0);
     EXPECT_EQ(second.erreur, "");
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 
     EXPECT_EQ(premier.finir("mauvais\n"), 0);
 }
@@ -491,21 +490,21 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
         std::string erreur;
         e2e::Donnees apres;
     };
-    e2e::Donnees secondPasse = BOUTIQUE;
+    e2e::Donnees secondPasse = BOUTIQUE.fichiers();
     secondPasse["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
     const Cas cas[] = {
         {"responsable, un second entré entre-temps", resp::session("5\n3\n1\n1\n2\n"), false,
          resp::session("8\n11\n12\n"), "12\n", resp::menu() + "Au revoir !\n", PERDU, secondPasse},
         {"client, fichier remplacé", "2\n7\n0\n10\n10\n3\n1\n1\n", true, "", "9\n0\n",
-         client::ADIEU, PERDU, BOUTIQUE},
+         client::ADIEU, PERDU, BOUTIQUE.fichiers()},
         {"changement du mot de passe, puis la sortie", resp::session(""), false, "",
          "11\n0\nnouveau\nnouveau\n2\n12\n",
          "\t/!/ Erreur lors du changement de mot de passe. /!/\n" + resp::menu() + "Au revoir !\n",
-         PERDU + "Erreur lors de l'ouverture du fichier.\n", BOUTIQUE},
+         PERDU + "Erreur lors de l'ouverture du fichier.\n", BOUTIQUE.fichiers()},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
+        const BoutiqueEnPlace boutique;
         const std::string verrou = boutique.dossier + "/donnee/.verrou";
         RunEnAttente premier(boutique.dossier, boutique.base + "/erreur-premier",
                              commandeBoutique());
@@ -531,7 +530,7 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
 // A client's quit while another session holds the data lock: the card-state refresh and the
 // save wait for it no longer than one wait in all, and the save says only why it failed.
 TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
     client.taper("2\n7\n0\n10\n10\n3\n1\n1\n");
     ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
@@ -545,7 +544,7 @@ TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
     EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"),
               "Une autre session garde donnee/ trop longtemps : donnee/client.txt n'est pas "
               "remplacé.\n");
-    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE.fichiers());
     // Not a timing test: two full waits (10 s) would mean that each hold waited on its own.
     EXPECT_LT(duree, std::chrono::seconds(8));
 }
@@ -553,7 +552,7 @@ TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
 // The manager's card and delete screens say that a client is at a till now, before their
 // question, and go on as ever; a client served nowhere is not mentioned.
 TEST(Verrou, LeResponsableVoitQuiEstALaCaisse) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
     client.taper(SESSIONS[0].jusquAuMenu);  // client 7 at a till
     ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
