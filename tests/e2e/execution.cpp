@@ -106,18 +106,11 @@ int executer(const std::string& dossier, const std::string& programme,
         posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programme.c_str()));
-    for (const auto& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> commande = {programme};
+    commande.insert(commande.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env = essai::environnementDesRuns();
-    std::vector<char*> envp;
-    for (auto& v : env) {
-        envp.push_back(v.data());
-    }
-    envp.push_back(nullptr);
+    const std::vector<char*> argv = essai::pointeurs(commande);
+    const std::vector<char*> envp = essai::pointeurs(env);
 
     pid_t pid = 0;
     const int rc =

@@ -56,6 +56,15 @@ std::vector<std::string> environnementDesRuns() {
     return env;
 }
 
+std::vector<char*> pointeurs(std::vector<std::string>& chaines) {
+    std::vector<char*> p;
+    for (std::string& c : chaines) {
+        p.push_back(c.data());
+    }
+    p.push_back(nullptr);
+    return p;
+}
+
 int attendreStatut(pid_t pid) {
     int etat = 0;
     while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
@@ -79,17 +88,9 @@ RunEnAttente::RunEnAttente(const std::string& dossier, const std::string& fichie
     posix_spawn_file_actions_addopen(&actions, 2, fichierErreur.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> env = environnementDesRuns();
-    std::vector<char*> envp;
-    for (auto& v : env) {
-        envp.push_back(v.data());
-    }
-    envp.push_back(nullptr);
     std::vector<std::string> arguments = commande;
-    std::vector<char*> argv;
-    for (auto& a : arguments) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> envp = pointeurs(env);
+    const std::vector<char*> argv = pointeurs(arguments);
     const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(entree[0]);

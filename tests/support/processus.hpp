@@ -16,6 +16,10 @@ namespace essai {
 /// options, as "NAME=value".
 std::vector<std::string> environnementDesRuns();
 
+/// The strings of `chaines` as the array of pointers ended by a null one that exec and
+/// posix_spawn take; it points into `chaines`, which must outlive it unchanged.
+std::vector<char*> pointeurs(std::vector<std::string>& chaines);
+
 /// Waits for the child `pid` to end and returns its exit status; 128 + n when signal n killed it.
 int attendreStatut(pid_t pid);
 
