@@ -46,11 +46,7 @@ TEST(DeduireCagnotte, NeDeduitQueCeQueLaCagnotteContient) {
 }
 
 // A checkout's tables: articles 1 (0.01), 2 (0.09) and 3 (2.00); client 7 active with 50.
-struct Caisse {
-    essai::Catalogue articles;
-    essai::Registre clients;
-    essai::Panier panier;
-
+struct Caisse : essai::TablesClient {
     Caisse() {
         articles.ajouter(1, 0, 0, 0.01f);
         articles.ajouter(2, 0, 0, 0.09f);

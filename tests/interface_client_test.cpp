@@ -13,12 +13,8 @@
 
 namespace {
 
-// One client run's tables, filled row by row.
-struct Boutique {
-    essai::Catalogue articles;
-    essai::Registre clients;
-    essai::Panier panier;
-
+// One client run's tables, filled row by row, and the recap they show.
+struct Passage : essai::TablesClient {
     std::string recap(int numero, float volumeVehicule, float chargeMax, float budget) {
         const auto e = essai::surConsole("", [&] {
             affiche_recap_panier(panier.refPanier, panier.qtePanier, panier.nb, articles.ref,
@@ -35,7 +31,7 @@ const std::string ENTETE =
     "Récap :\nRéf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
 
 TEST(AfficheRecapPanier, ReferenceOuClientIntrouvablesSansLectureEnMoinsUn) {
-    Boutique b;
+    Passage b;
     b.articles.ajouter(12, 1, 2, 3);
     b.clients.ajouter(7, 4.5f);
     b.panier.ajouter(99, 5);  // in no catalogue row
@@ -49,7 +45,7 @@ TEST(AfficheRecapPanier, ReferenceOuClientIntrouvablesSansLectureEnMoinsUn) {
 }
 
 TEST(AfficheRecapPanier, LesAvertissementsGardentLeursPremiersMessagesEntiers) {
-    Boutique b;
+    Passage b;
     b.articles.ajouter(1, 2, 2, 2);
     b.clients.ajouter(7, 0);
     for (int i = 0; i < 5; ++i) {
@@ -113,7 +109,7 @@ TEST(AjouterArticleAuPanier, RefuseSansRienDemanderQuandIlNePeutRienAjouter) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Boutique b;
+        Passage b;
         if (c.catalogue) {
             b.articles.ajouter(1, 1, 1, 10);
         }
@@ -135,7 +131,7 @@ TEST(AjouterArticleAuPanier, RefuseSansRienDemanderQuandIlNePeutRienAjouter) {
 }
 
 TEST(AjouterArticleAuPanier, LaCentiemeLigneEstAcceptee) {
-    Boutique b;
+    Passage b;
     b.articles.ajouter(1, 1, 1, 10);
     b.clients.ajouter(7, 0);
     for (int i = 0; i < TAILLE_MAX - 1; ++i) {
@@ -153,7 +149,7 @@ TEST(AjouterArticleAuPanier, LaCentiemeLigneEstAcceptee) {
 }
 
 TEST(EcransDuPanier, PanierVideSansRienDemander) {
-    Boutique b;
+    Passage b;
     b.articles.ajouter(1, 1, 1, 10);
     b.clients.ajouter(7, 3);
     const auto suppression = essai::surConsole("1\n", [&] {
@@ -174,7 +170,7 @@ TEST(EcransDuPanier, PanierVideSansRienDemander) {
 }
 
 TEST(ModifierQuantite, ArticleIntrouvableQuantiteChangeeCagnotteIntacte) {
-    Boutique b;
+    Passage b;
     b.clients.ajouter(7, 3);
     b.panier.ajouter(99, 2);  // in no catalogue row
     const auto e = essai::surConsole("99\n5\n", [&] {
@@ -190,7 +186,7 @@ TEST(ModifierQuantite, ArticleIntrouvableQuantiteChangeeCagnotteIntacte) {
 }
 
 TEST(ReinitialiserPanier, ViderMemeSansCatalogueSeTermine) {
-    Boutique b;
+    Passage b;
     b.articles.ajouter(1, 1, 1, 10);
     b.clients.ajouter(7, 0);
     b.panier.ajouter(1, 1);
@@ -203,9 +199,9 @@ TEST(ReinitialiserPanier, ViderMemeSansCatalogueSeTermine) {
     EXPECT_EQ(b.clients.cagnotte[0], -3.0f);
 }
 
-// The three cart screens on Boutique `b` for client 7, with a vehicle and no budget that no
+// The three cart screens on the tables `b` for client 7, with a vehicle and no budget that no
 // cart reaches.
-essai::Ecran ajouter(Boutique& b, const std::string& entree) {
+essai::Ecran ajouter(Passage& b, const std::string& entree) {
     return essai::surConsole(entree, [&] {
         ajouter_article_au_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb,
                                   b.articles.ref, b.articles.poids, b.articles.volume,
@@ -213,14 +209,14 @@ essai::Ecran ajouter(Boutique& b, const std::string& entree) {
                                   b.clients.cagnotte, b.clients.nb, 7, 1e9f, 1e9f, -1);
     });
 }
-essai::Ecran modifier(Boutique& b, const std::string& entree) {
+essai::Ecran modifier(Passage& b, const std::string& entree) {
     return essai::surConsole(entree, [&] {
         modifier_quantite_article_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb, 7,
                                          b.clients.numClient, b.clients.cagnotte, b.clients.nb,
                                          b.articles.ref, b.articles.prix, b.articles.nb);
     });
 }
-essai::Ecran supprimer(Boutique& b, const std::string& entree) {
+essai::Ecran supprimer(Passage& b, const std::string& entree) {
     return essai::surConsole(entree, [&] {
         supprimer_article_du_panier(b.panier.refPanier, b.panier.qtePanier, b.panier.nb,
                                     b.articles.ref, b.articles.prix, b.articles.nb,
@@ -252,7 +248,7 @@ TEST(EcransDuPanier, QuantiteAuDelaDesPlafondsRefuseeEtRelue) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Boutique b;
+        Passage b;
         b.articles.ajouter(1, 0, 0, c.prix);
         b.articles.ajouter(2, 0, 0, 100000);
         b.clients.ajouter(7, c.cagnotte);
@@ -307,7 +303,7 @@ TEST(EcransDuPanier, PasMemeUnSansDemanderLaQuantite) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Boutique b;
+        Passage b;
         b.articles.ajouter(1, 0, 0, c.prix);
         b.clients.ajouter(7, c.cagnotte);
         for (int i = 0; i < c.lignes; ++i) {
@@ -343,7 +339,7 @@ TEST(EcransDuPanier, AjouterPuisRetirerRendLaCagnotteAuCentime) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Boutique b;
+        Passage b;
         b.articles.ajouter(136, 27, 40, c.prix);
         b.clients.ajouter(7, c.cagnotte);
         const std::string avant = b.recap(7, 1e9f, 1e9f, -1);

@@ -1,10 +1,11 @@
 // The hidden read: what it leaves in the console's buffer, and the signals it catches on a
 // terminal.
+#include "app/core_logic/lecture_cachee.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,26 +19,12 @@
 #include "app/core_logic/donnees.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
-#include "app/interface/interface_resp.hpp"
 #include "support/console.hpp"
 
 using essai::surConsole;
-using namespace std::string_literals;
+using essai::tracesDejaLues;
 
 namespace {
-
-// The bytes of the console's buffer that hold nothing left to read: all but the unread part.
-// Shown as the offsets and values of those that are not zero, so that a failure stays short.
-std::string tracesDejaLues() {
-    const Flux& f = entreeConsole();
-    std::string traces;
-    for (std::size_t i = 0; i < f.tampon.size(); ++i) {
-        if ((i < f.debut || i >= f.fin) && f.tampon[i] != '\0') {
-            traces += std::to_string(i) + ":" + f.tampon[i] + " ";
-        }
-    }
-    return traces;
-}
 
 TEST(LectureCachee, LeMotLuNeResteDansLeTamponDeLaConsole) {
     struct Cas {
@@ -62,35 +49,6 @@ TEST(LectureCachee, LeMotLuNeResteDansLeTamponDeLaConsole) {
         const auto ecran = surConsole(c.entree, [&] { lireMotCache(mot, sizeof mot, longueur); });
         EXPECT_EQ(mot, c.mot);
         EXPECT_EQ(ecran.resteEntree, c.reste);
-        EXPECT_EQ(tracesDejaLues(), "");
-    }
-}
-
-struct Connexion : ::testing::Test {
-    essai::DossierDeTravail dossier;
-    void SetUp() override {
-        ::mkdir("donnee", 0755);
-        essai::ecrireFichier(FICHIER_MDP, "sdwurq 3");
-    }
-};
-
-TEST_F(Connexion, LeMotTapeNeResteDansLeTamponDeLaConsole) {
-    struct Cas {
-        const char* nom;
-        std::string entree;
-        int attendu;
-    };
-    const Cas cas[] = {
-        {"mot juste", "patron\n12\n", 0},
-        {"mot faux", "patrom\n12\n", -2},
-        {"le mot juste puis un octet nul", "patron\0suite\n12\n"s, -2},
-    };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
-        int resultat = 99;
-        const auto ecran = surConsole(c.entree, [&] { resultat = affichageConnexion(); });
-        EXPECT_EQ(resultat, c.attendu);
-        EXPECT_EQ(ecran.resteEntree, "\n12\n");
         EXPECT_EQ(tracesDejaLues(), "");
     }
 }

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "app/core_logic/flux.hpp"
+#include "app/core_logic/lecture_cachee.hpp"
 #include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"

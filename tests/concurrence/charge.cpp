@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <set>
@@ -25,7 +24,7 @@ namespace concurrence {
 
 namespace {
 
-// The test shop's manager password; mdp.txt holds it with the shift 3 (FICHIER_MDP).
+// The test shop's manager password; mdp.txt holds it with the shift 3 (FICHIER_MDP_PATRON).
 const std::string MDP = "patron";
 
 // Catalogue of the round: references from 101 on.
@@ -65,12 +64,8 @@ class Hasard {
     std::mt19937_64 moteur_;
 };
 
-void ecrireTout(const fs::path& chemin, const std::string& contenu) {
-    std::ofstream(chemin, std::ios::binary) << contenu;
-}
-
-Boutique creerBoutique(Hasard& h, int taille) {
-    Boutique b;
+Depart creerBoutique(Hasard& h, int taille) {
+    Depart b;
     std::vector<int> numeros;
     for (int n = 1; n <= taille; ++n) {
         numeros.push_back(n);
@@ -121,7 +116,7 @@ std::vector<std::string> achats(Hasard& h) {
 // The manager's changes: two clients added; cards toggled: one of a client away and one of a
 // client shopping suspended, one of a shopping client whose card is suspended made active again
 // (when the register has such clients); a client away removed; an article added.
-Changements changer(Hasard& h, const Boutique& b, const std::set<int>& enSession) {
+Changements changer(Hasard& h, const Depart& b, const std::set<int>& enSession) {
     Changements c;
     std::vector<int> libres;
     for (int n = static_cast<int>(b.registre.size()) + 1; n <= NUMERO_MAX; ++n) {
@@ -368,11 +363,8 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
     }
     const fs::path travail = modele;
     const fs::path donnee = travail / "donnee";
-    fs::create_directory(donnee);
-    const Boutique b = creerBoutique(h, r.registre);
-    ecrireTout(donnee / "articles.txt", b.articles);
-    ecrireTout(donnee / "client.txt", b.clients);
-    ecrireTout(donnee / "mdp.txt", FICHIER_MDP);
+    const Depart b = creerBoutique(h, r.registre);
+    b.preparer(travail);
 
     // The client sessions: distinct numbers drawn from the register.
     std::vector<RangeeClient> tires = b.registre;

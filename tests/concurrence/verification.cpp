@@ -91,18 +91,6 @@ std::vector<std::string> entrees(const fs::path& donnee) {
 
 }  // namespace
 
-std::string ligneClient(int numero, double cagnotte, int etat) {
-    char t[128];
-    std::snprintf(t, sizeof t, "%d %.2f %d\n", numero, cagnotte, etat);
-    return t;
-}
-
-std::string ligneArticle(int ref, double poids, double volume, double prix) {
-    char t[256];
-    std::snprintf(t, sizeof t, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref, poids, volume, prix);
-    return t;
-}
-
 std::string lireTout(const fs::path& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     std::ostringstream s;
@@ -143,7 +131,7 @@ void verifierSessions(const std::vector<Poste>& postes, Ronde& ronde) {
     }
 }
 
-void verifierFichiers(const fs::path& donnee, const Boutique& b, const Changements& c,
+void verifierFichiers(const fs::path& donnee, const Depart& b, const Changements& c,
                       const std::vector<Poste>& postes, Ronde& ronde) {
     std::vector<std::string>& echecs = ronde.echecs;
     const std::string articles = lireTout(donnee / "articles.txt");
@@ -154,7 +142,7 @@ void verifierFichiers(const fs::path& donnee, const Boutique& b, const Changemen
     } else if (articles != b.articles + c.article) {
         echecs.push_back("articles.txt n'est pas le catalogue du responsable :\n" + articles);
     }
-    if (lireTout(donnee / "mdp.txt") != FICHIER_MDP) {
+    if (lireTout(donnee / "mdp.txt") != b.mdp) {
         echecs.push_back("mdp.txt a changé");
     }
 

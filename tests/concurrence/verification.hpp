@@ -6,19 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/boutique.hpp"
 #include "charge.hpp"
 #include "poste.hpp"
 
 namespace concurrence {
 
-/// The password file of the test shop: the manager's password "patron" with the shift 3.
-inline const std::string FICHIER_MDP = "sdwurq 3";
-
-/// A line of client.txt, as the program writes it.
-std::string ligneClient(int numero, double cagnotte, int etat);
-
-/// A line of articles.txt, as the program writes it.
-std::string ligneArticle(int ref, double poids, double volume, double prix);
+/// The lines of client.txt and articles.txt, as the program writes them.
+using essai::ligneArticle;
+using essai::ligneClient;
 
 /// A row of the register; its kitty as the file writes it, "%.2f".
 struct RangeeClient {
@@ -36,11 +32,9 @@ struct Changements {
     int refArticle = 0;
 };
 
-/// The shop of a round: the register, the catalogue, the password file.
-struct Boutique {
+/// The shop of a round: its files, and its register row by row.
+struct Depart : essai::Boutique {
     std::vector<RangeeClient> registre;
-    std::string articles;
-    std::string clients;
 };
 
 /// The whole content of a file (empty when it cannot be read).
@@ -50,7 +44,7 @@ std::string lireTout(const std::filesystem::path& chemin);
 void verifierSessions(const std::vector<Poste>& postes, Ronde& ronde);
 
 /// The files against what the sessions showed and the manager did.
-void verifierFichiers(const std::filesystem::path& donnee, const Boutique& b, const Changements& c,
+void verifierFichiers(const std::filesystem::path& donnee, const Depart& b, const Changements& c,
                       const std::vector<Poste>& postes, Ronde& ronde);
 
 /// What donnee/ holds after the round (the data, the lock, a killed save's temporary file), and

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "e2e/execution.hpp"
+#include "support/boutique.hpp"
 
 namespace e2e {
 
@@ -25,17 +26,9 @@ __attribute__((format(printf, 1, 2))) inline std::string texte(const char* forma
     return tampon;
 }
 
-/// One line of donnee/articles.txt as the program writes it.
-/// Like `texte`, it cannot fail for the values tests use.
-inline std::string ligneArticle(int ref, double poids, double volume, double prix) {
-    return texte("\t %d\t  %.2f\t %.2f\t %.2f\n", ref, poids, volume, prix);
-}
-
-/// One line of donnee/client.txt as the program writes it.
-/// Like `texte`, it cannot fail for the values tests use.
-inline std::string ligneClient(int numero, double cagnotte, int etat) {
-    return texte("%d %.2f %d\n", numero, cagnotte, etat);
-}
+/// The lines of donnee/articles.txt and donnee/client.txt as the program writes them.
+using essai::ligneArticle;
+using essai::ligneClient;
 
 /// What boutique prints on standard error when its input ends before the run does (status 1).
 inline const std::string FIN_DE_SAISIE = "Fin de la saisie : rien n'a été enregistré.\n";

@@ -1,6 +1,6 @@
 // Data files at the edges: a read that fails, a save that fails, files of other accounts, a FIFO
-// or a directory in a data file's place, hand-made hidden files, a lock that cannot be taken,
-// and a standard input left non-blocking.
+// or a directory in a data file's place, a lock file that cannot be made or taken, and a standard
+// input left non-blocking.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,10 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/core_logic/verrous.hpp"
 #include "e2e/client_commun.hpp"
 #include "e2e/execution.hpp"
-#include "e2e/init_commun.hpp"
 #include "e2e/resp_commun.hpp"
+#include "support/processus.hpp"
 
 namespace {
 
@@ -354,7 +355,7 @@ int lancerEnTantQue4343(const std::string& travail, const std::string& entree, s
 
 // Only a donnee/ where the run cannot write goes without locks: it can overwrite nobody, and
 // its save says itself why it fails. One that it can write but not read still locks.
-TEST(Verrou, SansVerrouSeulementLaOuRienNePeutEtreEcrit) {
+TEST(FichierDeVerrou, SansVerrouSeulementLaOuRienNePeutEtreEcrit) {
     if (::geteuid() != 0 || !estExecutable(SETPRIV)) {
         GTEST_SKIP() << "demande root et setpriv";
     }
@@ -380,7 +381,7 @@ TEST(Verrou, SansVerrouSeulementLaOuRienNePeutEtreEcrit) {
         EXPECT_EQ(lancerEnTantQue4343(travail, CLIENT_ACHAT, sortie, erreur), 0);
         EXPECT_EQ(erreur, "");
         EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS_APRES_ACHAT);
-        const int responsable = e2e::tenirVerrou(travail, 1);
+        const int responsable = essai::tenirVerrou(travail, OCTET_RESPONSABLE);
         ASSERT_GE(responsable, 0);
         EXPECT_EQ(lancerEnTantQue4343(travail, resp::session("8\n9\n12\n"), sortie, erreur), 1);
         ::close(responsable);
@@ -395,7 +396,7 @@ TEST(Verrou, SansVerrouSeulementLaOuRienNePeutEtreEcrit) {
 // (chmod 660 donnee/* does not match it) tells a member what to run, and the next run of the lock
 // file's owner gives it the data files' group, read and write bits and ACL, so that every member
 // may then lock.
-TEST(Verrou, LeVerrouSuitLesDroitsDesDonnees) {
+TEST(FichierDeVerrou, LeVerrouSuitLesDroitsDesDonnees) {
     if (::geteuid() != 0 || !estExecutable(SETPRIV)) {
         GTEST_SKIP() << "demande root et setpriv";
     }
@@ -436,31 +437,6 @@ TEST(Verrou, LeVerrouSuitLesDroitsDesDonnees) {
     EXPECT_EQ(acheterEnTantQue(travail, membre, erreur), 0);
     EXPECT_EQ(erreur, "");
     EXPECT_EQ(e2e::lireFichier(donnee + "/client.txt"), CLIENTS_APRES_ACHAT);
-}
-
-// Hidden files that only look like a save's temporary file are a person's: no run removes
-// them, even one that ends at once.
-TEST(Restes, LesFichiersCachesDUnePersonneSontGardes) {
-    const e2e::Donnees gardes = {
-        {".articles.txt.ancien", "copie"},  // a word, as a person names a copy
-        {".autre.txt.Ab12Cd", "notes"},     // not a data file's name
-        {".client.txt.Ab12Cd7", "notes"},   // seven characters
-        {".mdp.txt", "notes"},
-        {".client.txt.241224", "copie"},    // a date
-        {".client.txt.BACKUP", "copie"},    // a word in capitals
-        {".articles.txt.Copie1", "copie"},  // a word and a digit
-        {".mdp.txt.Ab12Cd", "copie"},       // the form of older saves' temporary files
-    };
-    e2e::Donnees avant = resp::boutique(ARTICLES, CLIENTS);
-    avant.insert(gardes.begin(), gardes.end());
-    for (const std::string& entree : {std::string("2\n"), resp::session("12\n")}) {
-        SCOPED_TRACE(entree);
-        const auto r = e2e::lancer(entree, avant);
-        for (const auto& [nom, contenu] : gardes) {
-            ASSERT_TRUE(r.apres.contains(nom)) << nom;
-            EXPECT_EQ(r.apres.at(nom), contenu) << nom;
-        }
-    }
 }
 
 // Runs boutique in `travail` with `entree`, standard error into `erreur`, bounded in time: a
@@ -565,7 +541,7 @@ TEST(Acl, GardeeOuLaSauvegardeEstRefusee) {
 
 // A lock that cannot be taken for another reason than another session holding it is said as
 // what it is, and the run, which could write in donnee/, does not go on unlocked.
-TEST(Verrou, ErreurDuSystemeDiteCommeTelle) {
+TEST(FichierDeVerrou, ErreurDuSystemeDiteCommeTelle) {
     const std::string travail = e2e::dossierTemporaire() + "/travail";
     e2e::preparerDonnees(travail, resp::boutique(ARTICLES, CLIENTS));
     ASSERT_EQ(::mkdir((travail + "/donnee/.verrou").c_str(), 0700), 0);
@@ -719,22 +695,6 @@ TEST(EntreeNonBloquante, LeProgrammeAttendLaReponse) {
     ASSERT_TRUE(WIFEXITED(etat)) << "tué par le signal " << WTERMSIG(etat);
     EXPECT_EQ(WEXITSTATUS(etat), 0);
     EXPECT_EQ(e2e::lireFichier(travail + "/donnee/client.txt"), CLIENTS_APRES_ACHAT);
-}
-
-// boutique-init works where boutique works: in a donnee/ that is a symbolic link to the shop's
-// directory.
-TEST(Init, DossierDonneeEnLienSymbolique) {
-    const std::string base = e2e::dossierTemporaire();
-    const std::string travail = base + "/travail";
-    std::filesystem::create_directories(base + "/vraie");
-    std::filesystem::create_directories(travail);
-    std::filesystem::create_directory_symlink(base + "/vraie", travail + "/donnee");
-    e2e::ecrireFichier(base + "/entree", "secret\nsecret\n3\n");
-    EXPECT_EQ(e2e::executer(travail, init::programme(), {}, base + "/entree", base + "/sortie",
-                            base + "/erreur"),
-              0);
-    EXPECT_EQ(e2e::lireFichier(base + "/erreur"), "");
-    EXPECT_EQ(e2e::lireFichier(base + "/vraie/mdp.txt"), "vhfuhw 3");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "support/processus.hpp"
 
 namespace e2e {
 
@@ -43,24 +42,6 @@ Nettoyage& nettoyage() {
 
 std::string programmeBoutique() {
     return BOUTIQUE_EXE;
-}
-
-int tenirVerrou(const std::string& dossier, long octet) {
-    const std::string chemin = dossier + "/donnee/" + FICHIER_VERROU_NOM;
-    const int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_start = octet;
-    verrou.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &verrou) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 std::string dossierTemporaire() {
@@ -125,27 +106,11 @@ int executer(const std::string& dossier, const std::string& programme,
         posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programme.c_str()));
-    for (const auto& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    // A French locale in the environment must change nothing in what the program reads or
-    // prints.
-    std::vector<std::string> env = {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "PATH=/usr/bin:/bin"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v = *e;
-        if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 ||
-            v.rfind("TMPDIR=", 0) == 0) {
-            env.push_back(v);
-        }
-    }
-    std::vector<char*> envp;
-    for (auto& v : env) {
-        envp.push_back(v.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<std::string> commande = {programme};
+    commande.insert(commande.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = essai::environnementDesRuns();
+    const std::vector<char*> argv = essai::pointeurs(commande);
+    const std::vector<char*> envp = essai::pointeurs(env);
 
     pid_t pid = 0;
     const int rc =
@@ -155,13 +120,7 @@ int executer(const std::string& dossier, const std::string& programme,
         ADD_FAILURE() << "posix_spawn " << programme << " : " << rc;
         return -1;
     }
-    int etat = 0;
-    while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(etat)) {
-        return 128 + WTERMSIG(etat);
-    }
-    return WEXITSTATUS(etat);
+    return essai::attendreStatut(pid);
 }
 
 Execution lancer(const std::string& entree, const Donnees& avant, const Options& options) {

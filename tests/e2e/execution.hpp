@@ -51,11 +51,6 @@ int executer(const std::string& dossier, const std::string& programme,
              const std::vector<std::string>& arguments, const std::string& entree,
              const std::string& sortie, const std::string& erreur);
 
-/// Takes, as another session would, the lock of `octet` in the lock file of `dossier`/donnee
-/// (0: the data lock, 1: the manager's session, 2 + n: client n), creating the file if needed.
-/// Returns the descriptor that holds it (closing it releases the lock), or -1.
-int tenirVerrou(const std::string& dossier, long octet);
-
 /// The path of the boutique executable under test.
 std::string programmeBoutique();
 

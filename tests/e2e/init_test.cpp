@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/verrous.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"
 #include "e2e/resp_commun.hpp"
+#include "support/processus.hpp"
 
 namespace {
 
@@ -261,7 +264,7 @@ TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     // created in it.
     std::filesystem::remove(base + "/donnee");
     e2e::preparerDonnees(base, {});
-    const int verrou = e2e::tenirVerrou(base, 0);
+    const int verrou = essai::tenirVerrou(base, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     r = passer(base, init::programme(), reponses);
     ::close(verrou);
@@ -439,6 +442,22 @@ TEST(InitPreparation, LaSuiteDeLEntreeResteABoutique) {
             EXPECT_EQ(e2e::lireDossier(base + "/donnee"), neuves(resp::FICHIER_MDP));
         }
     }
+}
+
+// boutique-init works where boutique works: in a donnee/ that is a symbolic link to the shop's
+// directory.
+TEST(InitPreparation, DossierDonneeEnLienSymbolique) {
+    const std::string base = e2e::dossierTemporaire();
+    const std::string travail = base + "/travail";
+    std::filesystem::create_directories(base + "/vraie");
+    std::filesystem::create_directories(travail);
+    std::filesystem::create_directory_symlink(base + "/vraie", travail + "/donnee");
+    e2e::ecrireFichier(base + "/entree", "secret\nsecret\n3\n");
+    EXPECT_EQ(e2e::executer(travail, init::programme(), {}, base + "/entree", base + "/sortie",
+                            base + "/erreur"),
+              0);
+    EXPECT_EQ(e2e::lireFichier(base + "/erreur"), "");
+    EXPECT_EQ(e2e::lireFichier(base + "/vraie/mdp.txt"), "vhfuhw 3");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // After a crash: the temporary file that a save killed before its rename left in donnee/ is
-// removed by the next run that takes the lock, and nothing else is touched.
+// removed by the next run that takes the lock, and nothing else is touched: hidden files that
+// only look like one are a person's.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "e2e/execution.hpp"
@@ -38,6 +40,11 @@ struct Cas {
     std::string entree;
 };
 
+// A case as the test's name and list show it: by its name, not its bytes.
+void PrintTo(const Cas& c, std::ostream* os) {
+    *os << c.nom;
+}
+
 class Restes : public testing::TestWithParam<Cas> {};
 
 TEST_P(Restes, LaSessionSuivanteRetireLesFichiersTemporairesOrphelins) {
@@ -62,6 +69,31 @@ TEST(Restes, UneConnexionRefuseeNeTouchePasADonnee) {
     const e2e::Execution r = e2e::lancer("1\nmauvais\n", donnees);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.apres, donnees);
+}
+
+// Hidden files that only look like a save's temporary file are a person's: no run removes
+// them, even one that ends at once.
+TEST(Restes, LesFichiersCachesDUnePersonneSontGardes) {
+    const e2e::Donnees gardes = {
+        {".articles.txt.ancien", "copie"},  // a word, as a person names a copy
+        {".autre.txt.Ab12Cd", "notes"},     // not a data file's name
+        {".client.txt.Ab12Cd7", "notes"},   // seven characters
+        {".mdp.txt", "notes"},
+        {".client.txt.241224", "copie"},    // a date
+        {".client.txt.BACKUP", "copie"},    // a word in capitals
+        {".articles.txt.Copie1", "copie"},  // a word and a digit
+        {".mdp.txt.Ab12Cd", "copie"},       // the form of older saves' temporary files
+    };
+    e2e::Donnees avant = resp::boutique(ARTICLES, CLIENTS);
+    avant.insert(gardes.begin(), gardes.end());
+    for (const std::string& entree : {std::string("2\n"), resp::session("12\n")}) {
+        SCOPED_TRACE(entree);
+        const auto r = e2e::lancer(entree, avant);
+        for (const auto& [nom, contenu] : gardes) {
+            ASSERT_TRUE(r.apres.contains(nom)) << nom;
+            EXPECT_EQ(r.apres.at(nom), contenu) << nom;
+        }
+    }
 }
 
 }  // namespace

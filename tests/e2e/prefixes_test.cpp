@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ Session sessionCarteSuspendue() {
     s.apres = BOUTIQUE;
     s.apres["client.txt"] = "7 12.50 0\n8 4.70 1\n11 0.00 0\n";
     return s;
+}
+
+// A session as the test's name and list show it: by its name, not its bytes.
+void PrintTo(const Session& s, std::ostream* os) {
+    *os << s.nom;
 }
 
 class Prefixes : public testing::TestWithParam<Session> {};

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "e2e/commun.hpp"
+#include "support/boutique.hpp"
 
 namespace resp {
 
 /// The manager password of the test shop, and the file that holds it with shift 3.
 inline const std::string MDP = "patron";
-inline const std::string FICHIER_MDP = "sdwurq 3";
+inline const std::string FICHIER_MDP = essai::FICHIER_MDP_PATRON;
 
 /// The login prompt, after the interface choice 1.
 inline const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
@@ -78,7 +79,7 @@ inline e2e::Ecran puisQuitter(const std::string& texte) {
 /// The three files of the test shop: the catalogue, the register and the password file.
 inline e2e::Donnees boutique(const std::string& articles, const std::string& clients,
                              const std::string& mdp = FICHIER_MDP) {
-    return {{"articles.txt", articles}, {"client.txt", clients}, {"mdp.txt", mdp}};
+    return essai::Boutique{articles, clients, mdp}.fichiers();
 }
 
 /// The standard input of a manager run: the choice 1, the password, then `actions`.

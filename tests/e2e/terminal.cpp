@@ -18,7 +18,7 @@
 #include <sstream>
 #include <vector>
 
-extern char** environ;
+#include "support/processus.hpp"
 
 namespace e2e {
 
@@ -56,20 +56,14 @@ milliseconds resteAvant(steady_clock::time_point limite) {
     return std::chrono::duration_cast<milliseconds>(limite - steady_clock::now());
 }
 
-// The environment of the program: a French UTF-8 locale, which must change nothing it reads
-// or prints, and the sanitizers' settings of the test run. Every symbol is bound at the start:
-// the dynamic linker's first call through a symbol saves the vector registers on the stack,
-// which would leave there whatever bytes they held for trouverEnMemoire to find.
+// The environment of the program: every run's (a French UTF-8 locale, which must change
+// nothing it reads or prints, and the sanitizers' settings of the test run), a terminal type,
+// and every symbol bound at the start: the dynamic linker's first call through a symbol saves
+// the vector registers on the stack, which would leave there whatever bytes they held for
+// trouverEnMemoire to find.
 std::vector<std::string> environnement() {
-    std::vector<std::string> env = {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "PATH=/usr/bin:/bin",
-                                    "TERM=xterm", "LD_BIND_NOW=1"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v = *e;
-        if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 ||
-            v.rfind("TMPDIR=", 0) == 0) {
-            env.push_back(v);
-        }
-    }
+    std::vector<std::string> env = essai::environnementDesRuns();
+    env.insert(env.end(), {"TERM=xterm", "LD_BIND_NOW=1"});
     return env;
 }
 
@@ -114,17 +108,9 @@ void demarrerAvec(Terminal& terminal, const std::vector<std::string>& arguments,
     }
     // Everything the child needs is made before the fork: after it, only exec.
     std::vector<std::string> env = environnement();
-    std::vector<char*> envp;
-    for (auto& v : env) {
-        envp.push_back(v.data());
-    }
-    envp.push_back(nullptr);
     std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (auto& a : copies) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> envp = essai::pointeurs(env);
+    const std::vector<char*> argv = essai::pointeurs(copies);
     const std::string chemin = copies.empty() ? std::string() : copies.front();
 
     // The child waits on this pipe until the settings "before" have been read, so that a

@@ -1,12 +1,8 @@
 // Sessions side by side on one donnee/: clients of different numbers and one manager at once,
 // in every order of their saves, nothing lost; a second session of the same client or a
 // second manager refused; the locks released however a run ends.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,158 +13,32 @@
 #include <string>
 #include <vector>
 
+#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/verrous.hpp"
 #include "e2e/client_commun.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"
-
-extern char** environ;
+#include "support/boutique.hpp"
+#include "support/processus.hpp"
 
 namespace {
 
+using essai::RunEnAttente;
+
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.99\n\t 2\t  10.00\t 20.00\t 5.00\n";
-const e2e::Donnees BOUTIQUE = {
-    {"articles.txt", ARTICLES},
-    {"client.txt", "7 12.50 0\n8 3.20 1\n9 1.00 0\n"},
-    {"mdp.txt", resp::FICHIER_MDP},
-};
+// The shop of these tests, before any session.
+const essai::Boutique BOUTIQUE{ARTICLES, "7 12.50 0\n8 3.20 1\n9 1.00 0\n"};
 
 const std::string OCCUPE = "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n";
 const std::string AUTRE_RESPONSABLE =
     "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura quitté.\n";
 
-constexpr auto DELAI = std::chrono::seconds(20);
-
-// A run whose standard input is a pipe that the test keeps open, so that it waits at a prompt
-// for as long as the test wants.
-class RunEnAttente {
-  public:
-    // `devant`: a program and its arguments that run boutique (strace), or nothing.
-    RunEnAttente(const std::string& dossier, const std::string& fichierErreur,
-                 const std::vector<std::string>& devant = {}) {
-        int entree[2];
-        int sortie[2];
-        if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dossier.c_str());
-        posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, fichierErreur.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string v = *e;
-            if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0) {
-                env.push_back(v);
-            }
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) {
-            envp.push_back(v.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = devant;
-        arguments.push_back(e2e::programmeBoutique());
-        std::vector<char*> argv;
-        for (auto& a : arguments) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(entree[0]);
-        ::close(sortie[1]);
-        entree_ = entree[1];
-        sortie_ = sortie[0];
-        if (rc != 0) {
-            ADD_FAILURE() << "posix_spawn : " << rc;
-            pid_ = -1;
-        }
-    }
-
-    ~RunEnAttente() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            attendreFin();
-        }
-        fermer(entree_);
-        fermer(sortie_);
-    }
-
-    RunEnAttente(const RunEnAttente&) = delete;
-    RunEnAttente& operator=(const RunEnAttente&) = delete;
-
-    void taper(const std::string& texte) {
-        ASSERT_EQ(::write(entree_, texte.data(), texte.size()), static_cast<ssize_t>(texte.size()));
-    }
-
-    // Reads standard output until it ends with `invite`: the run is then waiting for input.
-    // False when it does not come in time or the run ends first.
-    bool attendreInvite(const std::string& invite) {
-        const auto limite = std::chrono::steady_clock::now() + DELAI;
-        while (lu_.size() < invite.size() ||
-               lu_.compare(lu_.size() - invite.size(), invite.size(), invite) != 0) {
-            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-                limite - std::chrono::steady_clock::now());
-            if (reste.count() <= 0) {
-                return false;
-            }
-            pollfd p{sortie_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) {
-                return false;
-            }
-            char tampon[4096];
-            const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
-            if (n <= 0) {
-                return false;
-            }
-            lu_.append(tampon, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // Types the rest of the session, closes standard input and returns the exit status.
-    int finir(const std::string& reste) {
-        taper(reste);
-        fermer(entree_);
-        char tampon[4096];
-        ssize_t n = 0;
-        while ((n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
-            lu_.append(tampon, static_cast<std::size_t>(n));
-        }
-        return attendreFin();
-    }
-
-    // Everything the run wrote on standard output so far.
-    const std::string& sortie() const { return lu_; }
-
-    pid_t pid() const { return pid_; }
-
-  private:
-    static void fermer(int& fd) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-
-    int attendreFin() {
-        int etat = 0;
-        while (::waitpid(pid_, &etat, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : WEXITSTATUS(etat);
-    }
-
-    pid_t pid_ = -1;
-    int entree_ = -1;
-    int sortie_ = -1;
-    std::string lu_;
-};
+// boutique as a user starts it, or run by `devant` (a program and its arguments: strace).
+std::vector<std::string> commandeBoutique(std::vector<std::string> devant = {}) {
+    devant.push_back(e2e::programmeBoutique());
+    return devant;
+}
 
 struct Resultat {
     int statut = -1;
@@ -187,11 +57,12 @@ Resultat executer(const std::string& base, const std::string& dossier, const std
     return r;
 }
 
-// A fresh shop: `dossier`/donnee holding BOUTIQUE, inside `base`, where the runs' streams go.
-struct Boutique {
+// BOUTIQUE laid out afresh: `dossier`/donnee holding its files, inside `base`, where the runs'
+// streams go.
+struct BoutiqueEnPlace {
     std::string base = e2e::dossierTemporaire();
     std::string dossier = base + "/travail";
-    Boutique() { e2e::preparerDonnees(dossier, BOUTIQUE); }
+    BoutiqueEnPlace() { BOUTIQUE.preparer(dossier); }
 };
 
 // One session of the shared scenario: how it gets to its menu and how it ends.
@@ -223,13 +94,13 @@ const e2e::Donnees APRES = {
 class Ordres : public testing::TestWithParam<std::array<int, 3>> {};
 
 TEST_P(Ordres, DeuxClientsEtLeResponsableOuvertsEnsembleRienNEstPerdu) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     std::vector<std::unique_ptr<RunEnAttente>> runs;
     for (const Session& s : SESSIONS) {
-        runs.push_back(
-            std::make_unique<RunEnAttente>(dossier, base + "/erreur-" + std::string(s.nom)));
+        runs.push_back(std::make_unique<RunEnAttente>(
+            dossier, base + "/erreur-" + std::string(s.nom), commandeBoutique()));
         runs.back()->taper(s.jusquAuMenu);
         ASSERT_TRUE(runs.back()->attendreInvite(e2e::INVITE_MENU)) << s.nom << " sans menu";
     }
@@ -257,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Ordres,
 // A second till that types the number of a client being served is told so and asked again,
 // and may serve another client; the first session is not disturbed.
 TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
-    RunEnAttente premier(dossier, base + "/erreur-premier");
+    RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
     premier.taper(SESSIONS[0].jusquAuMenu);
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
 
@@ -280,10 +151,10 @@ TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
 // A second manager is refused after the password, with nothing loaded or written; once the
 // first has quit, the next one gets in and finds its changes.
 TEST(Sessions, UnSeulResponsableALaFois) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
-    RunEnAttente premier(dossier, base + "/erreur-premier");
+    RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
     premier.taper(resp::session(""));
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
 
@@ -291,7 +162,7 @@ TEST(Sessions, UnSeulResponsableALaFois) {
     EXPECT_EQ(second.statut, 1);
     EXPECT_EQ(second.sortie, resp::CHOIX_RESPONSABLE + resp::BIENVENUE);
     EXPECT_EQ(second.erreur, AUTRE_RESPONSABLE);
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 
     // A client is served meanwhile.
     const Resultat client = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
@@ -300,7 +171,7 @@ TEST(Sessions, UnSeulResponsableALaFois) {
 
     EXPECT_EQ(premier.finir("8\n11\n12\n"), 0);
     EXPECT_EQ(e2e::lireFichier(base + "/erreur-premier").value_or("?"), "");
-    e2e::Donnees apres = BOUTIQUE;
+    e2e::Donnees apres = BOUTIQUE.fichiers();
     apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
 
@@ -333,8 +204,8 @@ TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
-        RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+        const BoutiqueEnPlace boutique;
+        RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
         client.taper(c.debutClient);
         ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
         const Resultat responsable =
@@ -370,8 +241,8 @@ TEST(Sessions, UneCaisseQuiAttendaitPartDuFichierTelQuIlEstAuNumero) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
-        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+        const BoutiqueEnPlace boutique;
+        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
         caisse.taper("2\n");
         ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
         const Resultat autre = executer(boutique.base, boutique.dossier, c.autre);
@@ -406,7 +277,7 @@ TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
     const std::string ensuite = "7 12.90 0\n8 3.20 1\n9 1.00 0\n";
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
+        const BoutiqueEnPlace boutique;
         const std::string clients = boutique.dossier + "/donnee/client.txt";
         const auto mettre = [&](bool dossier) {
             ::rmdir(clients.c_str());
@@ -418,7 +289,7 @@ TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
             }
         };
         mettre(c.dossierAuDepart);
-        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+        RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
         caisse.taper("2\n");
         ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
         mettre(c.dossierAuNumero);
@@ -431,30 +302,6 @@ TEST(Sessions, UneRelectureEchoueeRefuseLEnregistrementDeLaCaisse) {
     }
 }
 
-// Whether another process holds the lock of `octet` in the lock file of `dossier`/donnee (asked
-// without taking it, so that the test never stands in a run's way).
-bool verrouTenu(const std::string& dossier, long octet) {
-    const int fd = ::open((dossier + "/donnee/.verrou").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_start = octet;
-    verrou.l_len = 1;
-    const bool tenu = ::fcntl(fd, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
-    ::close(fd);
-    return tenu;
-}
-
-// The first child of process `pid` (the program that strace runs), or -1.
-pid_t enfantDe(pid_t pid) {
-    const std::string tache = std::to_string(pid);
-    const auto enfants = e2e::lireFichier("/proc/" + tache + "/task/" + tache + "/children");
-    return enfants && !enfants->empty() ? static_cast<pid_t>(std::atol(enfants->c_str())) : -1;
-}
-
 // A client removed by the manager between the till's lookup and the moment it holds the
 // client's lock is no longer in the file the session would go on from: the lock is given back
 // and the number answered as an unknown one. The till is stopped by strace right after it took
@@ -464,23 +311,25 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     if (::access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace absent";
     }
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& dossier = boutique.dossier;
     // strace follows a path that exists when it starts.
     e2e::ecrireFichier(dossier + "/donnee/.verrou", "");
     RunEnAttente caisse(
         dossier, boutique.base + "/erreur-caisse",
-        {"/usr/bin/strace", "-qqq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-         "trace=fcntl", "-P", "donnee/.verrou", "-e", "inject=fcntl:signal=STOP:when=5"});
+        commandeBoutique({"/usr/bin/strace", "-qqq", "-o", "/dev/null", "-E",
+                          "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fcntl", "-P",
+                          "donnee/.verrou", "-e", "inject=fcntl:signal=STOP:when=5"}));
     caisse.taper("2\n");
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
     caisse.taper("7\n");
-    const auto limite = std::chrono::steady_clock::now() + DELAI;
-    while (!verrouTenu(dossier, 2 + 7) && std::chrono::steady_clock::now() < limite) {
+    const auto limite = std::chrono::steady_clock::now() + essai::DELAI_INVITE;
+    while (!essai::verrouTenu(dossier, octetDuClient(7)) &&
+           std::chrono::steady_clock::now() < limite) {
         ::usleep(1000);
     }
-    ASSERT_TRUE(verrouTenu(dossier, 2 + 7));
-    const pid_t programme = enfantDe(caisse.pid());
+    ASSERT_TRUE(essai::verrouTenu(dossier, octetDuClient(7)));
+    const pid_t programme = essai::enfantDe(caisse.pid());
     ASSERT_GT(programme, 0);
     // Never left stopped, whatever check fails below.
     const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reprise(
@@ -492,7 +341,7 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     ASSERT_EQ(::kill(programme, SIGCONT), 0);
 
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO + client::NUMERO_INCONNU));
-    EXPECT_FALSE(verrouTenu(dossier, 2 + 7));
+    EXPECT_FALSE(essai::verrouTenu(dossier, octetDuClient(7)));
     caisse.taper("9\n");
     ASSERT_TRUE(caisse.attendreInvite(client::QUESTION_BUDGET));
     EXPECT_EQ(caisse.finir("0\n10\n10\n3\n2\n1\n9\n0\n"), 0);
@@ -502,9 +351,10 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
 // A client that the manager removes and adds again is a new row: a kitty that the client's own
 // session saved meanwhile belongs to the row that was removed, never to the new one.
 TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     e2e::ecrireFichier(boutique.dossier + "/donnee/client.txt", "7 0.00 0\n8 3.20 1\n");
-    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable");
+    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
+                             commandeBoutique());
     responsable.taper(resp::session("10\n7\n0\n8\n7\n"));
     ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
                                            resp::menu()));
@@ -523,12 +373,13 @@ TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
 // manager's load stopped, is not replaced by the manager's table: the quit says so for each
 // file and ends with status 1, the files as they were edited.
 TEST(Sessions, UnFichierModifieALaMainPendantLaSessionNEstPasRemplace) {
-    const Boutique boutique;
-    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable");
+    const BoutiqueEnPlace boutique;
+    RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
+                             commandeBoutique());
     responsable.taper(resp::session("8\n11\n"));
     ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
                                            resp::menu()));
-    e2e::Donnees edite = BOUTIQUE;
+    e2e::Donnees edite = BOUTIQUE.fichiers();
     edite["articles.txt"] = ARTICLES + "3 1 1 1\n";
     edite["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0 x\n";
     for (const char* nom : {"articles.txt", "client.txt"}) {
@@ -549,7 +400,7 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
     if (::access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace absent";
     }
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     e2e::ecrireFichier(base + "/entree", "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
@@ -559,13 +410,13 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
                        "trace=rename", "-e", "inject=rename:signal=KILL", e2e::programmeBoutique()},
                       base + "/entree", base + "/sortie", base + "/erreur");
     EXPECT_EQ(tue, 128 + SIGKILL);
-    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.at("client.txt"));
+    EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.clients);
 
     const auto debut = std::chrono::steady_clock::now();
     const Resultat suivant = executer(base, dossier, "2\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
     EXPECT_EQ(suivant.statut, 0);
     EXPECT_EQ(suivant.erreur, "");
-    e2e::Donnees apres = BOUTIQUE;  // the killed save's temporary file swept away
+    e2e::Donnees apres = BOUTIQUE.fichiers();  // the killed save's temporary file swept away
     apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 2.00 0\n";
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
     // Not a timing test: a lock left held would have cost the whole wait and failed the run.
@@ -575,49 +426,49 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
 // The data lock held by another session for longer than a run waits: the run loads and writes
 // nothing and says to try again.
 TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
-    const int verrou = e2e::tenirVerrou(dossier, 0);
+    const int verrou = essai::tenirVerrou(dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     const Resultat r = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
     ::close(verrou);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie, client::CHOIX_CLIENT);
     EXPECT_EQ(r.erreur, OCCUPE);
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 }
 
 // The data lock held too long when a waiting till reads the files again for a number: the till
 // cannot know the client's kitty, ends as at its start and writes nothing.
 TEST(Sessions, UnVerrouTenuTropLongtempsAuNumeroArreteLaCaisse) {
-    const Boutique boutique;
-    RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse");
+    const BoutiqueEnPlace boutique;
+    RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
     caisse.taper("2\n");
     ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
-    const int verrou = e2e::tenirVerrou(boutique.dossier, 0);
+    const int verrou = essai::tenirVerrou(boutique.dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     EXPECT_EQ(caisse.finir("7\n0\n10\n10\n9\n0\n"), 1);
     ::close(verrou);
     EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-caisse").value_or("?"), OCCUPE);
-    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE.fichiers());
 }
 
 // The lock is taken only after a correct password: a manager run still at its login prompt
 // blocks no one.
 TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
-    const Boutique boutique;
+    const BoutiqueEnPlace boutique;
     const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
 
-    RunEnAttente premier(dossier, base + "/erreur-premier");
+    RunEnAttente premier(dossier, base + "/erreur-premier", commandeBoutique());
     premier.taper("1\n");
     ASSERT_TRUE(premier.attendreInvite(resp::INVITE_MDP));
 
     const Resultat second = executer(base, dossier, resp::session("12\n"));
     EXPECT_EQ(second.statut, 0);
     EXPECT_EQ(second.erreur, "");
-    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 
     EXPECT_EQ(premier.finir("mauvais\n"), 0);
 }
@@ -640,23 +491,24 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
         std::string erreur;
         e2e::Donnees apres;
     };
-    e2e::Donnees secondPasse = BOUTIQUE;
+    e2e::Donnees secondPasse = BOUTIQUE.fichiers();
     secondPasse["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
     const Cas cas[] = {
         {"responsable, un second entré entre-temps", resp::session("5\n3\n1\n1\n2\n"), false,
          resp::session("8\n11\n12\n"), "12\n", resp::menu() + "Au revoir !\n", PERDU, secondPasse},
         {"client, fichier remplacé", "2\n7\n0\n10\n10\n3\n1\n1\n", true, "", "9\n0\n",
-         client::ADIEU, PERDU, BOUTIQUE},
+         client::ADIEU, PERDU, BOUTIQUE.fichiers()},
         {"changement du mot de passe, puis la sortie", resp::session(""), false, "",
          "11\n0\nnouveau\nnouveau\n2\n12\n",
          "\t/!/ Erreur lors du changement de mot de passe. /!/\n" + resp::menu() + "Au revoir !\n",
-         PERDU + "Erreur lors de l'ouverture du fichier.\n", BOUTIQUE},
+         PERDU + "Erreur lors de l'ouverture du fichier.\n", BOUTIQUE.fichiers()},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const Boutique boutique;
+        const BoutiqueEnPlace boutique;
         const std::string verrou = boutique.dossier + "/donnee/.verrou";
-        RunEnAttente premier(boutique.dossier, boutique.base + "/erreur-premier");
+        RunEnAttente premier(boutique.dossier, boutique.base + "/erreur-premier",
+                             commandeBoutique());
         premier.taper(c.debut);
         ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
         ASSERT_EQ(::unlink(verrou.c_str()), 0);
@@ -679,11 +531,11 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
 // A client's quit while another session holds the data lock: the card-state refresh and the
 // save wait for it no longer than one wait in all, and the save says only why it failed.
 TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
-    const Boutique boutique;
-    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+    const BoutiqueEnPlace boutique;
+    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
     client.taper("2\n7\n0\n10\n10\n3\n1\n1\n");
     ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
-    const int verrou = e2e::tenirVerrou(boutique.dossier, 0);
+    const int verrou = essai::tenirVerrou(boutique.dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
     const auto debut = std::chrono::steady_clock::now();
     const int statut = client.finir("9\n0\n");
@@ -693,7 +545,7 @@ TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
     EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"),
               "Une autre session garde donnee/ trop longtemps : donnee/client.txt n'est pas "
               "remplacé.\n");
-    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE);
+    EXPECT_EQ(e2e::lireDossier(boutique.dossier + "/donnee"), BOUTIQUE.fichiers());
     // Not a timing test: two full waits (10 s) would mean that each hold waited on its own.
     EXPECT_LT(duree, std::chrono::seconds(8));
 }
@@ -701,8 +553,8 @@ TEST(Verrou, LaSortieDuClientAttendLeVerrouUneSeuleFois) {
 // The manager's card and delete screens say that a client is at a till now, before their
 // question, and go on as ever; a client served nowhere is not mentioned.
 TEST(Verrou, LeResponsableVoitQuiEstALaCaisse) {
-    const Boutique boutique;
-    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client");
+    const BoutiqueEnPlace boutique;
+    RunEnAttente client(boutique.dossier, boutique.base + "/erreur-client", commandeBoutique());
     client.taper(SESSIONS[0].jusquAuMenu);  // client 7 at a till
     ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
 

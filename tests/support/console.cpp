@@ -30,6 +30,17 @@ void finir(Ecran& ecran) {
     deverrouillerDonnees();
 }
 
+std::string tracesDejaLues() {
+    const Flux& f = entreeConsole();
+    std::string traces;
+    for (std::size_t i = 0; i < f.tampon.size(); ++i) {
+        if ((i < f.debut || i >= f.fin) && f.tampon[i] != '\0') {
+            traces += std::to_string(i) + ":" + f.tampon[i] + " ";
+        }
+    }
+    return traces;
+}
+
 DossierDeTravail::DossierDeTravail() {
     ancien_ = std::filesystem::current_path().string();
     const char* base = std::getenv("TMPDIR");

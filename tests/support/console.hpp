@@ -41,6 +41,10 @@ Ecran surConsole(std::string_view entree, Piece&& piece) {
     return ecran;
 }
 
+/// The bytes of the console's buffer that hold nothing left to read (all but the unread part),
+/// as the offset and value of each one that is not zero: empty when nothing read stays there.
+std::string tracesDejaLues();
+
 /// A fresh empty working directory for one test, made current; the previous one is restored
 /// and the directory removed when the object goes.
 class DossierDeTravail {

@@ -1,5 +1,5 @@
 // Test support: the catalogue, the client register and the cart as the program holds them,
-// columns and row count, filled row by row.
+// columns and row count, filled row by row; and the three together, as a client run holds them.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +56,13 @@ struct Panier {
         refPanier[i] = r;
         qtePanier[i] = q;
     }
+};
+
+/// A client run's tables: the catalogue, the register and the cart, each empty until filled.
+struct TablesClient {
+    Catalogue articles;
+    Registre clients;
+    Panier panier;
 };
 
 }  // namespace essai

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/core_logic/lecture_cachee.hpp"
 #include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"

@@ -6,6 +6,7 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
+#include "app/core_logic/lecture_cachee.hpp"
 #include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/saisie.hpp"
