@@ -10,7 +10,7 @@ Flux console;
 bool consoleOuverte = false;
 
 void ecrireTexteErreur(const Lecture& lecture) {
-    if (lecture.erreurSurErreur) {
+    if (lecture.erreurSurSortieErreur) {
         ecrireErreur("%s", lecture.erreur);
     } else {
         ecrire("%s", lecture.erreur);
@@ -92,14 +92,14 @@ int lireOuiNon(const Lecture& lecture) {
 
 void verifInt(int* valeur) {
     static constexpr Lecture lecture{
-        .erreur = ERREUR_SAISIE_ENTIER, .erreurSurErreur = true, .ligneJeteeApres = true};
+        .erreur = ERREUR_SAISIE_ENTIER, .erreurSurSortieErreur = true, .ligneJeteeApres = true};
     *valeur = lirePositif<int>(lecture);
 }
 
 void verifFloat(float* valeur) {
     static constexpr Lecture lecture{
         .erreur = "ERREUR : Veuillez entrer une valeur valide (entier positif) : ",
-        .erreurSurErreur = true};
+        .erreurSurSortieErreur = true};
     *valeur = lirePositif<float>(lecture);
 }
 

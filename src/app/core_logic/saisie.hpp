@@ -30,12 +30,12 @@ void lireSansAvance();
 
 /// What a screen gives to the shared validated read.
 struct Lecture {
-    const char* invite = nullptr;     // printed once on standard output before the first try
-    const char* erreur = "";          // printed after each refusal
-    bool erreurSurErreur = false;     // the error text goes to standard error
-    bool inviteRepetee = false;       // after the error text, the prompt is printed again
-    void (*avantErreur)() = nullptr;  // printed before the error text (the menu box again)
-    bool ligneJeteeApres = false;     // after a good value the rest of its line is dropped too
+    const char* invite = nullptr;        // printed once on standard output before the first try
+    const char* erreur = "";             // printed after each refusal
+    bool erreurSurSortieErreur = false;  // the error text goes to standard error
+    bool inviteRepetee = false;          // after the error text, the prompt is printed again
+    void (*avantErreur)() = nullptr;     // printed before the error text (the menu box again)
+    bool ligneJeteeApres = false;        // after a good value the rest of its line is dropped too
 };
 
 /// One attempt of a validated read: the conversion and nothing else. Raises FinDeSaisie.

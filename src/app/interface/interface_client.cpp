@@ -32,7 +32,7 @@ constexpr const char* ERREUR_REF_PANIER =
 // The quantity read of the cart screens: verifInt's read and texts with the screen's own test.
 constexpr Lecture LECTURE_QUANTITE{.invite = "Entrez la quantité : ",
                                    .erreur = ERREUR_SAISIE_ENTIER,
-                                   .erreurSurErreur = true,
+                                   .erreurSurSortieErreur = true,
                                    .ligneJeteeApres = true};
 
 // Said instead of the quantity read when not even a quantity of 1 keeps the amounts under their
