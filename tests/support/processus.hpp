@@ -74,7 +74,7 @@ class RunEnAttente {
 /// holds it (closing it releases the lock), or -1.
 int tenirVerrou(const std::string& dossier, off_t octet);
 /// Whether a lock stands on `octet` in the lock file of `dossier`/donnee that another open of it
-/// would meet (another process's, or the test program's own through the program's open), asked
+/// would meet (another process's, or one the test program took through another open), asked
 /// through an open of its own without taking it, so that the test never stands in a run's way.
 bool verrouTenu(const std::string& dossier, off_t octet);
 
