@@ -3,7 +3,6 @@
 // and session, and a new shop's files.
 #include "app/core_logic/magasin.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +16,10 @@
 #include "app/core_logic/donnees.hpp"
 #include "app/core_logic/verrous.hpp"
 #include "support/console.hpp"
+#include "support/processus.hpp"
 #include "support/tables.hpp"
 
+using essai::AutreSession;
 using essai::surConsole;
 
 namespace {
@@ -134,28 +135,6 @@ TEST_F(MagasinTest, LaNoteSuitLaDerniereLecture) {
     EXPECT_EQ(t.sauver(), NON_LU_CLIENTS);
     EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "7 5.00 0\n");
 }
-
-// Another session's hold of one byte of the lock file, through an open of its own: it meets
-// this run's locks as another run's would.
-struct AutreSession {
-    const int fd = ::open(FICHIER_VERROU, O_RDWR | O_CLOEXEC);
-    bool tenu = false;
-    explicit AutreSession(off_t octet) {
-        struct flock verrou {};
-        verrou.l_type = F_WRLCK;
-        verrou.l_whence = SEEK_SET;
-        verrou.l_start = octet;
-        verrou.l_len = 1;
-        tenu = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &verrou) == 0;
-    }
-    ~AutreSession() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    AutreSession(const AutreSession&) = delete;
-    AutreSession& operator=(const AutreSession&) = delete;
-};
 
 // A typed number is looked up in the register as the file holds it then, not as loaded; the
 // client is taken only when no other session serves it, and the tables are then the file's.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,8 +24,10 @@
 #include "app/core_logic/mot_de_passe.hpp"
 #include "support/console.hpp"
 #include "support/dossier_donnees.hpp"
+#include "support/processus.hpp"
 
 using essai::contenuDonnees;
+using essai::dansUnFils;
 using essai::droits;
 using essai::surConsole;
 
@@ -37,44 +37,6 @@ Contenu contenuDe(const char* texte) {
     Contenu c;
     ajouterTexte(c, "%s", texte);
     return c;
-}
-
-// Runs `piece` in a child process and returns what it returned; the child may change its own
-// limits and signals without touching the test program.
-std::string dansUnFils(const std::function<std::string()>& piece) {
-    int tube[2];
-    if (::pipe(tube) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(tube[0]);
-        const std::string rapport = piece();
-        const char* p = rapport.data();
-        std::size_t reste = rapport.size();
-        while (reste > 0) {
-            const ssize_t n = ::write(tube[1], p, reste);
-            if (n <= 0) {
-                break;
-            }
-            p += n;
-            reste -= static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(tube[1]);
-    std::string rapport;
-    char bloc[512];
-    ssize_t n = 0;
-    while ((n = ::read(tube[0], bloc, sizeof bloc)) > 0) {
-        rapport.append(bloc, static_cast<std::size_t>(n));
-    }
-    ::close(tube[0]);
-    int etat = 0;
-    ::waitpid(pid, &etat, 0);
-    EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << "the child process failed";
-    return rapport;
 }
 
 // Lets every write to a regular file beyond `octets` fail with EFBIG, as a full disk would.

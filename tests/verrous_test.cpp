@@ -2,11 +2,8 @@
 // waits for, a lock file replaced or lost, and its rights following the data files'.
 #include "app/core_logic/verrous.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,10 +16,14 @@
 #include "app/core_logic/mot_de_passe.hpp"
 #include "support/console.hpp"
 #include "support/dossier_donnees.hpp"
+#include "support/processus.hpp"
 
 using essai::contenuDonnees;
 using essai::droits;
+using essai::sessionDansUnFils;
 using essai::surConsole;
+using essai::tuer;
+using essai::verrouTenu;
 
 namespace {
 
@@ -32,42 +33,10 @@ struct Verrous : ::testing::Test {
     Verrous() { ::mkdir(DOSSIER_DONNEES, 0755); }
 };
 
-// Another session, in a child process: `prendre` takes its locks (true when all were taken);
-// the child then holds them until it is killed. Returns its pid once they are held, or -1.
-pid_t autreSession(bool (*prendre)()) {
-    int tube[2];
-    if (::pipe(tube) != 0) {
-        return -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(tube[0]);
-        if (::write(tube[1], prendre() ? "v" : "x", 1) != 1) {
-            ::_exit(1);
-        }
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(tube[1]);
-    char c = 0;
-    const bool tenus = ::read(tube[0], &c, 1) == 1 && c == 'v';
-    ::close(tube[0]);
-    if (!tenus && pid > 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    return tenus ? pid : -1;
-}
-
-void tuer(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
 // Each session lock belongs to the run that took it: another run is refused that lock, and only
 // that one, until the holder ends however it ends; the data lock is only ever held briefly.
 TEST_F(Verrous, ChaqueVerrouDeSessionAUnSeulDetenteur) {
-    const pid_t pid = autreSession([] {
+    const pid_t pid = sessionDansUnFils([] {
         return preparerVerrous().pris() && verrouillerResponsable().pris() &&
                verrouillerClient(7).pris();
     });
@@ -92,7 +61,7 @@ TEST_F(Verrous, ChaqueVerrouDeSessionAUnSeulDetenteur) {
 TEST_F(Verrous, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
     essai::ecrireFichier(FICHIER_CLIENTS, "7 1.00 0\n");
     const pid_t pid =
-        autreSession([] { return preparerVerrous().pris() && prendreVerrouDonnees().pris(); });
+        sessionDansUnFils([] { return preparerVerrous().pris() && prendreVerrouDonnees().pris(); });
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(preparerVerrous().pris());
     ColonneInt num{7}, etat{0};
@@ -107,22 +76,6 @@ TEST_F(Verrous, SauvegardeQuiNObtientPasLeVerrouGardeLAncienFichier) {
               "remplacé.\n");
     EXPECT_EQ(essai::lireFichier(FICHIER_CLIENTS), "7 1.00 0\n");
     deverrouillerDonnees();
-}
-
-// Whether a lock that another open of the lock file would meet stands on `octet` of the file
-// named donnee/.verrou: asked through an open of its own, as another session would.
-bool octetTenu(off_t octet) {
-    const int fd = ::open(FICHIER_VERROU, O_RDWR | O_CLOEXEC);
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_start = octet;
-    verrou.l_len = 1;
-    const bool tenu = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return tenu;
 }
 
 // The ways the file named donnee/.verrou stops being the one a run opened.
@@ -165,7 +118,7 @@ TEST_F(Verrous, PremierVerrouSurUnFichierRemplaceLePrendSurLeNouveau) {
             ASSERT_TRUE(preparerVerrous().pris());
             perte.perdre();
             EXPECT_EQ(premier.prendre().issue, IssueVerrou::Pris);
-            EXPECT_TRUE(octetTenu(premier.octet));
+            EXPECT_TRUE(verrouTenu(".", premier.octet));
             EXPECT_FALSE(verrouPerdu());
             deverrouillerDonnees();
         }
@@ -221,14 +174,14 @@ TEST_F(Verrous, VerrouPerduApresLePremierRienNEstPlusEcrit) {
 // client counts, and asking takes nothing.
 TEST_F(Verrous, ClientServiAilleursSeulementSiUneAutreSessionLeTient) {
     const pid_t pid =
-        autreSession([] { return preparerVerrous().pris() && verrouillerClient(7).pris(); });
+        sessionDansUnFils([] { return preparerVerrous().pris() && verrouillerClient(7).pris(); });
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(preparerVerrous().pris());
     ASSERT_TRUE(verrouillerClient(8).pris());
     EXPECT_TRUE(clientServiAilleurs(7));
     EXPECT_FALSE(clientServiAilleurs(8)) << "this run's own lock";
     EXPECT_FALSE(clientServiAilleurs(9));
-    EXPECT_FALSE(octetTenu(octetDuClient(9))) << "asking took nothing";
+    EXPECT_FALSE(verrouTenu(".", octetDuClient(9))) << "asking took nothing";
     tuer(pid);
     EXPECT_FALSE(clientServiAilleurs(7));
     deverrouillerDonnees();

@@ -13,14 +13,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core_logic/verrous.hpp"
 #include "support/processus.hpp"
 
 namespace e2e {
 
 namespace {
-
-// The hidden file on which sessions lock donnee/; it holds no data and stays.
-constexpr const char* FICHIER_VERROU_NOM = ".verrou";
 
 // Removes every directory made by dossierTemporaire when the test program ends.
 struct Nettoyage {
@@ -72,11 +70,13 @@ void ecrireFichier(const std::string& chemin, const std::string& contenu) {
 }
 
 Donnees lireDossier(const std::string& dossier) {
+    // The name in donnee/ of the hidden file on which sessions lock it.
+    const std::string verrou = std::filesystem::path(FICHIER_VERROU).filename().string();
     Donnees fichiers;
     std::error_code erreur;
     for (const auto& entree : std::filesystem::directory_iterator(dossier, erreur)) {
         const std::string nom = entree.path().filename().string();
-        if (nom == FICHIER_VERROU_NOM) {
+        if (nom == verrou) {
             continue;  // the sessions' lock file: it never holds data
         }
         fichiers[nom] = lireFichier(entree.path().string()).value_or("<illisible>");

@@ -39,8 +39,8 @@ std::string dossierTemporaire();
 std::optional<std::string> lireFichier(const std::string& chemin);
 /// Writes `contenu` to `chemin`, replacing it.
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
-/// The files directly in `dossier`, by name, with their content; the sessions' lock file
-/// (".verrou", which holds no data) is left out.
+/// The files directly in `dossier`, by name, with their content; the sessions' lock file (named
+/// as in FICHIER_VERROU: it holds no data) is left out.
 Donnees lireDossier(const std::string& dossier);
 /// Creates `dossier`/donnee and the files of `donnees` in it.
 void preparerDonnees(const std::string& dossier, const Donnees& donnees);

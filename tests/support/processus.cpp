@@ -1,4 +1,5 @@
-// Test support: runs of the built programs side by side, and the session locks seen from outside.
+// Test support: runs of the built programs side by side, the unit tests' children, and the
+// session locks seen from outside.
 #include "support/processus.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "app/core_logic/verrous.hpp"
@@ -42,6 +44,55 @@ struct flock verrouDe(off_t octet) {
     return verrou;
 }
 
+// Writes the whole of `texte` on `fd`; false when a write fails.
+bool ecrireTout(int fd, const std::string& texte) {
+    const char* p = texte.data();
+    std::size_t reste = texte.size();
+    while (reste > 0) {
+        const ssize_t n = ::write(fd, p, reste);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        reste -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Appends to `lu` what `fd` gives until its end.
+void lireJusquAuBout(int fd, std::string& lu) {
+    char tampon[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, tampon, sizeof tampon)) > 0) {
+        lu.append(tampon, static_cast<std::size_t>(n));
+    }
+}
+
+// Forks a child that runs `enfant` with the write end of a pipe, then ends with status 0. Returns
+// its pid, `lecture` then the read end for the test program to close; -1 when the child could
+// not be made (a test failure).
+pid_t fourcherAvecTube(const std::function<void(int ecriture)>& enfant, int& lecture) {
+    int tube[2];
+    if (::pipe(tube) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(tube[0]);
+        enfant(tube[1]);
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        ::close(tube[0]);
+        return -1;
+    }
+    lecture = tube[0];
+    return pid;
+}
+
 }  // namespace
 
 std::vector<std::string> environnementDesRuns() {
@@ -70,6 +121,48 @@ int attendreStatut(pid_t pid) {
     while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
     }
     return WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : WEXITSTATUS(etat);
+}
+
+void tuer(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    attendreStatut(pid);
+}
+
+pid_t sessionDansUnFils(bool (*prendre)()) {
+    int lecture = -1;
+    const pid_t pid = fourcherAvecTube(
+        [prendre](int ecriture) {
+            if (::write(ecriture, prendre() ? "v" : "x", 1) != 1) {
+                ::_exit(1);
+            }
+            ::pause();
+        },
+        lecture);
+    if (pid < 0) {
+        return -1;
+    }
+    char c = 0;
+    const bool tenus = ::read(lecture, &c, 1) == 1 && c == 'v';
+    ::close(lecture);
+    if (!tenus) {
+        tuer(pid);
+        return -1;
+    }
+    return pid;
+}
+
+std::string dansUnFils(const std::function<std::string()>& piece) {
+    int lecture = -1;
+    const pid_t pid =
+        fourcherAvecTube([&piece](int ecriture) { ecrireTout(ecriture, piece()); }, lecture);
+    if (pid < 0) {
+        return {};
+    }
+    std::string rapport;
+    lireJusquAuBout(lecture, rapport);
+    ::close(lecture);
+    EXPECT_EQ(attendreStatut(pid), 0) << "the child process failed";
+    return rapport;
 }
 
 RunEnAttente::RunEnAttente(const std::string& dossier, const std::string& fichierErreur,
@@ -105,15 +198,14 @@ RunEnAttente::RunEnAttente(const std::string& dossier, const std::string& fichie
 
 RunEnAttente::~RunEnAttente() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        attendreStatut(pid_);
+        tuer(pid_);
     }
     fermer(entree_);
     fermer(sortie_);
 }
 
 void RunEnAttente::taper(const std::string& texte) {
-    ASSERT_EQ(::write(entree_, texte.data(), texte.size()), static_cast<ssize_t>(texte.size()));
+    ASSERT_TRUE(ecrireTout(entree_, texte));
 }
 
 bool RunEnAttente::attendreInvite(const std::string& invite) {
@@ -142,11 +234,7 @@ bool RunEnAttente::attendreInvite(const std::string& invite) {
 int RunEnAttente::finir(const std::string& reste) {
     taper(reste);
     fermer(entree_);
-    char tampon[4096];
-    ssize_t n = 0;
-    while ((n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
-        lu_.append(tampon, static_cast<std::size_t>(n));
-    }
+    lireJusquAuBout(sortie_, lu_);
     const int statut = attendreStatut(pid_);
     pid_ = -1;
     return statut;
@@ -174,6 +262,15 @@ bool verrouTenu(const std::string& dossier, off_t octet) {
     const bool tenu = ::fcntl(fd, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
     ::close(fd);
     return tenu;
+}
+
+AutreSession::AutreSession(off_t octet, const std::string& dossier)
+    : fd(tenirVerrou(dossier, octet)), tenu(fd >= 0) {}
+
+AutreSession::~AutreSession() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 pid_t enfantDe(pid_t pid) {

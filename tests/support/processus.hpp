@@ -1,11 +1,14 @@
-// Test support: the processes of the tests that run the built programs side by side, as other
-// sessions would: their environment and status, a run kept waiting at a prompt, and the session
-// locks held or asked about from outside.
+// Test support: the processes of the tests, and the session locks seen from outside. The runs of
+// the built programs side by side, as other sessions would: their environment and status, a run
+// kept waiting at a prompt. The children that the unit tests fork: another session holding its
+// locks until it is killed, a piece of a test run apart. The locks of the lock file held or asked
+// about through an open of the test's own.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,16 @@ std::vector<char*> pointeurs(std::vector<std::string>& chaines);
 
 /// Waits for the child `pid` to end and returns its exit status; 128 + n when signal n killed it.
 int attendreStatut(pid_t pid);
+/// Kills the child `pid` (SIGKILL) and waits for it to end.
+void tuer(pid_t pid);
+
+/// Another session, in a child process of the test program: `prendre` takes its locks (true when
+/// all were taken); the child then holds them until it is killed (tuer). Returns its pid once
+/// they are held, or -1.
+pid_t sessionDansUnFils(bool (*prendre)());
+/// Runs `piece` in a child process and returns what it returned; the child may change its own
+/// limits and signals without touching the test program. A child that fails is a test failure.
+std::string dansUnFils(const std::function<std::string()>& piece);
 
 /// How long a run kept waiting is given for each prompt.
 inline constexpr auto DELAI_INVITE = std::chrono::seconds(20);
@@ -60,9 +73,22 @@ class RunEnAttente {
 /// (the byte map of the lock header), creating the file if needed. Returns the descriptor that
 /// holds it (closing it releases the lock), or -1.
 int tenirVerrou(const std::string& dossier, off_t octet);
-/// Whether another process holds the lock of `octet` in the lock file of `dossier`/donnee,
-/// asked without taking it, so that the test never stands in a run's way.
+/// Whether a lock stands on `octet` in the lock file of `dossier`/donnee that another open of it
+/// would meet (another process's, or one the test program took through another open), asked
+/// through an open of its own without taking it, so that the test never stands in a run's way.
 bool verrouTenu(const std::string& dossier, off_t octet);
+
+/// Another session's hold of the lock of `octet` in the lock file of `dossier`/donnee, taken by
+/// tenirVerrou for the life of the object: it meets the test program's own locks as another
+/// run's would.
+struct AutreSession {
+    const int fd;
+    const bool tenu;  // the lock was free and is held
+    explicit AutreSession(off_t octet, const std::string& dossier = ".");
+    ~AutreSession();
+    AutreSession(const AutreSession&) = delete;
+    AutreSession& operator=(const AutreSession&) = delete;
+};
 
 /// The first child of process `pid` (the program that strace runs), or -1.
 pid_t enfantDe(pid_t pid);
