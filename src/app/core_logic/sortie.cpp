@@ -46,7 +46,7 @@ void viderSortie() {
     remplissage = 0;
 }
 
-void ecrire(const char* format, ...) {
+void ecrireAuFormat(const char* format, ...) {
     va_list args;
     // Straight into the buffer; when what is left of it is too small, once more after emptying
     // it, so that the text still goes out with the rest of the screen.
@@ -82,6 +82,24 @@ void ecrire(const char* format, ...) {
     } else {
         livrer(STDOUT_FILENO, captureSortie, texte.data(), texte.size());
     }
+}
+
+bool ecrireMorceaux(const char* format, const Morceau* morceaux, std::size_t nombre,
+                    const Valeur* valeurs) {
+    // As ecrireAuFormat: straight into the buffer, then once more after emptying it.
+    for (int essai = 0; essai < 2; ++essai) {
+        char* fin = formaterMorceaux(tamponSortie + remplissage, tamponSortie + TAILLE_TAMPON,
+                                     format, morceaux, nombre, valeurs);
+        if (fin != nullptr) {
+            remplissage = static_cast<std::size_t>(fin - tamponSortie);
+            return true;
+        }
+        if (remplissage == 0) {
+            break;
+        }
+        viderSortie();
+    }
+    return false;
 }
 
 void ecrireErreur(const char* format, ...) {

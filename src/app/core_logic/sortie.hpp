@@ -3,11 +3,31 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
-/// Appends printf-style text to standard output; it is written out at the next flush.
-/// Write errors on standard output are ignored; a closed pipe ends the run by SIGPIPE, as for
-/// any program, and an interrupted run saves nothing.
-void ecrire(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#include "app/core_logic/format.hpp"
+
+/// Appends printf-style text to standard output; it is written out at the next flush. The
+/// format is a Gabarit (format.hpp): the common conversions are cut at compile time and their
+/// arguments checked there. Write errors on standard output are ignored; a closed pipe ends the
+/// run by SIGPIPE, as for any program, and an interrupted run saves nothing.
+template <typename... A>
+void ecrire(Gabarit<std::type_identity_t<A>...> format, A... arguments);
+
+/// A format known at run time only (a pointer, not a literal).
+template <typename F>
+concept FormatDynamique = std::is_pointer_v<std::remove_cvref_t<F>>;
+
+/// The same for a format known at run time only: cut at every call.
+template <FormatDynamique F, typename... A>
+void ecrire(F&& format, A... arguments);
+
+/// What ecrire is made of: printf-style text cut at every call...
+void ecrireAuFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// ...and the pieces of a cut format; false when even an empty buffer cannot hold the text,
+/// which then goes the way of ecrireAuFormat.
+bool ecrireMorceaux(const char* format, const Morceau* morceaux, std::size_t nombre,
+                    const Valeur* valeurs);
 
 /// Flushes standard output, then writes printf-style text on standard error at once, so that
 /// both streams show the texts in the order the program wrote them. Both streams format as
@@ -20,3 +40,28 @@ void viderSortie();
 /// Tests: sends standard output and standard error into strings instead of the console; a
 /// non-null `melange` receives both in the order they were written. Null restores the console.
 void capturerSortie(std::string* sortie, std::string* erreur, std::string* melange = nullptr);
+
+template <typename... A>
+void ecrire(Gabarit<std::type_identity_t<A>...> format, A... arguments) {
+    if (format.courant()) {
+        // One more element, so that a format without argument has an array too.
+        const Valeur valeurs[] = {valeurDe(arguments)..., Valeur{}};
+        if (ecrireMorceaux(format.texte(), format.morceaux(), format.nombre(), valeurs)) {
+            return;
+        }
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    ecrireAuFormat(format.texte(), arguments...);
+#pragma GCC diagnostic pop
+}
+
+template <FormatDynamique F, typename... A>
+void ecrire(F&& format, A... arguments) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    ecrireAuFormat(format, arguments...);
+#pragma GCC diagnostic pop
+}
