@@ -41,8 +41,10 @@ void viderSortie();
 /// non-null `melange` receives both in the order they were written. Null restores the console.
 void capturerSortie(std::string* sortie, std::string* erreur, std::string* melange = nullptr);
 
+// Inline, so that the pieces of the format are constants of the call rather than copied there.
 template <typename... A>
-void ecrire(Gabarit<std::type_identity_t<A>...> format, A... arguments) {
+[[gnu::always_inline]] inline void ecrire(Gabarit<std::type_identity_t<A>...> format,
+                                          A... arguments) {
     if (format.courant()) {
         // One more element, so that a format without argument has an array too.
         const Valeur valeurs[] = {valeurDe(arguments)..., Valeur{}};
