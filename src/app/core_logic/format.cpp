@@ -38,36 +38,6 @@ long long arrondiEntier(double y) {
 #endif
 }
 
-// "%.2f" of `x` into [d, fin), as printf writes it in the C locale, except that an amount that
-// rounds to zero is 0.00, never -0.00 (a kitty brought back to nothing by a credit taken back
-// keeps a tiny negative remainder). Returns the end of the text, or nullptr when it does not fit.
-char* formaterMontant(char* d, char* fin, double x) {
-    // x times 100 is exact in long double's 64-bit significand (53 + 5 bits), and in a double
-    // already for the floats that every amount is (24 + 5 bits); rounding it to an integer, ties
-    // to even, is then exactly printf's rounding to two decimals.
-    constexpr double LIMITE = 9.0e18;
-    constexpr std::ptrdiff_t PLACE = 24;
-    if (std::fabs(x) < LIMITE / 100) {
-        if (fin - d < PLACE) {
-            return nullptr;
-        }
-        const bool flottant = static_cast<double>(static_cast<float>(x)) == x;
-        long long c =
-            flottant ? arrondiEntier(x * 100.0) : std::llrint(static_cast<long double>(x) * 100.0L);
-        if (c < 0) {
-            *d++ = '-';
-            c = -c;
-        }
-        d = std::to_chars(d, fin, c / 100).ptr;
-        *d++ = '.';
-        std::memcpy(d, &DEUX_CHIFFRES[2 * static_cast<std::size_t>(c % 100)], 2);
-        return d + 2;
-    }
-    // Huge, infinite or not a number: the exact general conversion.
-    const auto r = std::to_chars(d, fin, x, std::chars_format::fixed, DECIMALES);
-    return r.ec == std::errc{} ? r.ptr : nullptr;
-}
-
 // Copies the literal run that starts the format, up to its next '%' or its end, to `d`, which
 // moves past it. Returns where the run stops in the format, or nullptr when it does not fit in
 // [d, fin) (bytes may have been written then).
@@ -99,26 +69,20 @@ Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* f
         }
         ++format;  // past the '%'
         switch (*format) {
-            case 'd': {
-                const auto r = std::to_chars(d, fin, va_arg(args, int));
-                if (r.ec != std::errc{}) {
+            case 'd':
+                d = formaterEntier(d, fin, va_arg(args, int));
+                if (d == nullptr) {
                     return Formatage::PasDePlace;
                 }
-                d = r.ptr;
                 format += 1;
                 break;
-            }
-            case 's': {
-                const char* texte = va_arg(args, const char*);
-                const std::size_t l = std::strlen(texte);
-                if (static_cast<std::size_t>(fin - d) < l) {
+            case 's':
+                d = formaterTexte(d, fin, va_arg(args, const char*));
+                if (d == nullptr) {
                     return Formatage::PasDePlace;
                 }
-                std::memcpy(d, texte, l);
-                d += l;
                 format += 1;
                 break;
-            }
             case '.':
                 if (format[1] != '2' || format[2] != 'f') {
                     return Formatage::Inconnu;
@@ -142,60 +106,45 @@ Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* f
     }
 }
 
-char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
-                       std::size_t nombre, const Valeur* valeurs) {
-    char* d = debut;
-    const char* f = format;
-    for (std::size_t i = 0; i < nombre; ++i) {
-        const Morceau m = morceaux[i];
-        switch (sorteDuMorceau(m)) {
-            case Sorte::Litteral: {
-                const std::size_t n = longueurDuMorceau(m);
-                if (static_cast<std::size_t>(fin - d) < n) {
-                    return nullptr;
-                }
-                std::memcpy(d, f, n);
-                d += n;
-                f += n;
-                break;
-            }
-            case Sorte::Entier: {
-                const auto r = std::to_chars(d, fin, (valeurs++)->entier);
-                if (r.ec != std::errc{}) {
-                    return nullptr;
-                }
-                d = r.ptr;
-                f += 2;
-                break;
-            }
-            case Sorte::Texte: {
-                const char* texte = (valeurs++)->texte;
-                const std::size_t l = std::strlen(texte);
-                if (static_cast<std::size_t>(fin - d) < l) {
-                    return nullptr;
-                }
-                std::memcpy(d, texte, l);
-                d += l;
-                f += 2;
-                break;
-            }
-            case Sorte::Montant:
-                d = formaterMontant(d, fin, (valeurs++)->montant);
-                if (d == nullptr) {
-                    return nullptr;
-                }
-                f += 4;
-                break;
-            case Sorte::Pourcent:
-                if (d == fin) {
-                    return nullptr;
-                }
-                *d++ = '%';
-                f += 2;
-                break;
-        }
+char* formaterEntier(char* d, char* fin, int n) {
+    const auto r = std::to_chars(d, fin, n);
+    return r.ec == std::errc{} ? r.ptr : nullptr;
+}
+
+char* formaterTexte(char* d, char* fin, const char* texte) {
+    const std::size_t l = std::strlen(texte);
+    if (static_cast<std::size_t>(fin - d) < l) {
+        return nullptr;
     }
-    return d;
+    std::memcpy(d, texte, l);
+    return d + l;
+}
+
+char* formaterMontant(char* d, char* fin, double x) {
+    // x times 100 is exact in long double's 64-bit significand (53 + 5 bits), and in a double
+    // already for the floats that every amount is (24 + 5 bits); rounding it to an integer, ties
+    // to even, is then exactly printf's rounding to two decimals.
+    constexpr double LIMITE = 9.0e18;
+    constexpr std::ptrdiff_t PLACE = 24;
+    if (std::fabs(x) < LIMITE / 100) {
+        if (fin - d < PLACE) {
+            return nullptr;
+        }
+        const bool flottant = static_cast<double>(static_cast<float>(x)) == x;
+        long long c =
+            flottant ? arrondiEntier(x * 100.0) : std::llrint(static_cast<long double>(x) * 100.0L);
+        if (c < 0) {
+            *d++ = '-';
+            c = -c;
+        }
+        d = std::to_chars(d, fin, c / 100).ptr;
+        *d++ = '.';
+        std::memcpy(d, &DEUX_CHIFFRES[2 * static_cast<std::size_t>(c % 100)], 2);
+        return d + 2;
+    }
+    // Huge, infinite or not a number: the exact general conversion.
+    const auto r = std::to_chars(d, fin, x, std::chars_format::fixed, DECIMALES);
+    return r.ec == std::errc{} ? r.ptr : nullptr;
 }
 
 std::string_view formater(char* place, std::size_t taille, std::vector<char>& secours,

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -57,11 +58,65 @@ union Valeur {
     double montant;
 };
 
+/// The conversions one at a time: each writes into [d, fin) and returns the end of what it
+/// wrote, or nullptr when it does not fit. %d of an int, %s of a text, and %.2f of an amount
+/// as printf writes it in the C locale, except that an amount that rounds to zero is 0.00,
+/// never -0.00 (a kitty brought back to nothing by a credit taken back keeps a tiny negative
+/// remainder).
+char* formaterEntier(char* d, char* fin, int n);
+char* formaterTexte(char* d, char* fin, const char* texte);
+char* formaterMontant(char* d, char* fin, double x);
+
 /// Formats the `nombre` pieces of `format` with their arguments into [debut, fin), as
 /// formaterCourant formats the same text. Returns the end of the text, or nullptr when it does
-/// not fit (bytes past `debut` may have been written then).
-char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
-                       std::size_t nombre, const Valeur* valeurs);
+/// not fit (bytes past `debut` may have been written then). Inline, so that at a call where the
+/// pieces are constants (an inlined ecrire) the loop unrolls into straight code: each literal
+/// run a copy of known length.
+[[gnu::always_inline]] inline char* formaterMorceaux(char* debut, char* fin, const char* format,
+                                                     const Morceau* morceaux, std::size_t nombre,
+                                                     const Valeur* valeurs) {
+    char* d = debut;
+    const char* f = format;
+#pragma GCC unroll 24
+    for (std::size_t i = 0; i < nombre; ++i) {
+        const Morceau m = morceaux[i];
+        switch (sorteDuMorceau(m)) {
+            case Sorte::Litteral: {
+                const std::size_t n = longueurDuMorceau(m);
+                if (static_cast<std::size_t>(fin - d) < n) {
+                    return nullptr;
+                }
+                std::memcpy(d, f, n);
+                d += n;
+                f += n;
+                break;
+            }
+            case Sorte::Entier:
+                d = formaterEntier(d, fin, (valeurs++)->entier);
+                f += 2;
+                break;
+            case Sorte::Texte:
+                d = formaterTexte(d, fin, (valeurs++)->texte);
+                f += 2;
+                break;
+            case Sorte::Montant:
+                d = formaterMontant(d, fin, (valeurs++)->montant);
+                f += 4;
+                break;
+            case Sorte::Pourcent:
+                if (d == fin) {
+                    return nullptr;
+                }
+                *d++ = '%';
+                f += 2;
+                break;
+        }
+        if (d == nullptr) {
+            return nullptr;
+        }
+    }
+    return d;
+}
 
 namespace format_detail {
 
@@ -136,11 +191,11 @@ class Gabarit {
         }
     }
 
-    const char* texte() const { return format_; }
+    constexpr const char* texte() const { return format_; }
     /// False for a format that printf must format.
-    bool courant() const { return courant_; }
-    const Morceau* morceaux() const { return morceaux_; }
-    std::size_t nombre() const { return nombre_; }
+    constexpr bool courant() const { return courant_; }
+    constexpr const Morceau* morceaux() const { return morceaux_; }
+    constexpr std::size_t nombre() const { return nombre_; }
 
   private:
     static constexpr std::size_t MORCEAUX_MAX = 24;

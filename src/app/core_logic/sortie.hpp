@@ -24,10 +24,22 @@ void ecrire(F&& format, A... arguments);
 
 /// What ecrire is made of: printf-style text cut at every call...
 void ecrireAuFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// ...and the pieces of a cut format; false when even an empty buffer cannot hold the text,
-/// which then goes the way of ecrireAuFormat.
-bool ecrireMorceaux(const char* format, const Morceau* morceaux, std::size_t nombre,
-                    const Valeur* valeurs);
+/// ...and, when the pieces of a cut format did not fit in what is left of the buffer, the same
+/// after emptying it; false when even an empty buffer cannot hold the text, which then goes
+/// the way of ecrireAuFormat.
+bool ecrireMorceauxApresVidage(const char* format, const Morceau* morceaux, std::size_t nombre,
+                               const Valeur* valeurs);
+
+namespace sortie_detail {
+
+/// Standard output's buffer: large enough for the longest screen (a full recap or listing) so
+/// that each prompt reaches the terminal in one write. Its first `remplissage` bytes wait for
+/// the next flush.
+inline constexpr std::size_t TAILLE_TAMPON = 64 * 1024;
+extern char tampon[TAILLE_TAMPON];
+extern std::size_t remplissage;
+
+}  // namespace sortie_detail
 
 /// Flushes standard output, then writes printf-style text on standard error at once, so that
 /// both streams show the texts in the order the program wrote them. Both streams format as
@@ -48,7 +60,15 @@ template <typename... A>
     if (format.courant()) {
         // One more element, so that a format without argument has an array too.
         const Valeur valeurs[] = {valeurDe(arguments)..., Valeur{}};
-        if (ecrireMorceaux(format.texte(), format.morceaux(), format.nombre(), valeurs)) {
+        using namespace sortie_detail;
+        char* fin = formaterMorceaux(tampon + remplissage, tampon + TAILLE_TAMPON, format.texte(),
+                                     format.morceaux(), format.nombre(), valeurs);
+        if (fin != nullptr) {
+            remplissage = static_cast<std::size_t>(fin - tampon);
+            return;
+        }
+        if (ecrireMorceauxApresVidage(format.texte(), format.morceaux(), format.nombre(),
+                                      valeurs)) {
             return;
         }
     }
