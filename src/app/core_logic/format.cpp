@@ -147,6 +147,15 @@ char* formaterMontant(char* d, char* fin, double x) {
     return r.ec == std::errc{} ? r.ptr : nullptr;
 }
 
+char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
+                       std::size_t nombre, const Valeur* valeurs) {
+    char* d = debut;
+    for (std::size_t i = 0; i < nombre && d != nullptr; ++i) {
+        d = formaterMorceau(d, fin, format, morceaux[i], valeurs);
+    }
+    return d;
+}
+
 std::string_view formater(char* place, std::size_t taille, std::vector<char>& secours,
                           const char* format, va_list args) {
     // The common conversions, into `place` and then into ever larger etendue until the text fits.

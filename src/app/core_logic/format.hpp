@@ -67,55 +67,69 @@ char* formaterEntier(char* d, char* fin, int n);
 char* formaterTexte(char* d, char* fin, const char* texte);
 char* formaterMontant(char* d, char* fin, double x);
 
+/// Formats one piece: a literal run from `f`, or a conversion of the next of `valeurs`; moves
+/// both past it. Returns the end of what it wrote into [d, fin), or nullptr when it does not fit.
+[[gnu::always_inline]] inline char* formaterMorceau(char* d, char* fin, const char*& f, Morceau m,
+                                                    const Valeur*& valeurs) {
+    switch (sorteDuMorceau(m)) {
+        case Sorte::Litteral: {
+            const std::size_t n = longueurDuMorceau(m);
+            if (static_cast<std::size_t>(fin - d) < n) {
+                return nullptr;
+            }
+            std::memcpy(d, f, n);
+            f += n;
+            return d + n;
+        }
+        case Sorte::Entier:
+            f += 2;
+            return formaterEntier(d, fin, (valeurs++)->entier);
+        case Sorte::Texte:
+            f += 2;
+            return formaterTexte(d, fin, (valeurs++)->texte);
+        case Sorte::Montant:
+            f += 4;
+            return formaterMontant(d, fin, (valeurs++)->montant);
+        case Sorte::Pourcent:
+            if (d == fin) {
+                return nullptr;
+            }
+            f += 2;
+            *d = '%';
+            return d + 1;
+    }
+    return nullptr;
+}
+
+/// The most pieces that a Gabarit keeps.
+inline constexpr std::size_t MORCEAUX_MAX = 24;
+
 /// Formats the `nombre` pieces of `format` with their arguments into [debut, fin), as
 /// formaterCourant formats the same text. Returns the end of the text, or nullptr when it does
-/// not fit (bytes past `debut` may have been written then). Inline, so that at a call where the
-/// pieces are constants (an inlined ecrire) the loop unrolls into straight code: each literal
-/// run a copy of known length.
-[[gnu::always_inline]] inline char* formaterMorceaux(char* debut, char* fin, const char* format,
-                                                     const Morceau* morceaux, std::size_t nombre,
-                                                     const Valeur* valeurs) {
-    char* d = debut;
-    const char* f = format;
-#pragma GCC unroll 24
-    for (std::size_t i = 0; i < nombre; ++i) {
-        const Morceau m = morceaux[i];
-        switch (sorteDuMorceau(m)) {
-            case Sorte::Litteral: {
-                const std::size_t n = longueurDuMorceau(m);
-                if (static_cast<std::size_t>(fin - d) < n) {
-                    return nullptr;
-                }
-                std::memcpy(d, f, n);
-                d += n;
-                f += n;
-                break;
-            }
-            case Sorte::Entier:
-                d = formaterEntier(d, fin, (valeurs++)->entier);
-                f += 2;
-                break;
-            case Sorte::Texte:
-                d = formaterTexte(d, fin, (valeurs++)->texte);
-                f += 2;
-                break;
-            case Sorte::Montant:
-                d = formaterMontant(d, fin, (valeurs++)->montant);
-                f += 4;
-                break;
-            case Sorte::Pourcent:
-                if (d == fin) {
-                    return nullptr;
-                }
-                *d++ = '%';
-                f += 2;
-                break;
+/// not fit (bytes past `debut` may have been written then).
+char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
+                       std::size_t nombre, const Valeur* valeurs);
+
+/// The same, unrolled from the I-th piece on: at a call where the pieces are constants (an
+/// inlined ecrire), each one folds into straight code, a literal run into a copy of known
+/// length.
+template <std::size_t I = 0>
+[[gnu::always_inline]] inline char* formaterMorceauxDeroules(char* d, char* fin, const char* f,
+                                                             const Morceau* morceaux,
+                                                             std::size_t nombre,
+                                                             const Valeur* valeurs) {
+    if constexpr (I == MORCEAUX_MAX) {
+        return d;
+    } else {
+        if (I == nombre) {
+            return d;
         }
+        d = formaterMorceau(d, fin, f, morceaux[I], valeurs);
         if (d == nullptr) {
             return nullptr;
         }
+        return formaterMorceauxDeroules<I + 1>(d, fin, f, morceaux, nombre, valeurs);
     }
-    return d;
 }
 
 namespace format_detail {
@@ -198,8 +212,6 @@ class Gabarit {
     constexpr std::size_t nombre() const { return nombre_; }
 
   private:
-    static constexpr std::size_t MORCEAUX_MAX = 24;
-
     consteval void ajouter(Morceau m) {
         if (nombre_ == MORCEAUX_MAX) {
             courant_ = false;  // too many pieces to keep: cut at every call instead

@@ -53,20 +53,15 @@ void viderSortie();
 /// non-null `melange` receives both in the order they were written. Null restores the console.
 void capturerSortie(std::string* sortie, std::string* erreur, std::string* melange = nullptr);
 
-// Inline, so that the pieces of the format are constants of the call rather than copied there.
+namespace sortie_detail {
+
+/// A text that did not fit in what is left of the buffer: after emptying it, or the way of
+/// ecrireAuFormat. Out of line, and given the format by value, so that the inlined ecrire
+/// never takes the address of its pieces, which stay constants there.
 template <typename... A>
-[[gnu::always_inline]] inline void ecrire(Gabarit<std::type_identity_t<A>...> format,
-                                          A... arguments) {
+[[gnu::noinline, gnu::cold]] void ecrireApresVidage(Gabarit<A...> format, A... arguments) {
     if (format.courant()) {
-        // One more element, so that a format without argument has an array too.
         const Valeur valeurs[] = {valeurDe(arguments)..., Valeur{}};
-        using namespace sortie_detail;
-        char* fin = formaterMorceaux(tampon + remplissage, tampon + TAILLE_TAMPON, format.texte(),
-                                     format.morceaux(), format.nombre(), valeurs);
-        if (fin != nullptr) {
-            remplissage = static_cast<std::size_t>(fin - tampon);
-            return;
-        }
         if (ecrireMorceauxApresVidage(format.texte(), format.morceaux(), format.nombre(),
                                       valeurs)) {
             return;
@@ -77,6 +72,27 @@ template <typename... A>
 #pragma GCC diagnostic ignored "-Wformat-security"
     ecrireAuFormat(format.texte(), arguments...);
 #pragma GCC diagnostic pop
+}
+
+}  // namespace sortie_detail
+
+// Inline, so that the pieces of the format are constants of the call, unrolled there.
+template <typename... A>
+[[gnu::always_inline]] inline void ecrire(Gabarit<std::type_identity_t<A>...> format,
+                                          A... arguments) {
+    using namespace sortie_detail;
+    if (format.courant()) {
+        // One more element, so that a format without argument has an array too.
+        const Valeur valeurs[] = {valeurDe(arguments)..., Valeur{}};
+        char* fin =
+            formaterMorceauxDeroules(tampon + remplissage, tampon + TAILLE_TAMPON, format.texte(),
+                                     format.morceaux(), format.nombre(), valeurs);
+        if (fin != nullptr) {
+            remplissage = static_cast<std::size_t>(fin - tampon);
+            return;
+        }
+    }
+    ecrireApresVidage<A...>(format, arguments...);
 }
 
 template <FormatDynamique F, typename... A>
