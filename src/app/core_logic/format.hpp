@@ -39,7 +39,7 @@ enum class Sorte : unsigned char {
 };
 
 /// One piece of a cut format: its sorte in the top 3 bits, the length of a literal run below.
-/// The pieces follow the format in order, so where each run starts needs no room.
+/// The pieces follow the format in order, so where each run starts is not kept.
 using Morceau = unsigned short;
 inline constexpr unsigned BITS_LONGUEUR = 13;
 inline constexpr std::size_t LONGUEUR_MAX = (1u << BITS_LONGUEUR) - 1;
