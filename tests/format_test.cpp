@@ -158,4 +158,86 @@ TEST(Format, ConversionInconnueRendLeContenuInutilisable) {
 }
 #pragma GCC diagnostic pop
 
+// A format given to ecrire as a literal is cut at compile time: its literal runs are copied by
+// their length, never looked at again. Each edge of the cut against printf: runs right before
+// and after a conversion, conversions side by side (an empty run between them), escaped
+// percents, an empty format, a text given as a conversion that holds a percent, and a format
+// with more pieces than a Gabarit keeps (cut at every call instead).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+template <typename... A>
+void ecrireCommePrintf(std::string& attendu, Gabarit<std::type_identity_t<A>...> format,
+                       A... arguments) {
+    char texte[512];
+    std::snprintf(texte, sizeof texte, format.texte(), arguments...);
+    attendu += texte;
+    ecrire(format, arguments...);
+}
+#pragma GCC diagnostic pop
+
+TEST(Format, LitterauxCoupesALaCompilationCommePrintf) {
+    static_assert(Gabarit<int, double>("a %d b %.2f c").courant());
+    static_assert(Gabarit<int>("%d").nombre() == 1);
+    static_assert(Gabarit<>("").nombre() == 0);
+    static_assert(!Gabarit<int>("%5d").courant(), "another conversion: printf's");
+    static_assert(!Gabarit<int, int, int, int, int, int, int, int, int, int, int, int, int>(
+                       "%d %d %d %d %d %d %d %d %d %d %d %d %d.")
+                       .courant(),
+                  "more pieces than a Gabarit keeps");
+    std::string sortie, attendu;
+    capturerSortie(&sortie, nullptr);
+    ecrireCommePrintf(attendu, "");
+    ecrireCommePrintf(attendu, "sans conversion\n");
+    ecrireCommePrintf(attendu, "%d", 7);
+    ecrireCommePrintf(attendu, "avant %d", -12);
+    ecrireCommePrintf(attendu, "%d après\n", 0);
+    ecrireCommePrintf(attendu, "%d%d%s%.2f", 1, 2, "x", 3.5);
+    ecrireCommePrintf(attendu, "%%");
+    ecrireCommePrintf(attendu, "100%% ; %d%% ; %%%d ; %%%%\n", 5, 6);
+    ecrireCommePrintf(attendu, "[%s]", "");
+    ecrireCommePrintf(attendu, "[%s] %d\n", "50 %d %%", 8);
+    ecrireCommePrintf(attendu, "%.2f%%\t%.2f\n", -0.125, 2.675);
+    ecrireCommePrintf(attendu, "%d %d %d %d %d %d %d %d %d %d %d %d %d.", 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                      10, 11, 12, 13);
+    ecrireCommePrintf(attendu, "%d|%5d|%-3s|\n", 1, 42, "a");
+    capturerSortie(nullptr, nullptr);
+    EXPECT_EQ(sortie, attendu);
+}
+
+// A literal run longer than a piece can say (8191 bytes), and one longer than the output
+// buffer itself (64 KiB): in pieces, and whole in the output.
+template <std::size_t N>
+struct LongTexte {
+    char texte[N + 4];
+};
+template <std::size_t N>
+consteval LongTexte<N> longTexte() {
+    LongTexte<N> t{};
+    for (std::size_t i = 0; i < N; ++i) {
+        t.texte[i] = static_cast<char>('a' + i % 26);
+    }
+    t.texte[N] = '%';
+    t.texte[N + 1] = 'd';
+    t.texte[N + 2] = '\n';
+    t.texte[N + 3] = '\0';
+    return t;
+}
+
+TEST(Format, LitterauxPlusLongsQuUnMorceauEtQueLeTampon) {
+    static constexpr auto MOYEN = longTexte<9000>();
+    static constexpr auto GRAND = longTexte<70 * 1024>();
+    static_assert(Gabarit<int>(MOYEN.texte).courant());
+    static_assert(Gabarit<int>(GRAND.texte).courant());
+    std::string sortie;
+    capturerSortie(&sortie, nullptr);
+    ecrire("debut ");
+    ecrire(MOYEN.texte, 1);
+    ecrire(GRAND.texte, 2);
+    ecrire(MOYEN.texte, 3);
+    capturerSortie(nullptr, nullptr);
+    const std::string moyen(MOYEN.texte, 9000), grand(GRAND.texte, 70 * 1024);
+    EXPECT_EQ(sortie, "debut " + moyen + "1\n" + grand + "2\n" + moyen + "3\n");
+}
+
 }  // namespace

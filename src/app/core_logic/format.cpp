@@ -1,10 +1,15 @@
 // Formatting of the program's texts: the common conversions without printf, the rest with it.
 #include "app/core_logic/format.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -13,9 +18,108 @@ constexpr int DECIMALES = 2;
 // The first etendue tried for a text that does not fit where the caller wanted it.
 constexpr std::size_t TAILLE_PREMIER_SECOURS = 4096;
 
-// "%.2f" of `x` into [d, fin), as printf writes it in the C locale, except that an amount that
-// rounds to zero is 0.00, never -0.00 (a kitty brought back to nothing by a credit taken back
-// keeps a tiny negative remainder). Returns the end of the text, or nullptr when it does not fit.
+// The two digits of every number below 100, "00" to "99": the cents of an amount.
+constexpr auto DEUX_CHIFFRES = [] {
+    std::array<char, 200> t{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        t[2 * i] = static_cast<char>('0' + i / 10);
+        t[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// `y` rounded to an integer in the current rounding mode (to nearest, ties to even), as llrint
+// does, for |y| below 2^63; in one instruction where the machine has one.
+long long arrondiEntier(double y) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(y));
+#else
+    return std::llrint(y);
+#endif
+}
+
+// Copies the literal run that starts the format, up to its next '%' or its end, to `d`, which
+// moves past it. Returns where the run stops in the format, or nullptr when it does not fit in
+// [d, fin) (bytes may have been written then).
+const char* copierLitteral(char*& d, char* fin, const char* format) {
+    // One pass to find its end, one copy.
+    const char* bout = ::strchrnul(format, '%');
+    const auto n = static_cast<std::size_t>(bout - format);
+    if (static_cast<std::size_t>(fin - d) < n) {
+        return nullptr;
+    }
+    std::memcpy(d, format, n);
+    d += n;
+    return bout;
+}
+
+}  // namespace
+
+Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* format,
+                          va_list args) {
+    char* d = debut;
+    for (;;) {
+        format = copierLitteral(d, fin, format);
+        if (format == nullptr) {
+            return Formatage::PasDePlace;
+        }
+        if (*format == '\0') {
+            finTexte = d;
+            return Formatage::Fait;
+        }
+        ++format;  // past the '%'
+        switch (*format) {
+            case 'd':
+                d = formaterEntier(d, fin, va_arg(args, int));
+                if (d == nullptr) {
+                    return Formatage::PasDePlace;
+                }
+                format += 1;
+                break;
+            case 's':
+                d = formaterTexte(d, fin, va_arg(args, const char*));
+                if (d == nullptr) {
+                    return Formatage::PasDePlace;
+                }
+                format += 1;
+                break;
+            case '.':
+                if (format[1] != '2' || format[2] != 'f') {
+                    return Formatage::Inconnu;
+                }
+                d = formaterMontant(d, fin, va_arg(args, double));
+                if (d == nullptr) {
+                    return Formatage::PasDePlace;
+                }
+                format += 3;
+                break;
+            case '%':
+                if (d == fin) {
+                    return Formatage::PasDePlace;
+                }
+                *d++ = '%';
+                format += 1;
+                break;
+            default:
+                return Formatage::Inconnu;
+        }
+    }
+}
+
+char* formaterEntier(char* d, char* fin, int n) {
+    const auto r = std::to_chars(d, fin, n);
+    return r.ec == std::errc{} ? r.ptr : nullptr;
+}
+
+char* formaterTexte(char* d, char* fin, const char* texte) {
+    const std::size_t l = std::strlen(texte);
+    if (static_cast<std::size_t>(fin - d) < l) {
+        return nullptr;
+    }
+    std::memcpy(d, texte, l);
+    return d + l;
+}
+
 char* formaterMontant(char* d, char* fin, double x) {
     // x times 100 is exact in long double's 64-bit significand (53 + 5 bits), and in a double
     // already for the floats that every amount is (24 + 5 bits); rounding it to an integer, ties
@@ -28,73 +132,28 @@ char* formaterMontant(char* d, char* fin, double x) {
         }
         const bool flottant = static_cast<double>(static_cast<float>(x)) == x;
         long long c =
-            flottant ? std::llrint(x * 100.0) : std::llrint(static_cast<long double>(x) * 100.0L);
+            flottant ? arrondiEntier(x * 100.0) : std::llrint(static_cast<long double>(x) * 100.0L);
         if (c < 0) {
             *d++ = '-';
             c = -c;
         }
         d = std::to_chars(d, fin, c / 100).ptr;
         *d++ = '.';
-        *d++ = static_cast<char>('0' + (c % 100) / 10);
-        *d++ = static_cast<char>('0' + c % 10);
-        return d;
+        std::memcpy(d, &DEUX_CHIFFRES[2 * static_cast<std::size_t>(c % 100)], 2);
+        return d + 2;
     }
     // Huge, infinite or not a number: the exact general conversion.
     const auto r = std::to_chars(d, fin, x, std::chars_format::fixed, DECIMALES);
     return r.ec == std::errc{} ? r.ptr : nullptr;
 }
 
-}  // namespace
-
-Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* format,
-                          va_list args) {
+char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
+                       std::size_t nombre, const Valeur* valeurs) {
     char* d = debut;
-    for (;;) {
-        const char* pourcent = std::strchr(format, '%');
-        const std::size_t n =
-            pourcent != nullptr ? static_cast<std::size_t>(pourcent - format) : std::strlen(format);
-        if (static_cast<std::size_t>(fin - d) < n) {
-            return Formatage::PasDePlace;
-        }
-        std::memcpy(d, format, n);
-        d += n;
-        if (pourcent == nullptr) {
-            finTexte = d;
-            return Formatage::Fait;
-        }
-        format = pourcent + 1;
-        if (*format == 'd') {
-            const auto r = std::to_chars(d, fin, va_arg(args, int));
-            if (r.ec != std::errc{}) {
-                return Formatage::PasDePlace;
-            }
-            d = r.ptr;
-            format += 1;
-        } else if (*format == 's') {
-            const char* texte = va_arg(args, const char*);
-            const std::size_t l = std::strlen(texte);
-            if (static_cast<std::size_t>(fin - d) < l) {
-                return Formatage::PasDePlace;
-            }
-            std::memcpy(d, texte, l);
-            d += l;
-            format += 1;
-        } else if (std::strncmp(format, ".2f", 3) == 0) {
-            d = formaterMontant(d, fin, va_arg(args, double));
-            if (d == nullptr) {
-                return Formatage::PasDePlace;
-            }
-            format += 3;
-        } else if (*format == '%') {
-            if (d == fin) {
-                return Formatage::PasDePlace;
-            }
-            *d++ = '%';
-            format += 1;
-        } else {
-            return Formatage::Inconnu;
-        }
+    for (std::size_t i = 0; i < nombre && d != nullptr; ++i) {
+        d = formaterMorceau(d, fin, format, morceaux[i], valeurs);
     }
+    return d;
 }
 
 std::string_view formater(char* place, std::size_t taille, std::vector<char>& secours,

@@ -11,14 +11,14 @@
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/format.hpp"
 
+char sortie_detail::tampon[sortie_detail::TAILLE_TAMPON];
+std::size_t sortie_detail::remplissage = 0;
+
+using sortie_detail::remplissage;
+using sortie_detail::TAILLE_TAMPON;
+using sortie_detail::tampon;
+
 namespace {
-
-// Large enough for the longest screen (a full recap or listing) so that each prompt reaches the
-// terminal in one write.
-constexpr std::size_t TAILLE_TAMPON = 64 * 1024;
-
-char tamponSortie[TAILLE_TAMPON];
-std::size_t remplissage = 0;
 
 std::string* captureSortie = nullptr;
 std::string* captureErreur = nullptr;
@@ -42,22 +42,22 @@ void viderSortie() {
     if (remplissage == 0) {
         return;
     }
-    livrer(STDOUT_FILENO, captureSortie, tamponSortie, remplissage);
+    livrer(STDOUT_FILENO, captureSortie, tampon, remplissage);
     remplissage = 0;
 }
 
-void ecrire(const char* format, ...) {
+void ecrireAuFormat(const char* format, ...) {
     va_list args;
     // Straight into the buffer; when what is left of it is too small, once more after emptying
     // it, so that the text still goes out with the rest of the screen.
     for (int essai = 0; essai < 2; ++essai) {
         va_start(args, format);
         char* fin = nullptr;
-        const Formatage f = formaterCourant(tamponSortie + remplissage,
-                                            tamponSortie + TAILLE_TAMPON, fin, format, args);
+        const Formatage f =
+            formaterCourant(tampon + remplissage, tampon + TAILLE_TAMPON, fin, format, args);
         va_end(args);
         if (f == Formatage::Fait) {
-            remplissage = static_cast<std::size_t>(fin - tamponSortie);
+            remplissage = static_cast<std::size_t>(fin - tampon);
             return;
         }
         if (f == Formatage::Inconnu || remplissage == 0) {
@@ -68,20 +68,34 @@ void ecrire(const char* format, ...) {
     va_start(args, format);
     std::vector<char> secours;
     const std::string_view texte =
-        formater(tamponSortie + remplissage, TAILLE_TAMPON - remplissage, secours, format, args);
+        formater(tampon + remplissage, TAILLE_TAMPON - remplissage, secours, format, args);
     va_end(args);
-    if (texte.data() == tamponSortie + remplissage) {
+    if (texte.data() == tampon + remplissage) {
         remplissage += texte.size();
         return;
     }
     // The text did not fit in what was left of the buffer.
     viderSortie();
     if (texte.size() < TAILLE_TAMPON) {
-        std::memcpy(tamponSortie, texte.data(), texte.size());
+        std::memcpy(tampon, texte.data(), texte.size());
         remplissage = texte.size();
     } else {
         livrer(STDOUT_FILENO, captureSortie, texte.data(), texte.size());
     }
+}
+
+bool ecrireMorceauxApresVidage(const char* format, const Morceau* morceaux, std::size_t nombre,
+                               const Valeur* valeurs) {
+    if (remplissage == 0) {
+        return false;
+    }
+    viderSortie();
+    char* fin = formaterMorceaux(tampon, tampon + TAILLE_TAMPON, format, morceaux, nombre, valeurs);
+    if (fin == nullptr) {
+        return false;
+    }
+    remplissage = static_cast<std::size_t>(fin - tampon);
+    return true;
 }
 
 void ecrireErreur(const char* format, ...) {

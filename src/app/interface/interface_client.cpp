@@ -117,18 +117,17 @@ void configurer_session_client(ColonneInt& ref, ColonneFloat& poids, ColonneFloa
 }
 
 void affiche_client() {
-    // One text for the whole box: it is printed before every choice.
-    ecrire(
-        "%s"
+    // One constant text for the whole box, joined at compile time: it is printed before every
+    // choice.
+    static constexpr auto MENU = cadreMenu(
         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
         "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
         "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
         "||\t4 : Supprimer un article du panier. \t\t\t||\n"
         "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
         "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-        "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-        "%s",
-        HAUT_MENU, BAS_MENU);
+        "||\t9 : Quitter.\t\t\t\t\t\t||\n");
+    ecrire(MENU.texte);
 }
 
 void menu_client(int* choix) {

@@ -64,9 +64,9 @@ int affichageConnexion() {
 }
 
 void affiche_resp() {
-    // One text for the whole box: it is printed before every choice and after every refusal.
-    ecrire(
-        "%s"
+    // One constant text for the whole box, joined at compile time: it is printed before every
+    // choice and after every refusal.
+    static constexpr auto MENU = cadreMenu(
         "||\t1 : Afficher les articles\t\t\t\t||\n"
         "||\t2 : Afficher un article\t\t\t\t\t||\n"
         "||\t3 : Afficher un client\t\t\t\t\t||\n"
@@ -78,9 +78,8 @@ void affiche_resp() {
         "||\t9 : Modifier le statut du client\t\t\t||\n"
         "||\t10 : Supprimer un client\t\t\t\t||\n"
         "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-        "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-        "%s",
-        HAUT_MENU, BAS_MENU);
+        "||\t12 : Quittez.\t\t\t\t\t\t||\n");
+    ecrire(MENU.texte);
 }
 
 void menu_resp(int* choix) {
