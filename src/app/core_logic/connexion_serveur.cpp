@@ -58,8 +58,8 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
 std::string nomDuServeur(pg_conn* connexion) {
     const char* hote = PQhost(connexion);
     const char* base = PQdb(connexion);
-    return std::string(hote != nullptr && *hote != '\0' ? hote : "(socket de libpq)") + ", base " +
-           (base != nullptr ? base : "");
+    return std::string(hote != nullptr && *hote != '\0' ? hote : "(socket de libpq)") + " (base " +
+           (base != nullptr ? base : "") + ")";
 }
 
 std::string messageDuServeur(pg_conn* connexion, pg_result* resultat) {
