@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,10 +71,8 @@ TEST(Connexion, AjouteSesReglagesSansChangerLaChaine) {
 TEST(Connexion, LesValeursNeSontJamaisDuSql) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
-    std::string message;
-    const ConnexionServeur connexion =
-        connecterServeur(serveur_essai::chaineCaisse(dossier), message);
-    ASSERT_NE(connexion, nullptr) << message;
+    const ConnexionServeur connexion = serveur_essai::connecterCaisse(dossier);
+    ASSERT_NE(connexion, nullptr);
     const char* piege = "x'); DROP DATABASE vide; --";
     const ResultatServeur r = executer(
         connexion.get(), "SELECT $1::text, $2::text IS NULL, $3::int + 1", {piege, nullptr, "41"});
@@ -96,10 +93,8 @@ TEST(Connexion, LesValeursNeSontJamaisDuSql) {
 TEST(Connexion, LesAvisNeSAffichentPas) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
-    std::string message;
-    const ConnexionServeur connexion =
-        connecterServeur(serveur_essai::chaineCaisse(dossier), message);
-    ASSERT_NE(connexion, nullptr) << message;
+    const ConnexionServeur connexion = serveur_essai::connecterCaisse(dossier);
+    ASSERT_NE(connexion, nullptr);
     const std::string capture = e2e::dossierTemporaire() + "/erreur";
     const int fichier = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fichier, 0);
@@ -120,11 +115,7 @@ TEST(Connexion, ChaqueEchecSurUneLigne) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
     const std::string vide = e2e::dossierTemporaire();
-    const std::string passfile = e2e::dossierTemporaire() + "/pgpass";
-    e2e::ecrireFichier(passfile, "*:*:*:refuse:faux\n");
-    ::chmod(passfile.c_str(), 0600);
-    const std::string socket =
-        "connection to server on socket \"" + dossier + "/.s.PGSQL.5432\" failed: ";
+    const std::string passfile = serveur_essai::fichierMotDePasseFaux();
     struct Cas {
         const char* nom;
         std::string chaine;
@@ -132,21 +123,15 @@ TEST(Connexion, ChaqueEchecSurUneLigne) {
     };
     const Cas cas[] = {
         {"injoignable", "host=" + vide + " dbname=vide",
-         "Connexion impossible au serveur " + vide +
-             " (base vide) : connection to server on socket \"" + vide +
-             "/.s.PGSQL.5432\" failed: No such file or directory Is the server running locally "
-             "and accepting connections on that socket?"},
+         serveur_essai::connexionImpossible(vide, serveur_essai::SANS_SERVEUR)},
         {"mot de passe refusé", serveur_essai::chaineRefusee(dossier, passfile),
-         "Connexion impossible au serveur " + dossier + " (base vide) : " + socket +
-             "FATAL: password authentication failed for user \"refuse\" password retrieved from "
-             "file \"" +
-             passfile + "\""},
+         serveur_essai::connexionImpossible(dossier, serveur_essai::motDePasseRefuse(passfile))},
         {"aucun mot de passe",
          "host=" + dossier + " dbname=vide user=refuse passfile=" + vide + "/absent",
-         "Connexion impossible au serveur " + dossier + " (base vide) : " + socket +
-             "fe_sendauth: no password supplied"},
+         serveur_essai::connexionImpossible(dossier, "fe_sendauth: no password supplied")},
         {"base absente", "host=" + dossier + " dbname=absente user=caisse",
-         "Connexion impossible au serveur " + dossier + " (base absente) : " + socket +
+         "Connexion impossible au serveur " + dossier +
+             " (base absente) : " + serveur_essai::echecSurLaSocket(dossier) +
              "FATAL: database \"absente\" does not exist"},
     };
     for (const Cas& c : cas) {

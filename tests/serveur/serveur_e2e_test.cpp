@@ -2,7 +2,6 @@
 // and holding no shop, each said in one line through boutique's two interfaces and
 // boutique-init, with nothing else done.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -16,11 +15,14 @@ TEST(ServeurE2e, InjoignableRefuseOuSansBoutique) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
     const std::string vide = e2e::dossierTemporaire();
-    const std::string passfile = e2e::dossierTemporaire() + "/pgpass";
-    e2e::ecrireFichier(passfile, "*:*:*:refuse:faux\n");
-    ::chmod(passfile.c_str(), 0600);
-    const std::string socket =
-        "connection to server on socket \"" + dossier + "/.s.PGSQL.5432\" failed: ";
+    const std::string passfile = serveur_essai::fichierMotDePasseFaux();
+    const std::string sansBoutique =
+        "Le serveur " + dossier +
+        " (base vide) ne tient aucune boutique : lancez boutique-init pour l'y préparer.";
+    const std::string sansBoutiqueInit =
+        "boutique-init : le serveur " + dossier +
+        " (base vide) ne tient aucune boutique, et ce boutique-init ne sait pas encore en "
+        "préparer une : retirez donnee/serveur.conf pour préparer la boutique dans donnee/.";
     struct Cas {
         const char* nom;
         std::string conf;
@@ -29,29 +31,13 @@ TEST(ServeurE2e, InjoignableRefuseOuSansBoutique) {
     };
     const Cas cas[] = {
         {"injoignable", "host=" + vide + " dbname=vide user=caisse\n",
-         "Connexion impossible au serveur " + vide +
-             " (base vide) : connection to server on socket \"" + vide +
-             "/.s.PGSQL.5432\" failed: No such file or directory Is the server running locally "
-             "and accepting connections on that socket?"},
+         serveur_essai::connexionImpossible(vide, serveur_essai::SANS_SERVEUR)},
         {"authentification refusée", serveur_essai::chaineRefusee(dossier, passfile) + "\n",
-         "Connexion impossible au serveur " + dossier + " (base vide) : " + socket +
-             "FATAL: password authentication failed for user \"refuse\" password retrieved from "
-             "file \"" +
-             passfile + "\""},
-        {"sans boutique", serveur_essai::chaineCaisse(dossier) + "\n",
-         "Le serveur " + dossier +
-             " (base vide) ne tient aucune boutique : lancez boutique-init pour l'y préparer.",
-         "boutique-init : le serveur " + dossier +
-             " (base vide) ne tient aucune boutique, et ce boutique-init ne sait pas encore en "
-             "préparer une : retirez donnee/serveur.conf pour préparer la boutique dans "
-             "donnee/."},
-        {"sans boutique, par une URI", "postgresql://caisse@/vide?host=" + dossier,
-         "Le serveur " + dossier +
-             " (base vide) ne tient aucune boutique : lancez boutique-init pour l'y préparer.",
-         "boutique-init : le serveur " + dossier +
-             " (base vide) ne tient aucune boutique, et ce boutique-init ne sait pas encore en "
-             "préparer une : retirez donnee/serveur.conf pour préparer la boutique dans "
-             "donnee/."},
+         serveur_essai::connexionImpossible(dossier, serveur_essai::motDePasseRefuse(passfile))},
+        {"sans boutique", serveur_essai::chaineCaisse(dossier) + "\n", sansBoutique,
+         sansBoutiqueInit},
+        {"sans boutique, par une URI", "postgresql://caisse@/vide?host=" + dossier, sansBoutique,
+         sansBoutiqueInit},
     };
     for (const Cas& c : cas) {
         serveur::verifierRefus(c.nom, serveur::avecConf(c.conf), c.ligne, c.ligneInit);
