@@ -3,7 +3,6 @@
 #include "app/core_logic/configuration_serveur.hpp"
 
 #include <arpa/inet.h>
-#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,17 +13,14 @@
 
 #include "app/core_logic/connexion_serveur.hpp"
 #include "app/core_logic/donnees.hpp"
+#include "app/core_logic/libpq.hpp"
 
 namespace {
 
 struct LibererOptions {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+    void operator()(PQconninfoOption* options) const { pq().conninfoFree(options); }
 };
 using Options = std::unique_ptr<PQconninfoOption, LibererOptions>;
-
-struct FermerConnexion {
-    void operator()(PGconn* connexion) const { PQfinish(connexion); }
-};
 
 ConfigurationServeur refus(RefusServeur pourquoi, std::string detail = {}) {
     ConfigurationServeur configuration;
@@ -50,11 +46,11 @@ const char* valeur(const PQconninfoOption* options, const char* cle) {
 Options optionsResolues(const std::string& chaine) {
     const char* const cles[] = {"dbname", "target_session_attrs", nullptr};
     const char* const valeurs[] = {chaine.c_str(), "-", nullptr};
-    const std::unique_ptr<PGconn, FermerConnexion> sonde(PQconnectStartParams(cles, valeurs, 1));
+    const ConnexionServeur sonde(pq().connectStartParams(cles, valeurs, 1));
     if (sonde == nullptr) {
         return nullptr;
     }
-    Options options(PQconninfo(sonde.get()));
+    Options options(pq().conninfo(sonde.get()));
     // libpq always knows the user (the system account's name by default): without it, nothing
     // was resolved.
     if (options == nullptr || valeur(options.get(), "user") == nullptr) {
@@ -183,11 +179,11 @@ ConfigurationServeur verifierChaine(std::string_view texte) {
     }
     const std::string chaine(texte);
     char* message = nullptr;
-    const Options options(PQconninfoParse(chaine.c_str(), &message));
+    const Options options(pq().conninfoParse(chaine.c_str(), &message));
     if (options == nullptr) {
         ConfigurationServeur malformee =
             refus(RefusServeur::Malformee, message != nullptr ? surUneLigne(message) : "");
-        PQfreemem(message);
+        pq().freemem(message);
         return malformee;
     }
     // A password given empty is a password still: the string is where none may stand.

@@ -1,10 +1,10 @@
 // The connection to the shop's server through libpq, and the one way statements reach it.
 #include "app/core_logic/connexion_serveur.hpp"
 
-#include <libpq-fe.h>
-
 #include <string>
 #include <vector>
+
+#include "app/core_logic/libpq.hpp"
 
 namespace {
 
@@ -15,11 +15,11 @@ void taireAvis(void*, const char*) {}
 }  // namespace
 
 void FermerConnexionServeur::operator()(pg_conn* connexion) const {
-    PQfinish(connexion);
+    pq().finish(connexion);
 }
 
 void LibererResultat::operator()(pg_result* resultat) const {
-    PQclear(resultat);
+    pq().clear(resultat);
 }
 
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message) {
@@ -40,14 +40,14 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
     const char* const valeurs[] = {
         "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(),
         delai.c_str(), "boutique",         chaine.c_str(),     nullptr};
-    ConnexionServeur connexion(PQconnectdbParams(cles, valeurs, 1));
+    ConnexionServeur connexion(pq().connectdbParams(cles, valeurs, 1));
     if (connexion == nullptr) {
         message = "Connexion impossible au serveur : mémoire épuisée.";
         return nullptr;
     }
     // Set at once: the server says nothing before the session starts that is worth a notice.
-    PQsetNoticeProcessor(connexion.get(), taireAvis, nullptr);
-    if (PQstatus(connexion.get()) != CONNECTION_OK) {
+    pq().setNoticeProcessor(connexion.get(), taireAvis, nullptr);
+    if (pq().status(connexion.get()) != CONNECTION_OK) {
         message = "Connexion impossible au serveur " + nomDuServeur(connexion.get()) + " : " +
                   messageDuServeur(connexion.get());
         return nullptr;
@@ -56,15 +56,15 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
 }
 
 std::string nomDuServeur(pg_conn* connexion) {
-    const char* hote = PQhost(connexion);
-    const char* base = PQdb(connexion);
+    const char* hote = pq().host(connexion);
+    const char* base = pq().db(connexion);
     return std::string(hote != nullptr && *hote != '\0' ? hote : "(socket de libpq)") + " (base " +
            (base != nullptr ? base : "") + ")";
 }
 
 std::string messageDuServeur(pg_conn* connexion, pg_result* resultat) {
-    return surUneLigne(resultat != nullptr ? PQresultErrorMessage(resultat)
-                                           : PQerrorMessage(connexion));
+    return surUneLigne(resultat != nullptr ? pq().resultErrorMessage(resultat)
+                                           : pq().errorMessage(connexion));
 }
 
 std::string surUneLigne(const char* message) {
@@ -87,6 +87,6 @@ std::string surUneLigne(const char* message) {
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres) {
     const std::vector<const char*> valeurs(parametres);
-    return ResultatServeur(PQexecParams(connexion, requete, static_cast<int>(valeurs.size()),
-                                        nullptr, valeurs.data(), nullptr, nullptr, 0));
+    return ResultatServeur(pq().execParams(connexion, requete, static_cast<int>(valeurs.size()),
+                                           nullptr, valeurs.data(), nullptr, nullptr, 0));
 }

@@ -12,6 +12,7 @@
 #include "app/core_logic/configuration_serveur.hpp"
 #include "app/core_logic/connexion_serveur.hpp"
 #include "app/core_logic/donnees.hpp"
+#include "app/core_logic/libpq.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/rapports.hpp"
 #include "app/core_logic/remplacement.hpp"
@@ -92,11 +93,15 @@ Resultat choisirMagasin() {
     if (!serveurChoisi()) {
         return {};
     }
+    std::string message;
+    if (!chargerLibpq(message)) {
+        return refuserServeur("Impossible de charger libpq, la bibliothèque du serveur : " +
+                              message);
+    }
     const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
     if (configuration.refus != RefusServeur::Aucun) {
         return refuserServeur(texteDuRefus(configuration, FICHIER_SERVEUR));
     }
-    std::string message;
     serveur = connecterServeur(configuration.chaine, message);
     if (serveur == nullptr) {
         return refuserServeur(message);
