@@ -3,9 +3,11 @@
 # installs them; otherwise it names them, with the command that installs them, and fails.
 #
 # Usage: scripts/dependances.sh [GROUPE...]   (no group: all of them)
-#   construction   building the programs: make run
-#   tests          running the tests, on top of construction: make test
-#   banc           the system-call counts of the benchmark, on top of construction: make bench
+#   construction   building the programs (libpq, the PostgreSQL client library): make run
+#   tests          running the tests, on top of construction, a PostgreSQL server among them:
+#                  make test
+#   banc           the system-call counts of the benchmark and its PostgreSQL server, on top of
+#                  construction: make bench
 #   fuzz           the libFuzzer target: scripts/ci-fuzz.sh
 #   installation   the installation check and the Debian package: scripts/ci-installation.sh
 #   format         the formatting check: scripts/verifier-format.sh
@@ -17,11 +19,13 @@ groupes=("$@")
 paquets=()
 for g in "${groupes[@]}"; do
     case "$g" in
-        construction) paquets+=(cmake g++ make) ;;
+        construction) paquets+=(cmake g++ make libpq-dev) ;;
         # GoogleTest; strace for the kills during a save; mount for the full disk; groff for
-        # the manual pages; acl (setfacl, getfacl) for the ACLs that a save keeps.
-        tests) paquets+=(libgtest-dev strace mount groff-base acl) ;;
-        banc) paquets+=(strace) ;;
+        # the manual pages; acl (setfacl, getfacl) for the ACLs that a save keeps; the
+        # PostgreSQL server (its programs under /usr/lib/postgresql/<version>/bin) that the
+        # tests of a shop on a server start for themselves.
+        tests) paquets+=(libgtest-dev strace mount groff-base acl postgresql) ;;
+        banc) paquets+=(strace postgresql) ;;
         fuzz) paquets+=(clang libclang-rt-14-dev) ;;
         # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies;
         # lintian, Debian's check of the package.

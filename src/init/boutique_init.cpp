@@ -8,6 +8,7 @@
 #include <ctime>
 #include <random>
 
+#include "app/core_logic/configuration_serveur.hpp"
 #include "app/core_logic/flux.hpp"
 #include "app/core_logic/lecture_cachee.hpp"
 #include "app/core_logic/magasin.hpp"
@@ -238,6 +239,7 @@ void preparerDonnees() {
         case Issue::Interdit:
             signalerInterdit("boutique-init : ", reserve.erreur);
             throw Abandon{};
+        case Issue::Serveur:
         case Issue::Echec:
             abandonner("de verrouiller", PLACES.dossier, reserve.erreur);
     }
@@ -281,7 +283,26 @@ void enregistrer(char* mdp, int decalage) {
     ecrire("Mot de passe enregistré dans %s.\n", PLACES.motDePasse);
 }
 
+// A shop that donnee/serveur.conf puts on a server is prepared there, not in donnee/: the
+// server must be reachable before anything else is done.
+void verifierServeur() {
+    const Resultat choisi = choisirMagasin();
+    if (choisi.fait()) {
+        return;
+    }
+    if (choisi.erreur == ENOENT) {
+        ecrireErreur(
+            "boutique-init : le serveur %s ne tient aucune boutique, et ce boutique-init ne sait "
+            "pas encore en préparer une : retirez %s pour préparer la boutique dans %s/.\n",
+            serveurDuMagasin().c_str(), FICHIER_SERVEUR, PLACES.dossier);
+    } else {
+        signalerServeur("boutique-init : ");
+    }
+    throw Abandon{};
+}
+
 int preparer() {
+    verifierServeur();
     verifierDossier();
     ecrire("Préparation de la boutique dans ce dossier.\n");
     char premier[MDP_TAMPON];

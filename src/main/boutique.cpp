@@ -29,6 +29,9 @@ void direIndisponible(const Resultat& resultat) {
         case Issue::Interdit:
             signalerInterdit("", resultat.erreur);
             break;
+        case Issue::Serveur:
+            signalerServeur("");
+            break;
         case Issue::Echec:
         case Issue::Fait:
             ecrireErreur("Impossible de verrouiller donnee/ : %s\n",
@@ -81,7 +84,10 @@ int choixInterface() {
 int lancerBoutique() {
     int statut = 0;
     try {
-        if (choixInterface() == INTERFACE_RESPONSABLE) {
+        const int choix = choixInterface();
+        // On a server, the password and the tables are there: it is reached before either.
+        exiger(choisirMagasin());
+        if (choix == INTERFACE_RESPONSABLE) {
             if (affichageConnexion() == 0) {
                 statut = global_resp();
             }

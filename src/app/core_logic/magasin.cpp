@@ -9,10 +9,14 @@
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
+#include "app/core_logic/configuration_serveur.hpp"
+#include "app/core_logic/connexion_serveur.hpp"
 #include "app/core_logic/donnees.hpp"
+#include "app/core_logic/libpq.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/rapports.hpp"
 #include "app/core_logic/remplacement.hpp"
+#include "app/core_logic/sortie.hpp"
 #include "app/core_logic/verrous.hpp"
 
 namespace {
@@ -74,7 +78,49 @@ bool luEnEntier(const Chargement& chargement) {
 
 std::optional<AttenteCommune> etape;
 
+// The shop's server, when donnee/serveur.conf names one, and why it cannot be used.
+ConnexionServeur serveur;
+std::string refusDuServeur;
+
+Resultat refuserServeur(std::string raison, int erreur = 0) {
+    refusDuServeur = std::move(raison);
+    return {Issue::Serveur, erreur};
+}
+
 }  // namespace
+
+Resultat choisirMagasin() {
+    if (!serveurChoisi()) {
+        return {};
+    }
+    std::string message;
+    if (!chargerLibpq(message)) {
+        return refuserServeur("Impossible de charger libpq, la bibliothèque du serveur : " +
+                              message);
+    }
+    const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
+    if (configuration.refus != RefusServeur::Aucun) {
+        return refuserServeur(texteDuRefus(configuration, FICHIER_SERVEUR));
+    }
+    serveur = connecterServeur(configuration.chaine, message);
+    if (serveur == nullptr) {
+        return refuserServeur(message);
+    }
+    // This program keeps no shop on a server yet: whatever the server holds, it holds none it
+    // can use.
+    return refuserServeur("Le serveur " + serveurDuMagasin() +
+                              " ne tient aucune boutique : lancez boutique-init pour l'y "
+                              "préparer.",
+                          ENOENT);
+}
+
+void signalerServeur(const char* prefixe) {
+    ecrireErreur("%s%s\n", prefixe, refusDuServeur.c_str());
+}
+
+std::string serveurDuMagasin() {
+    return serveur != nullptr ? nomDuServeur(serveur.get()) : std::string();
+}
 
 void exiger(Resultat resultat) {
     if (!resultat.fait()) {
@@ -88,6 +134,7 @@ Resultat ouvrirMagasin() {
 
 void fermerMagasin() {
     deverrouillerDonnees();
+    serveur.reset();
 }
 
 bool signalerMagasinPerdu() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <string>
 
 #include "app/core_logic/tables.hpp"
 
@@ -14,6 +15,8 @@ enum class Issue {
     Echec,       // failed: `erreur` is the system's errno, or 0 when the store has said why
     AReessayer,  // failed for now: another session kept the store busy longer than a run waits
     Interdit,    // failed: this account may not use the store (`erreur`); see signalerInterdit
+    Serveur,     // failed: the shop's server cannot be used (ENOENT: it holds no shop); see
+                 // signalerServeur
 };
 
 /// The outcome of an operation of the store.
@@ -34,13 +37,28 @@ struct MagasinIndisponible : std::exception {
 /// Returns when `resultat` is done; raises MagasinIndisponible with it otherwise.
 void exiger(Resultat resultat);
 
+/// Chooses the store of this run, before anything is loaded: the data files of donnee/, or,
+/// when donnee/serveur.conf exists, the server it names, to which the run connects at once.
+/// Done on the files; Serveur when the connection string is refused (see
+/// lireConfigurationServeur), when the server cannot be reached or refuses the connection, and
+/// with ENOENT once it is reached: it holds no shop this program can use yet.
+Resultat choisirMagasin();
+
+/// Says on standard error, after `prefixe`, in one line, why the server of a Serveur result
+/// cannot be used.
+void signalerServeur(const char* prefixe);
+
+/// The server that choisirMagasin reached, as the messages name it (its host and database).
+std::string serveurDuMagasin();
+
 /// Opens the store for this run (the lock file of donnee/, see preparerVerrous), once: the
 /// sessions and the loads open it themselves. Done also when the run goes without locks;
 /// Interdit when the lock file exists but this run, which may write in donnee/, may not open it
 /// for writing; Echec (errno) when the system refuses the locks.
 Resultat ouvrirMagasin();
 
-/// Closes the store at the end of a run: every lock of the run is given back.
+/// Closes the store at the end of a run: every lock of the run is given back, the connection to
+/// the server closed.
 void fermerMagasin();
 
 /// When this run has lost its lock file (and so wrote nothing since), says so on standard error

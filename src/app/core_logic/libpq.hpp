@@ -1,0 +1,40 @@
+// libpq, the PostgreSQL client library, loaded only by a run that reaches a server: a shop on the
+// files maps none of it (libpq and the libraries it needs would triple such a run's memory).
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+
+// The functions of libpq that the program calls, by their names without "PQ".
+#define LIBPQ_FONCTIONS(X) \
+    X(clear)               \
+    X(connectStartParams)  \
+    X(connectdbParams)     \
+    X(conninfo)            \
+    X(conninfoFree)        \
+    X(conninfoParse)       \
+    X(db)                  \
+    X(errorMessage)        \
+    X(execParams)          \
+    X(finish)              \
+    X(freemem)             \
+    X(host)                \
+    X(resultErrorMessage)  \
+    X(setNoticeProcessor)  \
+    X(status)
+
+/// libpq's functions, each typed as libpq-fe.h declares it: pq().finish(connexion).
+struct FonctionsLibpq {
+#define LIBPQ_DECLARER(nom) decltype(&PQ##nom) nom = nullptr;
+    LIBPQ_FONCTIONS(LIBPQ_DECLARER)
+#undef LIBPQ_DECLARER
+};
+
+/// Loads libpq (libpq.so.5) and its functions, once. True when they are there; false with the
+/// loader's message in `erreur` otherwise.
+bool chargerLibpq(std::string& erreur);
+
+/// libpq's functions, loaded at the first call if need be. REQUIRES: libpq can be loaded (see
+/// chargerLibpq); the program ends with the loader's message otherwise.
+const FonctionsLibpq& pq();

@@ -1,0 +1,145 @@
+// The connection to a real server: the settings it adds to the string, statements that only
+// take values apart from their text, notices kept off the screen, and each failure on one line.
+#include "app/core_logic/connexion_serveur.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "e2e/execution.hpp"
+#include "serveur/serveur_essai.hpp"
+
+namespace {
+
+std::map<std::string, std::string> optionsDe(PGconn* connexion) {
+    std::map<std::string, std::string> options;
+    PQconninfoOption* toutes = PQconninfo(connexion);
+    for (PQconninfoOption* o = toutes; o->keyword != nullptr; ++o) {
+        if (o->val != nullptr) {
+            options[o->keyword] = o->val;
+        }
+    }
+    PQconninfoFree(toutes);
+    return options;
+}
+
+TEST(Connexion, AjouteSesReglagesSansChangerLaChaine) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    struct Cas {
+        const char* nom;
+        std::string chaine;
+        std::map<std::string, std::string> attendues;
+    };
+    const Cas cas[] = {
+        {"les réglages du programme",
+         serveur_essai::chaineCaisse(dossier),
+         {{"keepalives", "1"},
+          {"keepalives_idle", "10"},
+          {"keepalives_interval", "5"},
+          {"keepalives_count", "3"},
+          {"connect_timeout", "10"},
+          {"dbname", "vide"},
+          {"user", "caisse"}}},
+        {"ceux que la chaîne donne",
+         serveur_essai::chaineCaisse(dossier) + " keepalives_idle=30 connect_timeout=2",
+         {{"keepalives_idle", "30"}, {"connect_timeout", "2"}, {"keepalives_count", "3"}}},
+        {"une URI",
+         "postgresql://caisse@/vide?host=" + dossier + "&application_name=caisse2",
+         {{"application_name", "caisse2"}, {"dbname", "vide"}, {"keepalives", "1"}}},
+    };
+    for (const Cas& c : cas) {
+        std::string message;
+        const ConnexionServeur connexion = connecterServeur(c.chaine, message);
+        ASSERT_NE(connexion, nullptr) << c.nom << " : " << message;
+        EXPECT_EQ(message, "") << c.nom;
+        const auto options = optionsDe(connexion.get());
+        for (const auto& [cle, valeur] : c.attendues) {
+            EXPECT_EQ(options.count(cle) ? options.at(cle) : "<absente>", valeur)
+                << c.nom << " : " << cle;
+        }
+        EXPECT_EQ(nomDuServeur(connexion.get()), dossier + " (base vide)") << c.nom;
+    }
+}
+
+// What a statement is given apart from its text stays a value, quotes and all.
+TEST(Connexion, LesValeursNeSontJamaisDuSql) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const ConnexionServeur connexion = serveur_essai::connecterCaisse(dossier);
+    ASSERT_NE(connexion, nullptr);
+    const char* piege = "x'); DROP DATABASE vide; --";
+    const ResultatServeur r = executer(
+        connexion.get(), "SELECT $1::text, $2::text IS NULL, $3::int + 1", {piege, nullptr, "41"});
+    ASSERT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK)
+        << messageDuServeur(connexion.get(), r.get());
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), piege);
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 1), "t");
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 2), "42");
+
+    const ResultatServeur faux = executer(connexion.get(), "SELECT $1::int", {"quarante"});
+    EXPECT_EQ(PQresultStatus(faux.get()), PGRES_FATAL_ERROR);
+    EXPECT_EQ(messageDuServeur(connexion.get(), faux.get()),
+              "ERROR: invalid input syntax for type integer: \"quarante\" CONTEXT: unnamed portal "
+              "parameter $1 = '...'");
+}
+
+// A server's notices and warnings never reach standard error (nor standard output).
+TEST(Connexion, LesAvisNeSAffichentPas) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const ConnexionServeur connexion = serveur_essai::connecterCaisse(dossier);
+    ASSERT_NE(connexion, nullptr);
+    const std::string capture = e2e::dossierTemporaire() + "/erreur";
+    const int fichier = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fichier, 0);
+    const int ancienne = ::dup(2);
+    ::dup2(fichier, 2);
+    const ResultatServeur r =
+        executer(connexion.get(),
+                 "DO $$BEGIN RAISE NOTICE 'un avis'; RAISE WARNING 'un avertissement'; END$$");
+    ::dup2(ancienne, 2);
+    ::close(ancienne);
+    ::close(fichier);
+    EXPECT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK);
+    EXPECT_EQ(e2e::lireFichier(capture), "");
+}
+
+// Each failure is one line that names the server and gives libpq's words.
+TEST(Connexion, ChaqueEchecSurUneLigne) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const std::string vide = e2e::dossierTemporaire();
+    const std::string passfile = serveur_essai::fichierMotDePasseFaux();
+    struct Cas {
+        const char* nom;
+        std::string chaine;
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {"injoignable", "host=" + vide + " dbname=vide",
+         serveur_essai::connexionImpossible(vide, serveur_essai::SANS_SERVEUR)},
+        {"mot de passe refusé", serveur_essai::chaineRefusee(dossier, passfile),
+         serveur_essai::connexionImpossible(dossier, serveur_essai::motDePasseRefuse(passfile))},
+        {"aucun mot de passe",
+         "host=" + dossier + " dbname=vide user=refuse passfile=" + vide + "/absent",
+         serveur_essai::connexionImpossible(dossier, "fe_sendauth: no password supplied")},
+        {"base absente", "host=" + dossier + " dbname=absente user=caisse",
+         "Connexion impossible au serveur " + dossier +
+             " (base absente) : " + serveur_essai::echecSurLaSocket(dossier) +
+             "FATAL: database \"absente\" does not exist"},
+    };
+    for (const Cas& c : cas) {
+        std::string message;
+        const ConnexionServeur connexion = connecterServeur(c.chaine, message);
+        EXPECT_EQ(connexion, nullptr) << c.nom;
+        EXPECT_EQ(message, c.attendu) << c.nom;
+    }
+}
+
+}  // namespace
