@@ -114,9 +114,16 @@ struct Court {
     std::size_t longueur = 0;  // the bytes it takes, sign and point included
 };
 
-// Reads a short number at the read position, in place; false when the run there is not one (or
-// not yet whole in the buffer), which the C library's conversion then reads.
-bool lireCourt(const Flux& flux, bool point, Court& court) {
+// What lireCourt finds at the read position.
+enum class Forme {
+    Courte,     // a short number, now in the Court
+    Autre,      // anything else, which the C library's conversion reads
+    Inachevee,  // the start of a short number that the bytes read so far cut off
+};
+
+// Reads a short number at the read position, in place. At the end of the source the run is
+// whole without a blank after it.
+Forme lireCourt(const Flux& flux, bool point, Court& court) {
     const char* const debut = flux.tampon.data() + flux.debut;
     const char* const fin = flux.tampon.data() + flux.fin;
     const char* p = debut;
@@ -142,14 +149,20 @@ bool lireCourt(const Flux& flux, bool point, Court& court) {
     }
     const auto decimales = p - avantPoint - (p == avantPoint ? 0 : 1);
     const auto nombre = p - premier - (p == avantPoint ? 0 : 1);
-    if (nombre == 0 || nombre > CHIFFRES_COURTS || p == fin || !estBlanc(*p)) {
-        return false;
+    if (nombre > CHIFFRES_COURTS) {
+        return Forme::Autre;
+    }
+    if (p == fin && !flux.epuise) {
+        return Forme::Inachevee;
+    }
+    if (nombre == 0 || (p != fin && !estBlanc(*p))) {
+        return Forme::Autre;
     }
     court.chiffres = chiffres;
     court.decimales = static_cast<int>(decimales);
     court.negatif = signe && *debut == '-';
     court.longueur = static_cast<std::size_t>(p - debut);
-    return true;
+    return Forme::Courte;
 }
 
 // Converts with `lire` (a strtol/strtod-like function) the longest start of the input, its
@@ -188,14 +201,21 @@ Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide, 
     if (!sauterBlancs(flux)) {
         return Conversion::Fin;
     }
-    Court court;
-    if (lireCourt(flux, point, court)) {
-        errno = 0;
-        valeur = courte(court);
-        flux.debut += court.longueur;
-        return Conversion::Reussie;
+    for (;;) {
+        Court court;
+        const Forme forme = lireCourt(flux, point, court);
+        if (forme == Forme::Courte) {
+            errno = 0;
+            valeur = courte(court);
+            flux.debut += court.longueur;
+            return Conversion::Reussie;
+        }
+        // A run cut off by the end of a block is read on, as the window does it.
+        if (forme == Forme::Autre || flux.fin - flux.debut >= LONGUEUR_FENETRE) {
+            return convertirLu(flux, valeur, lire, valide);
+        }
+        remplir(flux);
     }
-    return convertirLu(flux, valeur, lire, valide);
 }
 
 }  // namespace
