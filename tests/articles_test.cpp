@@ -316,4 +316,23 @@ TEST_F(ArticlesTest, RecherchePremiereLigneParmiLesLignesSeulement) {
     }
 }
 
+// Four entries are compared at once where four are left, one at a time after: the first match
+// is found at every place of a block and of the rest, and never past the count, for every count.
+TEST_F(ArticlesTest, RechercheParBlocsCommeUneALaFois) {
+    ColonneInt ref{};
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        ref[i] = static_cast<int>(i % 37);  // each value again 37 rows later
+    }
+    for (int nb = 0; nb <= TAILLE_MAX; ++nb) {
+        for (int valeur = -1; valeur <= 38; ++valeur) {
+            int attendu = -1;
+            for (int i = 0; i < nb && attendu < 0; ++i) {
+                attendu = ref[static_cast<std::size_t>(i)] == valeur ? i : -1;
+            }
+            ASSERT_EQ(trouver_index_article(valeur, ref, nb), attendu)
+                << "valeur " << valeur << ", nb " << nb;
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -118,6 +121,63 @@ TEST(Conversions, NombreHorsLimitesLaisseLEntree) {
         std::size_t longueur = 0;
         ASSERT_EQ(convertirMot(flux, mot, sizeof mot, longueur), Conversion::Reussie) << c.nom;
         EXPECT_STREQ(mot, c.texte) << c.nom;
+    }
+}
+
+// The short numbers that answers usually are, read in place, and the others, read by the C
+// library: the same value and the same bytes taken as strtol and strtof give, on both sides of
+// every limit of the short form.
+TEST(Conversions, NombresCourtsCommeStrtolEtStrtof) {
+    const char* textes[] = {
+        "0",        "7",        "-0",         "+5",         "-",        "+",    "1234567",
+        "12345678", "-1234567", "0001234567", "2.50",       "10.49",    "5.",   "-0.0",
+        ".5",       "-.5",      "0.1234567",  "0.12345678", "1.2.3",    "1.5x", "12abc",
+        "1e3",      "9999999.", "16777217",   "2147483647", "999999.9", "0x1A", "3..4"};
+    for (const char* texte : textes) {
+        for (const char* fin : {" suite", "\n", ""}) {
+            const std::string ligne = std::string(texte) + fin;
+            char* bout = nullptr;
+            const long entierAttendu = std::strtol(texte, &bout, 10);
+            const auto prisEntier = static_cast<std::size_t>(bout - texte);
+            Flux flux;
+            ouvrirFlux(flux, ligne);
+            int entier = -99;
+            const Conversion c = convertirEntier(flux, entier);
+            ASSERT_EQ(c == Conversion::Reussie, prisEntier > 0) << ligne;
+            if (prisEntier > 0) {
+                EXPECT_EQ(entier, entierAttendu) << ligne;
+                EXPECT_EQ(flux.debut, prisEntier) << ligne;
+            }
+            const float reelAttendu = std::strtof(texte, &bout);
+            const auto prisReel = static_cast<std::size_t>(bout - texte);
+            ouvrirFlux(flux, ligne);
+            float reel = -99;
+            ASSERT_EQ(convertirReel(flux, reel) == Conversion::Reussie, prisReel > 0) << ligne;
+            if (prisReel > 0) {
+                EXPECT_EQ(std::signbit(reel), std::signbit(reelAttendu)) << ligne;
+                EXPECT_EQ(reel, reelAttendu) << ligne;
+                EXPECT_EQ(flux.debut, prisReel) << ligne;
+            }
+        }
+    }
+    // Every short float is the one strtof rounds to.
+    std::mt19937 alea(2024);
+    std::uniform_int_distribution<int> chiffres(1, 7);
+    std::uniform_int_distribution<int> chiffre(0, 9);
+    for (int i = 0; i < 100000; ++i) {
+        const int n = chiffres(alea);
+        std::string texte;
+        for (int j = 0; j < n; ++j) {
+            texte += static_cast<char>('0' + chiffre(alea));
+        }
+        texte.insert(static_cast<std::size_t>(std::uniform_int_distribution<int>(1, n)(alea)), ".");
+        const float attendu = std::strtof(texte.c_str(), nullptr);
+        const std::string ligne = texte + "\n";
+        Flux flux;
+        ouvrirFlux(flux, ligne);
+        float reel = 0;
+        ASSERT_EQ(convertirReel(flux, reel), Conversion::Reussie) << texte;
+        ASSERT_EQ(reel, attendu) << texte;
     }
 }
 

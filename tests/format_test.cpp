@@ -127,6 +127,31 @@ TEST(Format, EntiersEtTextesCommePrintf) {
     EXPECT_EQ(sortie, "\t -2147483648\té|0%2147483647\n   42|a  |ff\n");
 }
 
+// Where a number's digits change in count, and where the short way of writing them ends, as
+// printf writes them.
+TEST(Format, ChiffresAuxBornesDesLongueursCommePrintf) {
+    const int entiers[] = {0,    9,     10,    99,      100,      999,     1000,
+                           9999, 10000, 99999, 100000,  999999,   1000000, 1000001,
+                           -1,   -9,    -10,   -999999, -1000000, 12345678};
+    for (const int n : entiers) {
+        char attendu[32];
+        std::snprintf(attendu, sizeof attendu, "[%d]", n);
+        std::string sortie;
+        capturerSortie(&sortie, nullptr);
+        ecrire("[%d]", n);
+        capturerSortie(nullptr, nullptr);
+        EXPECT_EQ(sortie, attendu) << n;
+    }
+    const double montants[] = {0.01,       0.99,       9.99,     9.995,     10.0,       99.99,
+                               100.0,      99999.99,   100000.0, 999999.99, 999999.995, 1000000.0,
+                               1000000.01, 12345678.9, -9.99,    -10.0,     -999999.99, -1000000.0};
+    for (const double x : montants) {
+        EXPECT_EQ(parEcrire("[%.2f]", x), parPrintf("[%.2f]", x)) << x;
+        const double f = static_cast<double>(static_cast<float>(x));
+        EXPECT_EQ(parEcrire("[%.2f]", f), parPrintf("[%.2f]", f)) << f;
+    }
+}
+
 // The one formatter serves standard error and the data files too: no stream shows -0.00, and
 // a text longer than any first buffer is whole.
 TEST(Format, MemeFormatPourErreurEtFichiers) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,13 +102,74 @@ bool fenetre(Flux& flux, char (&copie)[TAILLE_BLOC], std::size_t& longueur) {
     }
 }
 
-// Converts with `lire` (a strtol/strtod-like function) the longest start of the input that
-// forms a number; `valide` says whether the number read is one the caller's type can hold.
-template <typename T, typename Lire, typename Valide>
-Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide) {
-    if (!sauterBlancs(flux)) {
-        return Conversion::Fin;
+// The most digits of a short number: below 10^7, so below 2^24 too, a float's exact integers.
+constexpr int CHIFFRES_COURTS = 7;
+
+// A short number as the answers usually are: a sign or none, then at most CHIFFRES_COURTS digits
+// with at most one point after the first of them, ended by a blank already in the buffer.
+struct Court {
+    std::uint32_t chiffres = 0;  // every digit, those after the point included, as one integer
+    int decimales = 0;           // how many digits follow the point
+    bool negatif = false;
+    std::size_t longueur = 0;  // the bytes it takes, sign and point included
+};
+
+// What lireCourt finds at the read position.
+enum class Forme {
+    Courte,     // a short number, now in the Court
+    Autre,      // anything else, which the C library's conversion reads
+    Inachevee,  // the start of a short number that the bytes read so far cut off
+};
+
+// Reads a short number at the read position, in place. At the end of the source the run is
+// whole without a blank after it.
+Forme lireCourt(const Flux& flux, bool point, Court& court) {
+    const char* const debut = flux.tampon.data() + flux.debut;
+    const char* const fin = flux.tampon.data() + flux.fin;
+    const char* p = debut;
+    const bool signe = p != fin && (*p == '-' || *p == '+');
+    p += signe ? 1 : 0;
+    std::uint32_t chiffres = 0;
+    const char* const premier = p;
+    // The digits, and then those after a point, each time until the first other byte.
+    auto lireChiffres = [&] {
+        for (; p != fin; ++p) {
+            const auto c = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+            if (c >= 10) {
+                break;
+            }
+            chiffres = chiffres * 10 + c;
+        }
+    };
+    lireChiffres();
+    const char* const avantPoint = p;
+    if (point && p != premier && p != fin && *p == '.') {
+        ++p;
+        lireChiffres();
     }
+    const auto decimales = p - avantPoint - (p == avantPoint ? 0 : 1);
+    const auto nombre = p - premier - (p == avantPoint ? 0 : 1);
+    if (nombre > CHIFFRES_COURTS) {
+        return Forme::Autre;
+    }
+    if (p == fin && !flux.epuise) {
+        return Forme::Inachevee;
+    }
+    if (nombre == 0 || (p != fin && !estBlanc(*p))) {
+        return Forme::Autre;
+    }
+    court.chiffres = chiffres;
+    court.decimales = static_cast<int>(decimales);
+    court.negatif = signe && *debut == '-';
+    court.longueur = static_cast<std::size_t>(p - debut);
+    return Forme::Courte;
+}
+
+// Converts with `lire` (a strtol/strtod-like function) the longest start of the input, its
+// blanks skipped already, that forms a number; `valide` says whether the number read is one the
+// caller's type can hold.
+template <typename T, typename Lire, typename Valide>
+Conversion convertirLu(Flux& flux, T& valeur, Lire&& lire, Valide&& valide) {
     char copie[TAILLE_BLOC];
     std::size_t longueur = 0;
     const bool complet = fenetre(flux, copie, longueur);
@@ -122,6 +184,38 @@ Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide) 
     valeur = static_cast<T>(lu);
     flux.debut += consomme;
     return Conversion::Reussie;
+}
+
+// The same, once past the blanks.
+template <typename T, typename Lire, typename Valide>
+Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide) {
+    return sauterBlancs(flux) ? convertirLu(flux, valeur, lire, valide) : Conversion::Fin;
+}
+
+// The same, except that a short number is converted by `courte` (given the Court, it returns
+// the value) with the same result: an int's digits exactly, a float's as one correctly rounded
+// division of two exact floats, which is the rounding strtof gives.
+template <typename T, typename Lire, typename Valide, typename Courte>
+Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide, bool point,
+                           Courte&& courte) {
+    if (!sauterBlancs(flux)) {
+        return Conversion::Fin;
+    }
+    for (;;) {
+        Court court;
+        const Forme forme = lireCourt(flux, point, court);
+        if (forme == Forme::Courte) {
+            errno = 0;
+            valeur = courte(court);
+            flux.debut += court.longueur;
+            return Conversion::Reussie;
+        }
+        // A run cut off by the end of a block is read on, as the window does it.
+        if (forme == Forme::Autre || flux.fin - flux.debut >= LONGUEUR_FENETRE) {
+            return convertirLu(flux, valeur, lire, valide);
+        }
+        remplir(flux);
+    }
 }
 
 }  // namespace
@@ -157,7 +251,12 @@ void ouvrirFlux(Flux& flux, std::string_view texte) {
 Conversion convertirEntier(Flux& flux, int& valeur) {
     return convertirNombre(
         flux, valeur, [](const char* s, char** fin) { return std::strtol(s, fin, 10); },
-        [](long v, bool debordement) { return !debordement && v >= INT_MIN && v <= INT_MAX; });
+        [](long v, bool debordement) { return !debordement && v >= INT_MIN && v <= INT_MAX; },
+        false,
+        [](const Court& c) {
+            const auto n = static_cast<int>(c.chiffres);
+            return c.negatif ? -n : n;
+        });
 }
 
 // A float or double is refused when it is not finite (a NaN makes every later comparison
@@ -166,7 +265,13 @@ Conversion convertirEntier(Flux& flux, int& valeur) {
 Conversion convertirReel(Flux& flux, float& valeur) {
     return convertirNombre(
         flux, valeur, [](const char* s, char** fin) { return std::strtof(s, fin); },
-        [](float v, bool horsLimites) { return !horsLimites && std::isfinite(v); });
+        [](float v, bool horsLimites) { return !horsLimites && std::isfinite(v); }, true,
+        [](const Court& c) {
+            static constexpr float PUISSANCES[CHIFFRES_COURTS + 1] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                                                      1e4f, 1e5f, 1e6f, 1e7f};
+            const float v = static_cast<float>(c.chiffres) / PUISSANCES[c.decimales];
+            return c.negatif ? -v : v;
+        });
 }
 
 Conversion convertirDouble(Flux& flux, double& valeur) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,32 @@ constexpr auto DEUX_CHIFFRES = [] {
     }
     return t;
 }();
+
+// Below this, a number's digits are written with 32-bit arithmetic, two at a time.
+constexpr std::uint32_t PETIT = 1'000'000;
+
+// The digits of `u`, below PETIT, at `d`; returns their end.
+[[gnu::always_inline]] inline char* ecrirePetit(char* d, std::uint32_t u) {
+    const std::ptrdiff_t n = u < 10       ? 1
+                             : u < 100    ? 2
+                             : u < 1000   ? 3
+                             : u < 10000  ? 4
+                             : u < 100000 ? 5
+                                          : 6;
+    char* const e = d + n;
+    char* p = e;
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, &DEUX_CHIFFRES[2 * (u % 100)], 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        std::memcpy(p - 2, &DEUX_CHIFFRES[2 * u], 2);
+    } else {
+        p[-1] = static_cast<char>('0' + u);
+    }
+    return e;
+}
 
 // `y` rounded to an integer in the current rounding mode (to nearest, ties to even), as llrint
 // does, for |y| below 2^63; in one instruction where the machine has one.
@@ -107,6 +134,9 @@ Formatage formaterCourant(char* debut, char* fin, char*& finTexte, const char* f
 }
 
 char* formaterEntier(char* d, char* fin, int n) {
+    if (n >= 0 && n < static_cast<int>(PETIT) && fin - d >= 6) {
+        return ecrirePetit(d, static_cast<std::uint32_t>(n));
+    }
     const auto r = std::to_chars(d, fin, n);
     return r.ec == std::errc{} ? r.ptr : nullptr;
 }
@@ -136,6 +166,13 @@ char* formaterMontant(char* d, char* fin, double x) {
         if (c < 0) {
             *d++ = '-';
             c = -c;
+        }
+        if (c < static_cast<long long>(PETIT) * 100) {
+            const auto u = static_cast<std::uint32_t>(c);
+            d = ecrirePetit(d, u / 100);
+            *d = '.';
+            std::memcpy(d + 1, &DEUX_CHIFFRES[2 * (u % 100)], 2);
+            return d + 3;
         }
         d = std::to_chars(d, fin, c / 100).ptr;
         *d++ = '.';

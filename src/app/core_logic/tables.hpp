@@ -4,6 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /// Capacity of every table (articles, clients, cart lines).
 inline constexpr int TAILLE_MAX = 100;
 
@@ -24,12 +28,23 @@ inline std::size_t rang(int i) {
 /// Index of the first of the entries 0 to nb-1 of `colonne` equal to `valeur`, or -1.
 /// Entries past `nb` are never read; a count outside 0..TAILLE_MAX is clamped to it.
 inline int trouverIndex(int valeur, const ColonneInt& colonne, int nb) {
-    if (nb > TAILLE_MAX) {
-        nb = TAILLE_MAX;
+    const std::size_t n = lignesDe(nb);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four entries compared at once, as long as four are left.
+    const __m128i cherchee = _mm_set1_epi32(valeur);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i quatre =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(colonne.data() + i));
+        const int egaux = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(quatre, cherchee)));
+        if (egaux != 0) {
+            return static_cast<int>(i) + __builtin_ctz(static_cast<unsigned>(egaux));
+        }
     }
-    for (int i = 0; i < nb; ++i) {
-        if (colonne[static_cast<std::size_t>(i)] == valeur) {
-            return i;
+#endif
+    for (; i < n; ++i) {
+        if (colonne[i] == valeur) {
+            return static_cast<int>(i);
         }
     }
     return -1;
