@@ -85,8 +85,8 @@ Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
 /// Reads both tables again as one snapshot, printing nothing: each takes what its file holds now
 /// (a missing file gives an empty table) and is noted as read whole. A file that cannot be read
 /// whole leaves its table as it was and is noted so, so that it is not replaced (see
-/// noterLecture). REQUIRES: the store open (a load or a session took it). AReessayer or Echec as
-/// chargerMagasin, the tables and the notes left as they were.
+/// retenirErreurDeChargement). REQUIRES: the store open (a load or a session took it). AReessayer
+/// or Echec as chargerMagasin, the tables and the notes left as they were.
 Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
