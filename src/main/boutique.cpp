@@ -88,7 +88,7 @@ int lancerBoutique() {
         // On a server, the password and the tables are there: it is reached before either.
         exiger(choisirMagasin());
         if (choix == INTERFACE_RESPONSABLE) {
-            if (affichageConnexion() == 0) {
+            if (affichageConnexion() == MDP_CORRECT) {
                 statut = global_resp();
             }
         } else {

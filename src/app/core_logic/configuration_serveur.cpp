@@ -29,6 +29,13 @@ ConfigurationServeur refus(RefusServeur pourquoi, std::string detail = {}) {
     return configuration;
 }
 
+// A file that could not be opened or read, with the system's errno.
+ConfigurationServeur illisible(int erreur) {
+    ConfigurationServeur configuration = refus(RefusServeur::Illisible);
+    configuration.erreur = erreur;
+    return configuration;
+}
+
 const char* valeur(const PQconninfoOption* options, const char* cle) {
     for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
         if (std::strcmp(option->keyword, cle) == 0) {
@@ -129,9 +136,7 @@ bool serveurChoisi() {
 ConfigurationServeur lireConfigurationServeur(const char* chemin) {
     const int fd = ouvrirDonnee(chemin);
     if (fd < 0) {
-        ConfigurationServeur illisible = refus(RefusServeur::Illisible);
-        illisible.erreur = errno;
-        return illisible;
+        return illisible(errno);
     }
     // One byte more than a string may hold, to see that a file is longer.
     char tampon[CHAINE_SERVEUR_MAX + 1];
@@ -153,9 +158,7 @@ ConfigurationServeur lireConfigurationServeur(const char* chemin) {
     }
     fermerDonnee(fd);
     if (erreur != 0) {
-        ConfigurationServeur illisible = refus(RefusServeur::Illisible);
-        illisible.erreur = erreur;
-        return illisible;
+        return illisible(erreur);
     }
     if (lus > CHAINE_SERVEUR_MAX) {
         return refus(RefusServeur::Malformee,

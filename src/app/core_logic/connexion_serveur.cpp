@@ -2,7 +2,6 @@
 #include "app/core_logic/connexion_serveur.hpp"
 
 #include <string>
-#include <vector>
 
 #include "app/core_logic/libpq.hpp"
 
@@ -86,7 +85,6 @@ std::string surUneLigne(const char* message) {
 
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres) {
-    const std::vector<const char*> valeurs(parametres);
-    return ResultatServeur(pq().execParams(connexion, requete, static_cast<int>(valeurs.size()),
-                                           nullptr, valeurs.data(), nullptr, nullptr, 0));
+    return ResultatServeur(pq().execParams(connexion, requete, static_cast<int>(parametres.size()),
+                                           nullptr, parametres.begin(), nullptr, nullptr, 0));
 }

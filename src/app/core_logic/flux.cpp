@@ -106,7 +106,8 @@ bool fenetre(Flux& flux, char (&copie)[TAILLE_BLOC], std::size_t& longueur) {
 constexpr int CHIFFRES_COURTS = 7;
 
 // A short number as the answers usually are: a sign or none, then at most CHIFFRES_COURTS digits
-// with at most one point after the first of them, ended by a blank already in the buffer.
+// with at most one point after the first of them, ended by a blank already in the buffer or by
+// the end of the source.
 struct Court {
     std::uint32_t chiffres = 0;  // every digit, those after the point included, as one integer
     int decimales = 0;           // how many digits follow the point
@@ -205,7 +206,6 @@ Conversion convertirNombre(Flux& flux, T& valeur, Lire&& lire, Valide&& valide, 
         Court court;
         const Forme forme = lireCourt(flux, point, court);
         if (forme == Forme::Courte) {
-            errno = 0;
             valeur = courte(court);
             flux.debut += court.longueur;
             return Conversion::Reussie;

@@ -19,7 +19,8 @@ constexpr int DECIMALES = 2;
 // The first etendue tried for a text that does not fit where the caller wanted it.
 constexpr std::size_t TAILLE_PREMIER_SECOURS = 4096;
 
-// The two digits of every number below 100, "00" to "99": the cents of an amount.
+// The two digits of every number below 100, "00" to "99": an integer written two digits at a
+// time, and an amount's cents.
 constexpr auto DEUX_CHIFFRES = [] {
     std::array<char, 200> t{};
     for (std::size_t i = 0; i < 100; ++i) {
@@ -167,30 +168,16 @@ char* formaterMontant(char* d, char* fin, double x) {
             *d++ = '-';
             c = -c;
         }
-        if (c < static_cast<long long>(PETIT) * 100) {
-            const auto u = static_cast<std::uint32_t>(c);
-            d = ecrirePetit(d, u / 100);
-            *d = '.';
-            std::memcpy(d + 1, &DEUX_CHIFFRES[2 * (u % 100)], 2);
-            return d + 3;
-        }
-        d = std::to_chars(d, fin, c / 100).ptr;
-        *d++ = '.';
-        std::memcpy(d, &DEUX_CHIFFRES[2 * static_cast<std::size_t>(c % 100)], 2);
-        return d + 2;
+        const long long euros = c / 100;
+        d = euros < PETIT ? ecrirePetit(d, static_cast<std::uint32_t>(euros))
+                          : std::to_chars(d, fin, euros).ptr;
+        *d = '.';
+        std::memcpy(d + 1, &DEUX_CHIFFRES[2 * static_cast<std::size_t>(c % 100)], 2);
+        return d + 3;
     }
     // Huge, infinite or not a number: the exact general conversion.
     const auto r = std::to_chars(d, fin, x, std::chars_format::fixed, DECIMALES);
     return r.ec == std::errc{} ? r.ptr : nullptr;
-}
-
-char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
-                       std::size_t nombre, const Valeur* valeurs) {
-    char* d = debut;
-    for (std::size_t i = 0; i < nombre && d != nullptr; ++i) {
-        d = formaterMorceau(d, fin, format, morceaux[i], valeurs);
-    }
-    return d;
 }
 
 std::string_view formater(char* place, std::size_t taille, std::vector<char>& secours,

@@ -105,14 +105,9 @@ char* formaterMontant(char* d, char* fin, double x);
 inline constexpr std::size_t MORCEAUX_MAX = 24;
 
 /// Formats the `nombre` pieces of `format` with their arguments into [debut, fin), as
-/// formaterCourant formats the same text. Returns the end of the text, or nullptr when it does
-/// not fit (bytes past `debut` may have been written then).
-char* formaterMorceaux(char* debut, char* fin, const char* format, const Morceau* morceaux,
-                       std::size_t nombre, const Valeur* valeurs);
-
-/// The same, unrolled from the I-th piece on: at a call where the pieces are constants (an
-/// inlined ecrire), each one folds into straight code, a literal run into a copy of known
-/// length.
+/// formaterCourant formats the same text, unrolled from the I-th piece on: at a call where the
+/// pieces are constants (an inlined ecrire), each one folds into straight code, a literal run into
+/// a copy of known length.
 template <std::size_t I = 0>
 [[gnu::always_inline]] inline char* formaterMorceauxDeroules(char* d, char* fin, const char* f,
                                                              const Morceau* morceaux,

@@ -84,20 +84,6 @@ void ecrireAuFormat(const char* format, ...) {
     }
 }
 
-bool ecrireMorceauxApresVidage(const char* format, const Morceau* morceaux, std::size_t nombre,
-                               const Valeur* valeurs) {
-    if (remplissage == 0) {
-        return false;
-    }
-    viderSortie();
-    char* fin = formaterMorceaux(tampon, tampon + TAILLE_TAMPON, format, morceaux, nombre, valeurs);
-    if (fin == nullptr) {
-        return false;
-    }
-    remplissage = static_cast<std::size_t>(fin - tampon);
-    return true;
-}
-
 void ecrireErreur(const char* format, ...) {
     viderSortie();
     char place[1024];

@@ -22,13 +22,9 @@ concept FormatDynamique = std::is_pointer_v<std::remove_cvref_t<F>>;
 template <FormatDynamique F, typename... A>
 void ecrire(F&& format, A... arguments);
 
-/// What ecrire is made of: printf-style text cut at every call...
+/// What ecrire is made of: printf-style text cut at every call, after emptying the buffer when
+/// what is left of it is too small.
 void ecrireAuFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// ...and, when the pieces of a cut format did not fit in what is left of the buffer, the same
-/// after emptying it; false when even an empty buffer cannot hold the text, which then goes
-/// the way of ecrireAuFormat.
-bool ecrireMorceauxApresVidage(const char* format, const Morceau* morceaux, std::size_t nombre,
-                               const Valeur* valeurs);
 
 namespace sortie_detail {
 
@@ -55,22 +51,16 @@ void capturerSortie(std::string* sortie, std::string* erreur, std::string* melan
 
 namespace sortie_detail {
 
-/// A text that did not fit in what is left of the buffer: after emptying it, or the way of
-/// ecrireAuFormat. Out of line, and given the format by value, so that the inlined ecrire
-/// never takes the address of its pieces, which stay constants there.
+/// The way of ecrireAuFormat, out of line: for a cut format that did not fit in what is left of
+/// the buffer (once every 64 KiB at most), and for a format known at run time only. Given the
+/// text alone, so that the inlined ecrire never takes the address of its pieces, which stay
+/// constants there.
 template <typename... A>
-[[gnu::noinline, gnu::cold]] void ecrireApresVidage(Gabarit<A...> format, A... arguments) {
-    if (format.courant()) {
-        const Valeur valeurs[] = {valeurDe(arguments)..., Valeur{}};
-        if (ecrireMorceauxApresVidage(format.texte(), format.morceaux(), format.nombre(),
-                                      valeurs)) {
-            return;
-        }
-    }
+[[gnu::noinline, gnu::cold]] void ecrireAuFormatHorsLigne(const char* format, A... arguments) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-    ecrireAuFormat(format.texte(), arguments...);
+    ecrireAuFormat(format, arguments...);
 #pragma GCC diagnostic pop
 }
 
@@ -92,14 +82,10 @@ template <typename... A>
             return;
         }
     }
-    ecrireApresVidage<A...>(format, arguments...);
+    ecrireAuFormatHorsLigne(format.texte(), arguments...);
 }
 
 template <FormatDynamique F, typename... A>
 void ecrire(F&& format, A... arguments) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    ecrireAuFormat(format, arguments...);
-#pragma GCC diagnostic pop
+    sortie_detail::ecrireAuFormatHorsLigne(format, arguments...);
 }

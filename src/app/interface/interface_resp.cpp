@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/core_logic/articles.hpp"
 #include "app/core_logic/clients.hpp"
 #include "app/core_logic/lecture_cachee.hpp"
 #include "app/core_logic/magasin.hpp"

@@ -1,7 +1,8 @@
 // The manager run: login, menu box, menu read, the menu loop and the quit.
 #pragma once
 
-/// Asks once for the manager password and checks it: 0 right, -1 no password file, -2 wrong.
+/// Asks once for the manager password and checks it: MDP_CORRECT (0) right, MDP_ILLISIBLE (-1)
+/// no password file, MDP_INCORRECT (-2) wrong.
 /// A word longer than a password is read whole and answered as wrong; raises FinDeSaisie when
 /// standard input has ended.
 int affichageConnexion();
