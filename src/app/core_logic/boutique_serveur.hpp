@@ -1,0 +1,128 @@
+// The shop as a PostgreSQL server keeps it: the schema `boutique` of one database (its version,
+// the catalogue, the client register, the manager's password), the two group roles, and the
+// statements that read and write it. Every statement is parameterised (see executer).
+#pragma once
+
+#include <string>
+
+#include "app/core_logic/tables.hpp"
+
+struct pg_conn;
+
+/// The version of the schema this program reads and writes. A shop on an older one is
+/// migrated by boutique-init; a newer one is refused.
+inline constexpr int VERSION_SCHEMA = 1;
+
+/// The group roles: a till's may read the catalogue, the register and the version and change
+/// kitties; the manager's may read and write all of the shop.
+inline constexpr const char* ROLE_CAISSE = "boutique_caisse";
+inline constexpr const char* ROLE_RESPONSABLE = "boutique_responsable";
+
+/// What a statement or a transaction of the server gave.
+struct ReponseServeur {
+    bool fait = true;
+    std::string code;     // the SQLSTATE when the server refused, empty otherwise
+    std::string message;  // libpq's message on one line (see messageDuServeur) when not done
+
+    /// The connection itself is gone (the server stopped, the network cut): nothing was done.
+    bool connexionPerdue = false;
+    /// A serialisation failure or a deadlock (40001, 40P01): the transaction may be run again.
+    bool aRejouer() const { return code == "40001" || code == "40P01"; }
+    /// The role of this connection may not do it (42501).
+    bool droitRefuse() const { return code == "42501"; }
+};
+
+/// What a database holds of a shop.
+enum class EtatBoutique {
+    Absente,    // no schema boutique: no shop
+    Ancienne,   // a shop on a schema older than VERSION_SCHEMA: boutique-init migrates it
+    Courante,   // a shop this program uses
+    Recente,    // a shop on a schema newer than this program knows
+    Demenagee,  // a shop moved back to the files (boutique-init --fichiers): no session uses it
+};
+
+/// Reads what the database of `connexion` holds of a shop; `version` is the schema's version
+/// (0 when Absente).
+ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version);
+
+/// The whole shop as one consistent read gives it: the tables as the loaders fill them, each
+/// client row with its identity, and the password as the file holds it.
+struct InstantaneServeur {
+    ColonneInt ref{};
+    ColonneFloat poids{}, volume{}, prix{};
+    int nbArticles = 0;
+    ColonneInt numClient{};
+    ColonneFloat cagnotte{};
+    ColonneInt etat{};
+    int nbClients = 0;
+    /// The identity of each client row: it stays with the row while the register is saved, so
+    /// that a row can be followed from a load to a save (see ecrireRegistre).
+    ColonneInt identite{};
+};
+
+/// Runs BEGIN with `isolation` ("REPEATABLE READ READ ONLY", "SERIALIZABLE", ...), COMMIT,
+/// ROLLBACK on `connexion`.
+ReponseServeur commencer(pg_conn* connexion, const char* isolation);
+ReponseServeur valider(pg_conn* connexion);
+void annuler(pg_conn* connexion);
+
+/// Reads the catalogue and the register into `instantane`, in their order. REQUIRES: within a
+/// transaction when both must be one consistent read.
+ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane);
+
+/// Reads the stored password: the enciphered word (at most MDP_LONGUEUR_MAX bytes) and its
+/// shift, as the password file holds them. `present` is false when the shop has none yet.
+ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& decalage,
+                              bool& present);
+
+/// Replaces the catalogue by the `nbArticles` rows given, in their order. REQUIRES: within a
+/// transaction (the manager's save writes catalogue and register in one).
+ReponseServeur ecrireCatalogue(pg_conn* connexion, const ColonneInt& ref,
+                               const ColonneFloat& poids, const ColonneFloat& volume,
+                               const ColonneFloat& prix, int nbArticles);
+
+/// Replaces the register by the `nbClients` rows given, in their order. A row whose
+/// `identite` is that of a row the server holds keeps it; a row with identity 0 gets a new
+/// one. REQUIRES: within a transaction.
+ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
+                              const ColonneFloat& cagnotte, const ColonneInt& etat,
+                              const ColonneInt& identite, int nbClients);
+
+/// Gives the first row of client `numero` the kitty `cagnotte`; `trouve` is false when the
+/// register has no row for that number (nothing is written then).
+ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve);
+
+/// Stores the enciphered password and its shift, replacing the one stored.
+ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, int decalage);
+
+/// A float as the server stores it: the text the data files would hold (two decimals) when
+/// that text reads back as the same float, its shortest exact form otherwise, so that a session
+/// on the server reads the very floats the files would give it.
+std::string texteDuReel(float valeur);
+
+/// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
+/// `depuis` (0: none) to VERSION_SCHEMA, with empty tables and no password; creates the two
+/// group roles when this connection may (CREATEROLE), and grants them the tables. When the roles
+/// cannot be created, `sqlRoles` receives the statements an administrator must run (and the
+/// grants follow once they exist: a later boutique-init makes them). REQUIRES: within a
+/// transaction.
+ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRoles);
+
+/// Marks the shop as moved back to the files: every session refuses it from then on.
+/// REQUIRES: within a transaction.
+ReponseServeur marquerDemenagee(pg_conn* connexion);
+
+/// The mark that a move of a shop from the files left on the server (empty: none), written in
+/// the move's transaction, so that a move that was cut off can be recognised and finished.
+ReponseServeur lireJetonDeDemenagement(pg_conn* connexion, std::string& jeton);
+ReponseServeur ecrireJetonDeDemenagement(pg_conn* connexion, const std::string& jeton);
+
+/// Advisory locks of the shop's sessions, in PostgreSQL's two-key form, each held by the
+/// connection of the session that takes it (freed when its process dies): (CLE_BOUTIQUE,
+/// OBJET_BOUTIQUE) shared by every session for its whole run and exclusive while boutique-init
+/// moves the shop; (CLE_BOUTIQUE, OBJET_RESPONSABLE) the manager's session; (CLE_CLIENT, n) the
+/// session of client n.
+inline constexpr int CLE_BOUTIQUE = 0x626f7574;  // "bout"
+inline constexpr int CLE_CLIENT = 0x626f7563;    // "bouc"
+inline constexpr int OBJET_BOUTIQUE = 0;
+inline constexpr int OBJET_RESPONSABLE = 1;
