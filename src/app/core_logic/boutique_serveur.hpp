@@ -77,9 +77,9 @@ ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& dec
 
 /// Replaces the catalogue by the `nbArticles` rows given, in their order. REQUIRES: within a
 /// transaction (the manager's save writes catalogue and register in one).
-ReponseServeur ecrireCatalogue(pg_conn* connexion, const ColonneInt& ref,
-                               const ColonneFloat& poids, const ColonneFloat& volume,
-                               const ColonneFloat& prix, int nbArticles);
+ReponseServeur ecrireCatalogue(pg_conn* connexion, const ColonneInt& ref, const ColonneFloat& poids,
+                               const ColonneFloat& volume, const ColonneFloat& prix,
+                               int nbArticles);
 
 /// Replaces the register by the `nbClients` rows given, in their order. A row whose
 /// `identite` is that of a row the server holds keeps it; a row with identity 0 gets a new

@@ -89,8 +89,11 @@ Resultat refuserServeur(std::string raison, int erreur = 0) {
 
 }  // namespace
 
-Resultat choisirMagasin() {
+Resultat joindreServeur() {
     if (!serveurChoisi()) {
+        return {};
+    }
+    if (serveur != nullptr) {
         return {};
     }
     std::string message;
@@ -105,6 +108,13 @@ Resultat choisirMagasin() {
     serveur = connecterServeur(configuration.chaine, message);
     if (serveur == nullptr) {
         return refuserServeur(message);
+    }
+    return {};
+}
+
+Resultat choisirMagasin() {
+    if (const Resultat joint = joindreServeur(); !joint.fait() || serveur == nullptr) {
+        return joint;
     }
     // This program keeps no shop on a server yet: whatever the server holds, it holds none it
     // can use.

@@ -44,6 +44,12 @@ void exiger(Resultat resultat);
 /// with ENOENT once it is reached: it holds no shop this program can use yet.
 Resultat choisirMagasin();
 
+/// boutique-init's way to the server: connects, as choisirMagasin does, to the server that
+/// donnee/serveur.conf names, whatever it holds. Done on the files (no serveur.conf) and once
+/// connected; Serveur as choisirMagasin when the string is refused or the server cannot be
+/// reached. Connects once: a later call, choisirMagasin's included, uses that connection.
+Resultat joindreServeur();
+
 /// Says on standard error, after `prefixe`, in one line, why the server of a Serveur result
 /// cannot be used.
 void signalerServeur(const char* prefixe);
