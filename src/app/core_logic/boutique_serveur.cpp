@@ -244,10 +244,11 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
     etat = EtatBoutique::Absente;
     version = 0;
     // The catalogue says whether the table is there whatever this role may read.
-    const ResultatServeur table = executer(connexion,
-                                           "SELECT 1 FROM pg_catalog.pg_class c"
-                                           " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                                           " WHERE n.nspname = 'boutique' AND c.relname = 'etat'");
+    const ResultatServeur table =
+        executer(connexion,
+                 "SELECT 1 FROM pg_catalog.pg_class c"
+                 " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                 " WHERE n.nspname = 'boutique' AND c.relname = 'etat'");
     ReponseServeur reponse = reponseDe(connexion, table.get());
     if (!reponse.fait || pq().ntuples(table.get()) == 0) {
         return reponse;
