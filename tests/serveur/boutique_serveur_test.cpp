@@ -396,6 +396,9 @@ TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
         bool trouve = false;
         EXPECT_TRUE(ecrireCagnotte(c.get(), 1, 7.5f, trouve).fait);
         EXPECT_TRUE(trouve);
+        bool peut = true;
+        EXPECT_TRUE(lireDroitResponsable(c.get(), peut).fait);
+        EXPECT_FALSE(peut);
 
         std::string chiffre;
         int decalage = 0;
@@ -433,6 +436,9 @@ TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
         const ConnexionServeur c =
             base_essai::connecter(base_essai::chaine(dossier, base, responsable));
         ASSERT_NE(c, nullptr);
+        bool peut = false;
+        EXPECT_TRUE(lireDroitResponsable(c.get(), peut).fait);
+        EXPECT_TRUE(peut);
         Registre deux = r;
         deux.ajouter(2, 1.0f, 0);  // a new identity from the sequence
         EXPECT_TRUE(ecrire(c.get(), deux).fait);
@@ -444,6 +450,19 @@ TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
         EXPECT_TRUE(lireMotDePasse(c.get(), chiffre, decalage, present).fait);
         EXPECT_EQ(chiffre, "zyx");
         EXPECT_EQ(lire(c.get()).nbClients, 2);
+    }
+    {
+        SCOPED_TRACE("ni l'un ni l'autre");
+        const std::string autre = base_essai::nomUnique("autre");
+        sql(proprietaire.get(), "CREATE ROLE " + autre + " LOGIN");
+        const ConnexionServeur c = base_essai::connecter(base_essai::chaine(dossier, base, autre));
+        ASSERT_NE(c, nullptr);
+        bool peut = true;
+        EXPECT_TRUE(lireDroitResponsable(c.get(), peut).droitRefuse());
+        EXPECT_FALSE(peut);
+        EtatBoutique etat = EtatBoutique::Absente;
+        int version = 0;
+        EXPECT_TRUE(lireEtatBoutique(c.get(), etat, version).droitRefuse());
     }
 }
 

@@ -254,3 +254,51 @@ TEST(InitServeur, RolesACreerParUnAdministrateur) {
 }
 
 }  // namespace
+
+// What the server refuses to this role is said in one line, libpq's words and all, and nothing
+// is written: a role that may not create the schema, one that may not read a shop there.
+TEST(InitServeur, CeQueLeServeurRefuseNEcritRien) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    struct Cas {
+        const char* nom;
+        bool boutique;  // a shop there already
+        std::string refus;
+    };
+    const Cas cas[] = {
+        {"sans le droit de créer le schéma", false,
+         "a refusé la préparation de la boutique : ERROR: permission denied for database "},
+        {"sans le droit de lire la boutique", true,
+         "a refusé la lecture de sa boutique : ERROR: permission denied for schema boutique "
+         "LINE 1: SELECT version FROM boutique.etat ^"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string base = base_essai::nomUnique("b") + (c.boutique ? "_1" : "_0");
+        const ConnexionServeur proprietaire =
+            base_essai::connecter(base_essai::creerBase(dossier, base));
+        ASSERT_NE(proprietaire, nullptr);
+        if (c.boutique) {
+            std::string sqlRoles;
+            sql(proprietaire.get(), "BEGIN");
+            ASSERT_TRUE(preparerSchema(proprietaire.get(), 0, sqlRoles).fait);
+            sql(proprietaire.get(), "COMMIT");
+        }
+        const std::string role = base_essai::nomUnique("r") + (c.boutique ? "_1" : "_0");
+        sql(proprietaire.get(), "CREATE ROLE " + role + " LOGIN");
+        const std::string avant = contenu(proprietaire.get());
+        const e2e::Donnees fichiers = {
+            {"serveur.conf", base_essai::chaine(dossier, base, role) + "\n"}};
+        const Passage p = passer(fichiers, REPONSES);
+        const std::string nom = dossier + " (base " + base + ")";
+        const std::string debut = c.boutique ? ""
+                                             : "Préparation de la boutique sur le serveur " + nom +
+                                                   ".\n" + init::QUESTIONS;
+        EXPECT_EQ(p.sortie, debut);
+        EXPECT_EQ(p.erreur, "boutique-init : Le serveur " + nom + " " + c.refus +
+                                (c.boutique ? "" : base) + "\n");
+        EXPECT_EQ(p.statut, 1);
+        EXPECT_EQ(p.apres, fichiers);
+        EXPECT_EQ(contenu(proprietaire.get()), avant);
+    }
+}

@@ -282,6 +282,23 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
     return reponse;
 }
 
+ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
+    responsable = false;
+    const ResultatServeur r =
+        executer(connexion,
+                 // One right per call: a list of rights asks whether any of them is held.
+                 "SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')"
+                 " AND has_table_privilege('boutique.mot_de_passe', 'INSERT')"
+                 " AND has_table_privilege('boutique.articles', 'INSERT')"
+                 " AND has_table_privilege('boutique.articles', 'DELETE')"
+                 " AND has_table_privilege('boutique.clients', 'INSERT')"
+                 " AND has_table_privilege('boutique.clients', 'DELETE')");
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    responsable = reponse.fait && pq().ntuples(r.get()) == 1 &&
+                  std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    return reponse;
+}
+
 ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
     const std::string debut = std::string("BEGIN ISOLATION LEVEL ") + isolation;
     return lancer(connexion, debut.c_str());

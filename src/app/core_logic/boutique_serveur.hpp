@@ -45,6 +45,11 @@ enum class EtatBoutique {
 /// (0 when Absente).
 ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version);
 
+/// Whether the role of `connexion` may do the manager's work on the shop (read the password,
+/// write the catalogue and the register's rows): false for a till's role. REQUIRES: a shop
+/// there (EtatBoutique other than Absente); a role without any right on it gets 42501.
+ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable);
+
 /// The whole shop as one consistent read gives it: the tables as the loaders fill them, each
 /// client row with its identity, and the password as the file holds it.
 struct InstantaneServeur {
