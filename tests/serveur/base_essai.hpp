@@ -69,6 +69,19 @@ inline std::string creerBase(const std::string& dossier, const std::string& base
     return chaine(dossier, base, proprietaire);
 }
 
+/// What preparerSchema gives an administrator to run when no role of the shop exists and the
+/// connection may create none.
+inline const std::string SQL_ROLES =
+    "CREATE ROLE boutique_caisse NOLOGIN;\n"
+    "CREATE ROLE boutique_responsable NOLOGIN;\n"
+    "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
+    "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
+    "boutique_caisse;\n"
+    "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
+    "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
+    "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
+    "boutique_responsable;\n";
+
 /// A server of the test's own (serveur_essai.sh), for what concerns the whole server (its
 /// roles): started by the constructor, stopped by the destructor. `dossier` is its socket's
 /// directory, empty (with a test failure) when it could not start.

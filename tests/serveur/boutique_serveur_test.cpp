@@ -534,16 +534,7 @@ TEST(BoutiqueServeur, RolesQueLaConnexionNePeutCreer) {
     std::string sqlRoles;
     const ReponseServeur r = preparer(c.get(), 0, sqlRoles);
     ASSERT_TRUE(r.fait) << r.message;
-    EXPECT_EQ(sqlRoles,
-              "CREATE ROLE boutique_caisse NOLOGIN;\n"
-              "CREATE ROLE boutique_responsable NOLOGIN;\n"
-              "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
-              "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
-              "boutique_caisse;\n"
-              "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
-              "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
-              "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
-              "boutique_responsable;\n");
+    EXPECT_EQ(sqlRoles, base_essai::SQL_ROLES);
     EtatBoutique e = EtatBoutique::Absente;
     int version = 0;
     ASSERT_TRUE(lireEtatBoutique(c.get(), e, version).fait);

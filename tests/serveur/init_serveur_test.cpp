@@ -235,17 +235,7 @@ TEST(InitServeur, RolesACreerParUnAdministrateur) {
                   "Mot de passe enregistré sur le serveur.\n"
                   "Les rôles de la boutique n'ont pas pu être créés (ce rôle n'en a pas le "
                   "droit) : qu'un administrateur du serveur " +
-                  nom +
-                  " exécute, dans cette base :\n"
-                  "CREATE ROLE boutique_caisse NOLOGIN;\n"
-                  "CREATE ROLE boutique_responsable NOLOGIN;\n"
-                  "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
-                  "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
-                  "boutique_caisse;\n"
-                  "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
-                  "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
-                  "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
-                  "boutique_responsable;\n");
+                  nom + " exécute, dans cette base :\n" + base_essai::SQL_ROLES);
     EXPECT_EQ(p.erreur, "");
     EXPECT_EQ(p.statut, 0);
     const ConnexionServeur c = base_essai::connecter(chaine);

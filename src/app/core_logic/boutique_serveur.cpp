@@ -135,9 +135,21 @@ ReponseServeur valeurIllisible(const char* table, int ligne) {
                  std::to_string(ligne) + " une valeur qu'aucun fichier ne tiendrait.");
 }
 
-ReponseServeur tropDeLignes(const char* table) {
-    return refus(std::string("La table boutique.") + table + " tient plus de " +
-                 std::to_string(TAILLE_MAX) + " lignes.");
+// Runs `requete`, the SELECT of the rows of `table`, into `resultat`; `nb` is their count,
+// refused past what the tables hold.
+ReponseServeur lireLignes(pg_conn* connexion, const char* requete, const char* table,
+                          ResultatServeur& resultat, int& nb) {
+    resultat = executer(connexion, requete);
+    const ReponseServeur reponse = reponseDe(connexion, resultat.get());
+    if (!reponse.fait) {
+        return reponse;
+    }
+    nb = pq().ntuples(resultat.get());
+    if (nb > TAILLE_MAX) {
+        return refus(std::string("La table boutique.") + table + " tient plus de " +
+                     std::to_string(TAILLE_MAX) + " lignes.");
+    }
+    return reponse;
 }
 
 // The tables of a new shop. The one-row tables have a key that can only be true; positions are
@@ -322,15 +334,13 @@ void annuler(pg_conn* connexion) {
 ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
     instantane.nbArticles = 0;
     instantane.nbClients = 0;
-    const ResultatServeur articles = executer(
-        connexion, "SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position");
-    ReponseServeur reponse = reponseDe(connexion, articles.get());
+    ResultatServeur articles;
+    int nbArticles = 0;
+    ReponseServeur reponse = lireLignes(
+        connexion, "SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position",
+        "articles", articles, nbArticles);
     if (!reponse.fait) {
         return reponse;
-    }
-    const int nbArticles = pq().ntuples(articles.get());
-    if (nbArticles > TAILLE_MAX) {
-        return tropDeLignes("articles");
     }
     for (int i = 0; i < nbArticles; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -341,16 +351,14 @@ ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
             return valeurIllisible("articles", i);
         }
     }
-    const ResultatServeur clients =
-        executer(connexion,
-                 "SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position");
-    reponse = reponseDe(connexion, clients.get());
+    ResultatServeur clients;
+    int nbClients = 0;
+    reponse = lireLignes(
+        connexion,
+        "SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position",
+        "clients", clients, nbClients);
     if (!reponse.fait) {
         return reponse;
-    }
-    const int nbClients = pq().ntuples(clients.get());
-    if (nbClients > TAILLE_MAX) {
-        return tropDeLignes("clients");
     }
     for (int i = 0; i < nbClients; ++i) {
         const auto k = static_cast<std::size_t>(i);
