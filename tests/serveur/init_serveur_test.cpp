@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <string>
+#include <thread>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
@@ -28,18 +29,35 @@ struct Passage {
     e2e::Donnees apres;
 };
 
+// A run made ready: its directories and its input, then run (lancer) and read (lire) apart,
+// so that several may run at once.
+struct Lancement {
+    std::string dossier = e2e::dossierTemporaire();
+    std::string base = e2e::dossierTemporaire();
+    int statut = -1;
+
+    Lancement(const e2e::Donnees& donnees, const std::string& entree) {
+        e2e::preparerDonnees(dossier, donnees);
+        e2e::ecrireFichier(base + "/entree", entree);
+    }
+    void lancer() {
+        statut = e2e::executer(dossier, init::programme(), {}, base + "/entree", base + "/sortie",
+                               base + "/erreur");
+    }
+    Passage lire() const {
+        Passage p;
+        p.statut = statut;
+        p.sortie = e2e::lireFichier(base + "/sortie").value_or("<illisible>");
+        p.erreur = e2e::lireFichier(base + "/erreur").value_or("<illisible>");
+        p.apres = e2e::lireDossier(dossier + "/donnee");
+        return p;
+    }
+};
+
 Passage passer(const e2e::Donnees& donnees, const std::string& entree) {
-    const std::string dossier = e2e::dossierTemporaire();
-    e2e::preparerDonnees(dossier, donnees);
-    const std::string base = e2e::dossierTemporaire();
-    e2e::ecrireFichier(base + "/entree", entree);
-    Passage p;
-    p.statut = e2e::executer(dossier, init::programme(), {}, base + "/entree", base + "/sortie",
-                             base + "/erreur");
-    p.sortie = e2e::lireFichier(base + "/sortie").value_or("<illisible>");
-    p.erreur = e2e::lireFichier(base + "/erreur").value_or("<illisible>");
-    p.apres = e2e::lireDossier(dossier + "/donnee");
-    return p;
+    Lancement l(donnees, entree);
+    l.lancer();
+    return l.lire();
 }
 
 // What the shop's tables hold, in one line: the version and mark, the password, the rows.
@@ -291,4 +309,29 @@ TEST(InitServeur, CeQueLeServeurRefuseNEcritRien) {
         EXPECT_EQ(p.apres, fichiers);
         EXPECT_EQ(contenu(proprietaire.get()), avant);
     }
+}
+
+// Two boutique-init at once on a server without a shop: one prepares it, the other then finds it
+// there and refuses, whichever order the server puts them in.
+TEST(InitServeur, DeuxPreparationsALaFois) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const std::string base = base_essai::nomUnique("b");
+    const std::string chaine = base_essai::creerBase(dossier, base);
+    const e2e::Donnees fichiers = {{"serveur.conf", chaine + "\n"}};
+    Lancement premier(fichiers, REPONSES), second(fichiers, REPONSES);
+    std::thread autre([&] { second.lancer(); });
+    premier.lancer();
+    autre.join();
+    const Passage a = premier.lire(), b = second.lire();
+    const Passage& refuse = a.statut == 0 ? b : a;
+    EXPECT_EQ(a.statut + b.statut, 1) << a.erreur << b.erreur;
+    EXPECT_EQ(refuse.erreur, "boutique-init : la boutique du serveur " + dossier + " (base " +
+                                 base +
+                                 ") existe déjà, elle n'est pas remplacée : pour changer le mot "
+                                 "de passe, choisissez 11 dans le menu responsable de "
+                                 "boutique.\n");
+    const ConnexionServeur c = base_essai::connecter(chaine);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(contenu(c.get()), NEUVE);
 }
