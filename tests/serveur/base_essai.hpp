@@ -1,0 +1,112 @@
+// A database of its own for each test on the test server, and the statements a test runs on it
+// directly (libpq linked), beside the program's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/core_logic/connexion_serveur.hpp"
+#include "e2e/execution.hpp"
+#include "serveur/serveur_essai.hpp"
+
+namespace base_essai {
+
+/// A name that no other test, nor another run of this one, gives its database or its role.
+inline std::string nomUnique(const std::string& prefixe) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string nom = prefixe + "_" + test->name() + "_" + std::to_string(::getpid());
+    for (char& c : nom) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return nom;
+}
+
+/// The connection string of `role` to `base` through the socket of `dossier`.
+inline std::string chaine(const std::string& dossier, const std::string& base,
+                          const std::string& role = "essai") {
+    return "host=" + dossier + " dbname=" + base + " user=" + role;
+}
+
+/// Connects with `chaine`; null, with a test failure, when it cannot.
+inline ConnexionServeur connecter(const std::string& chaine) {
+    std::string message;
+    ConnexionServeur connexion = connecterServeur(chaine, message);
+    EXPECT_NE(connexion, nullptr) << message;
+    return connexion;
+}
+
+/// Runs `requete` and expects it done; its result.
+inline ResultatServeur sql(PGconn* connexion, const std::string& requete) {
+    ResultatServeur r = executer(connexion, requete.c_str());
+    const ExecStatusType statut = PQresultStatus(r.get());
+    EXPECT_TRUE(statut == PGRES_COMMAND_OK || statut == PGRES_TUPLES_OK)
+        << requete << " : " << messageDuServeur(connexion, r.get());
+    return r;
+}
+
+/// The first value of the first row that `requete` gives ("<aucune>" without one).
+inline std::string valeur(PGconn* connexion, const std::string& requete) {
+    const ResultatServeur r = sql(connexion, requete);
+    return PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "<aucune>";
+}
+
+/// Creates, as the superuser essai, the database `base` owned by `proprietaire` (a login role
+/// made for it unless it is essai); its connection string for the owner.
+inline std::string creerBase(const std::string& dossier, const std::string& base,
+                             const std::string& proprietaire = "essai") {
+    const ConnexionServeur essai = connecter(chaine(dossier, "postgres"));
+    if (essai == nullptr) {
+        return "";
+    }
+    if (proprietaire != "essai") {
+        sql(essai.get(), "CREATE ROLE " + proprietaire + " LOGIN");
+    }
+    sql(essai.get(), "CREATE DATABASE " + base + " OWNER " + proprietaire);
+    return chaine(dossier, base, proprietaire);
+}
+
+/// What preparerSchema gives an administrator to run when no role of the shop exists and the
+/// connection may create none.
+inline const std::string SQL_ROLES =
+    "CREATE ROLE boutique_caisse NOLOGIN;\n"
+    "CREATE ROLE boutique_responsable NOLOGIN;\n"
+    "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
+    "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
+    "boutique_caisse;\n"
+    "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
+    "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
+    "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
+    "boutique_responsable;\n";
+
+/// A server of the test's own (serveur_essai.sh), for what concerns the whole server (its
+/// roles): started by the constructor, stopped by the destructor. `dossier` is its socket's
+/// directory, empty (with a test failure) when it could not start.
+class ServeurPropre {
+  public:
+    ServeurPropre() : etat_(e2e::dossierTemporaire() + "/etat") {
+        // exec: the script's parent is this test, whose end stops the server in any case.
+        const std::string demarrer =
+            std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " + etat_ + " >/dev/null";
+        EXPECT_EQ(std::system(demarrer.c_str()), 0) << demarrer;
+        const std::string lu = e2e::lireFichier(etat_).value_or("");
+        dossier = lu.substr(0, lu.find('\n'));
+        EXPECT_FALSE(dossier.empty());
+    }
+    ~ServeurPropre() {
+        const std::string arreter = std::string(SCRIPT_SERVEUR_ESSAI) + " arreter " + etat_;
+        EXPECT_EQ(std::system(arreter.c_str()), 0) << arreter;
+    }
+    ServeurPropre(const ServeurPropre&) = delete;
+    ServeurPropre& operator=(const ServeurPropre&) = delete;
+
+    std::string dossier;
+
+  private:
+    std::string etat_;
+};
+
+}  // namespace base_essai
