@@ -98,10 +98,48 @@ std::string injoignable(const BoutiqueSurServeur& boutique) {
            serveur_essai::SANS_SERVEUR + "\n";
 }
 
+// libpq's words for a statement on a connection that the server's stop cut.
+const std::string COUPEE =
+    "server closed the connection unexpectedly This probably means the server terminated "
+    "abnormally before or while processing the request.\n";
+
 std::string locksPerdus(const BoutiqueSurServeur& boutique) {
     return "La connexion au serveur " + boutique.dossier + " (base " + boutique.base +
            ") a été perdue pendant la session (le serveur a redémarré) : les modifications de "
            "cette session ne sont pas enregistrées.\n";
+}
+
+// Waits (10 s at most) until a session of `boutique`'s server waits for a lock.
+void attendreUnVerrouEnAttente(const BoutiqueSurServeur& boutique) {
+    const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(regard, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        if (base_essai::valeur(regard.get(), "SELECT count(*) FROM pg_locks WHERE NOT granted") !=
+            "0") {
+            return;
+        }
+        ::usleep(10000);
+    }
+    ADD_FAILURE() << "aucune session n'attend de verrou";
+}
+
+// A client session of `boutique` whose quit's save waits for client 1's row: the test's own
+// connection holds it with an update not committed yet.
+void sauvegardeEnAttente(essai::RunEnAttente& run, const BoutiqueSurServeur& boutique) {
+    run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
+    ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
+    base_essai::sql(boutique.connexion.get(), "BEGIN");
+    base_essai::sql(boutique.connexion.get(),
+                    "UPDATE boutique.clients SET cagnotte = '99.00' WHERE numero = 1");
+    run.taper("20\n");
+    attendreUnVerrouEnAttente(boutique);
+}
+
+// The rows of `boutique`, read on a new connection, are those it was made with.
+void verifierInchangee(const BoutiqueSurServeur& boutique) {
+    const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(apres, nullptr);
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, CLIENTS));
 }
 
 // A session of each interface waiting at its menu when the server stops: what the quit then
@@ -174,10 +212,32 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
         }
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), attendu);
         EXPECT_EQ(statut, 1);
-        const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
-        ASSERT_NE(apres, nullptr);
-        EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, CLIENTS));
+        verifierInchangee(boutique);
     }
+}
+
+// A save waiting for a row that the test holds when the server stops: the server out of reach
+// is said and the save offered again; answered no, nothing is written, status 1.
+TEST(PannesServeur, ServeurArretePendantUnEnregistrement) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    const BoutiqueSurServeur boutique(serveur.dossier(), "pendant", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+    sauvegardeEnAttente(run, boutique);
+    serveur.arreter();
+    ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT));
+    EXPECT_EQ(run.finir("0\n"), 1);
+    // One line; libpq's words depend on how far the server's stop has gone.
+    const std::string dit = e2e::lireFichier(erreur).value_or("?");
+    const std::string debut = "Connexion impossible au serveur " + boutique.dossier + " (base " +
+                              boutique.base +
+                              ") : " + serveur_essai::echecSurLaSocket(boutique.dossier);
+    EXPECT_EQ(dit.substr(0, debut.size()), debut) << dit;
+    EXPECT_EQ(dit.find('\n'), dit.size() - 1) << dit;
+    serveur.redemarrer();
+    verifierInchangee(boutique);
 }
 
 // A session whose server restarted while it waited has lost its locks with its connection: its
@@ -195,8 +255,16 @@ TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
     essai::RunEnAttente responsable(poste, erreurs + "/responsable", {e2e::programmeBoutique()});
     responsable.taper("1\npatron\n");
     ASSERT_TRUE(responsable.attendreInvite(INVITE_MENU));
+    essai::RunEnAttente attente(poste, erreurs + "/attente", {e2e::programmeBoutique()});
+    attente.taper("2\n");
+    ASSERT_TRUE(attente.attendreInvite("Veuillez saisir votre numéro de client : "));
     serveur.arreter();
     serveur.redemarrer();
+    // A till that waited for a number cannot look it up on a connection that is gone.
+    EXPECT_EQ(attente.finir("2\n0\n100\n100\n9\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/attente").value_or("?"),
+              "Impossible de lire la boutique du serveur " + boutique.dossier + " (base " +
+                  boutique.base + ") : " + COUPEE);
     // Another till takes client 1, whose lock the restart freed.
     const sur_serveur::Run autre =
         sur_serveur::lancerDans(poste, "2\n1\n0\n100\n100\n3\n101\n1\n9\n0\n");
@@ -224,25 +292,12 @@ TEST(PannesServeur, EnregistrementRejoueApresUnConflit) {
     ASSERT_TRUE(boutique.prete());
     const std::string erreur = e2e::dossierTemporaire() + "/erreur";
     essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
-    run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
-    ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
-    // The row held by an update not yet committed: the session's save waits for it.
-    pg_conn* test = boutique.connexion.get();
-    base_essai::sql(test, "BEGIN");
-    base_essai::sql(test, "UPDATE boutique.clients SET cagnotte = '99.00' WHERE numero = 1");
-    run.taper("20\n");
-    const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
-    ASSERT_NE(regard, nullptr);
-    for (int i = 0; i < 1000 && base_essai::valeur(regard.get(),
-                                                   "SELECT count(*) FROM pg_locks WHERE NOT "
-                                                   "granted") == "0";
-         ++i) {
-        ::usleep(10000);
-    }
-    base_essai::sql(test, "COMMIT");
+    sauvegardeEnAttente(run, boutique);
+    base_essai::sql(boutique.connexion.get(), "COMMIT");
     EXPECT_EQ(run.finir(""), 0);
     EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
-    EXPECT_EQ(sur_serveur::fichiersDuServeur(test).second, "1 32.00 0\n2 20.00 0\n");
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
+              "1 32.00 0\n2 20.00 0\n");
 }
 
 }  // namespace
