@@ -42,34 +42,15 @@ std::string programmesPostgres() {
     return choisi + "/bin";
 }
 
-// A PostgreSQL server of the test's own, started by serveur_essai.sh (so that it is stopped
-// however the test ends), which the test may stop and start again.
+// A server of the test's own (base_essai::ServeurPropre) that the test stops and starts again.
 class ServeurPropre {
   public:
-    ServeurPropre() : etat_(e2e::dossierTemporaire() + "/etat") {
-        // exec: the script's parent is this test program, whose end its watcher waits for.
-        const std::string demarrer =
-            std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " + etat_ + " >/dev/null";
-        if (std::system(demarrer.c_str()) != 0) {
-            ADD_FAILURE() << "serveur_essai.sh demarrer a échoué";
-            return;
-        }
-        const std::string lu = e2e::lireFichier(etat_).value_or("");
-        dossier_ = lu.substr(0, lu.find('\n'));
-    }
-    ~ServeurPropre() {
-        const std::string arreter = std::string(SCRIPT_SERVEUR_ESSAI) + " arreter " + etat_;
-        std::system(arreter.c_str());
-    }
-    ServeurPropre(const ServeurPropre&) = delete;
-    ServeurPropre& operator=(const ServeurPropre&) = delete;
-
-    const std::string& dossier() const { return dossier_; }
+    const std::string& dossier() const { return serveur_.dossier; }
 
     // Stops the server at once, as a crash would: its sessions' connections are cut.
     void arreter() { pgCtl("-m immediate -w stop"); }
     void redemarrer() {
-        pgCtl("-l " + dossier_ + "/serveur.log -w -o '-c listen_addresses= -k " + dossier_ +
+        pgCtl("-l " + dossier() + "/serveur.log -w -o '-c listen_addresses= -k " + dossier() +
               " -c fsync=off' start");
     }
 
@@ -80,15 +61,14 @@ class ServeurPropre {
         const std::string compte =
             ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
         const std::string commande =
-            "cd " + dossier_ + " && " + compte + "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 " +
-            programmesPostgres() + "/pg_ctl -D " + dossier_ + "/donnees " + arguments +
+            "cd " + dossier() + " && " + compte + "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 " +
+            programmesPostgres() + "/pg_ctl -D " + dossier() + "/donnees " + arguments +
             " </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- "
             "9>&-";
         EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
     }
 
-    std::string etat_;
-    std::string dossier_;
+    base_essai::ServeurPropre serveur_;
 };
 
 // What the runs say of the server of `boutique` when it cannot be reached.
