@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
