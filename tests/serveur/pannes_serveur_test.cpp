@@ -1,0 +1,284 @@
+// Sessions whose server fails them, on a server of each test's own (serveur_essai.sh), stopped
+// (pg_ctl stop -m immediate) and started again while the sessions wait at a prompt: a save that
+// cannot reach the server is offered again, locks lost with a restart write nothing, and a
+// transaction the server aborts for a concurrent update is run again.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "app/core_logic/boutique_serveur.hpp"
+#include "e2e/execution.hpp"
+#include "serveur/base_essai.hpp"
+#include "serveur/boutique_sur_serveur.hpp"
+#include "serveur/serveur_essai.hpp"
+#include "support/processus.hpp"
+
+namespace {
+
+using sur_serveur::BoutiqueSurServeur;
+using sur_serveur::Magasin;
+
+const Magasin MAGASIN{{{101, 1.5, 2, 10}}, {{1, 50, 0}, {2, 20, 0}}};
+const std::string ARTICLES = MAGASIN.fichiers().articles;
+const std::string CLIENTS = MAGASIN.fichiers().clients;
+
+const std::string INVITE_MENU = "Vous choisissez: ";
+const std::string ENCORE_CLIENT = "Enregistrer à nouveau ? (1 pour Oui, 0 pour Non) : ";
+const std::string ENCORE_RESPONSABLE = "Enregistrer à nouveau ? ( Oui = 0 / Non = 1 ) : ";
+
+// The directory of PostgreSQL's programs, the highest version installed.
+std::string programmesPostgres() {
+    std::string choisi;
+    std::error_code e;
+    for (const auto& d : std::filesystem::directory_iterator("/usr/lib/postgresql", e)) {
+        if (std::filesystem::exists(d.path() / "bin" / "pg_ctl") && d.path().string() > choisi) {
+            choisi = d.path().string();
+        }
+    }
+    return choisi + "/bin";
+}
+
+// A server of the test's own (base_essai::ServeurPropre) that the test stops and starts again.
+class ServeurPropre {
+  public:
+    const std::string& dossier() const { return serveur_.dossier; }
+
+    // Stops the server at once, as a crash would: its sessions' connections are cut.
+    void arreter() { pgCtl("-m immediate -w stop"); }
+    void redemarrer() {
+        pgCtl("-l " + dossier() + "/serveur.log -w -o '-c listen_addresses= -k " + dossier() +
+              " -c fsync=off' start");
+    }
+
+  private:
+    // pg_ctl as the server's account, with no descriptor of this program but the three first
+    // (a server that kept the test runner's pipe would keep it waiting).
+    void pgCtl(const std::string& arguments) {
+        const std::string compte =
+            ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+        const std::string commande =
+            "cd " + dossier() + " && " + compte + "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 " +
+            programmesPostgres() + "/pg_ctl -D " + dossier() + "/donnees " + arguments +
+            " </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- "
+            "9>&-";
+        EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
+    }
+
+    base_essai::ServeurPropre serveur_;
+};
+
+// What the runs say of the server of `boutique` when it cannot be reached.
+std::string injoignable(const BoutiqueSurServeur& boutique) {
+    return "Connexion impossible au serveur " + boutique.dossier + " (base " + boutique.base +
+           ") : " + serveur_essai::echecSurLaSocket(boutique.dossier) +
+           serveur_essai::SANS_SERVEUR + "\n";
+}
+
+// libpq's words for a statement on a connection that the server's stop cut.
+const std::string COUPEE =
+    "server closed the connection unexpectedly This probably means the server terminated "
+    "abnormally before or while processing the request.\n";
+
+std::string locksPerdus(const BoutiqueSurServeur& boutique) {
+    return "La connexion au serveur " + boutique.dossier + " (base " + boutique.base +
+           ") a été perdue pendant la session (le serveur a redémarré) : les modifications de "
+           "cette session ne sont pas enregistrées.\n";
+}
+
+// Waits (10 s at most) until a session of `boutique`'s server waits for a lock.
+void attendreUnVerrouEnAttente(const BoutiqueSurServeur& boutique) {
+    const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(regard, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        if (base_essai::valeur(regard.get(), "SELECT count(*) FROM pg_locks WHERE NOT granted") !=
+            "0") {
+            return;
+        }
+        ::usleep(10000);
+    }
+    ADD_FAILURE() << "aucune session n'attend de verrou";
+}
+
+// A client session of `boutique` whose quit's save waits for client 1's row: the test's own
+// connection holds it with an update not committed yet.
+void sauvegardeEnAttente(essai::RunEnAttente& run, const BoutiqueSurServeur& boutique) {
+    run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
+    ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
+    base_essai::sql(boutique.connexion.get(), "BEGIN");
+    base_essai::sql(boutique.connexion.get(),
+                    "UPDATE boutique.clients SET cagnotte = '99.00' WHERE numero = 1");
+    run.taper("20\n");
+    attendreUnVerrouEnAttente(boutique);
+}
+
+// The rows of `boutique`, read on a new connection, are those it was made with.
+void verifierInchangee(const BoutiqueSurServeur& boutique) {
+    const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(apres, nullptr);
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, CLIENTS));
+}
+
+// A session of each interface waiting at its menu when the server stops: what the quit then
+// says and does, the server left unchanged whatever is answered.
+TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    struct Cas {
+        const char* nom;
+        std::string debut;   // up to the menu
+        std::string quitte;  // the quit, up to its save
+        std::string reponses;
+        bool redemarreAvantLaReponse;
+        int fois;  // the lines saying that the server cannot be reached
+        bool perdus;
+        std::string finDeSortie;
+    };
+    const std::string client = "2\n1\n0\n100\n100\n";
+    const std::string achat = "3\n101\n2\n9\n1\n20\n";
+    const std::string responsable = "1\npatron\n";
+    const std::string ajout = "8\n7\n12\n";
+    const Cas cas[] = {
+        {"client : non", client, achat, "0\n", false, 1, false, ENCORE_CLIENT + "Au revoir !\n"},
+        {"client : oui puis non", client, achat, "1\n0\n", false, 2, false,
+         ENCORE_CLIENT + ENCORE_CLIENT + "Au revoir !\n"},
+        {"client : la fin de la saisie", client, achat, "", false, 1, false, ENCORE_CLIENT},
+        {"client : oui, le serveur revenu", client, achat, "1\n", true, 1, true,
+         ENCORE_CLIENT + "Au revoir !\n"},
+        {"responsable : non", responsable, ajout, "1\n", false, 1, false,
+         ENCORE_RESPONSABLE + "Au revoir !\n"},
+        {"responsable : oui puis non", responsable, ajout, "0\n1\n", false, 2, false,
+         ENCORE_RESPONSABLE + ENCORE_RESPONSABLE + "Au revoir !\n"},
+        {"responsable : oui, le serveur revenu", responsable, ajout, "0\n", true, 1, true,
+         ENCORE_RESPONSABLE + "Au revoir !\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const BoutiqueSurServeur boutique(serveur.dossier(), "arret" + std::to_string(&c - cas),
+                                          MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        int statut = -1;
+        {
+            essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+            run.taper(c.debut);
+            ASSERT_TRUE(run.attendreInvite(INVITE_MENU));
+            serveur.arreter();
+            run.taper(c.quitte);
+            ASSERT_TRUE(run.attendreInvite(c.debut == client ? ENCORE_CLIENT : ENCORE_RESPONSABLE));
+            if (c.redemarreAvantLaReponse) {
+                serveur.redemarrer();
+            }
+            statut = run.finir(c.reponses);
+            const std::string& sortie = run.sortie();
+            EXPECT_EQ(sortie.substr(sortie.size() - std::min(sortie.size(), c.finDeSortie.size())),
+                      c.finDeSortie);
+        }
+        if (!c.redemarreAvantLaReponse) {
+            serveur.redemarrer();
+        }
+        std::string attendu;
+        for (int i = 0; i < c.fois; ++i) {
+            attendu += injoignable(boutique);
+        }
+        if (c.perdus) {
+            attendu += locksPerdus(boutique);
+        }
+        if (c.reponses.empty()) {
+            attendu += "Fin de la saisie : rien n'a été enregistré.\n";
+        }
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), attendu);
+        EXPECT_EQ(statut, 1);
+        verifierInchangee(boutique);
+    }
+}
+
+// A save waiting for a row that the test holds when the server stops: the server out of reach
+// is said and the save offered again; answered no, nothing is written, status 1.
+TEST(PannesServeur, ServeurArretePendantUnEnregistrement) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    const BoutiqueSurServeur boutique(serveur.dossier(), "pendant", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+    sauvegardeEnAttente(run, boutique);
+    serveur.arreter();
+    ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT));
+    EXPECT_EQ(run.finir("0\n"), 1);
+    // One line; libpq's words depend on how far the server's stop has gone.
+    const std::string dit = e2e::lireFichier(erreur).value_or("?");
+    const std::string debut = "Connexion impossible au serveur " + boutique.dossier + " (base " +
+                              boutique.base +
+                              ") : " + serveur_essai::echecSurLaSocket(boutique.dossier);
+    EXPECT_EQ(dit.substr(0, debut.size()), debut) << dit;
+    EXPECT_EQ(dit.find('\n'), dit.size() - 1) << dit;
+    serveur.redemarrer();
+    verifierInchangee(boutique);
+}
+
+// A session whose server restarted while it waited has lost its locks with its connection: its
+// quit writes nothing and says so once, status 1; a session opened after the restart is served.
+TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    const BoutiqueSurServeur boutique(serveur.dossier(), "redemarre", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    const std::string poste = boutique.poste();
+    const std::string erreurs = e2e::dossierTemporaire();
+    essai::RunEnAttente client(poste, erreurs + "/client", {e2e::programmeBoutique()});
+    client.taper("2\n1\n0\n100\n100\n");
+    ASSERT_TRUE(client.attendreInvite(INVITE_MENU));
+    essai::RunEnAttente responsable(poste, erreurs + "/responsable", {e2e::programmeBoutique()});
+    responsable.taper("1\npatron\n");
+    ASSERT_TRUE(responsable.attendreInvite(INVITE_MENU));
+    essai::RunEnAttente attente(poste, erreurs + "/attente", {e2e::programmeBoutique()});
+    attente.taper("2\n");
+    ASSERT_TRUE(attente.attendreInvite("Veuillez saisir votre numéro de client : "));
+    serveur.arreter();
+    serveur.redemarrer();
+    // A till that waited for a number cannot look it up on a connection that is gone.
+    EXPECT_EQ(attente.finir("2\n0\n100\n100\n9\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/attente").value_or("?"),
+              "Impossible de lire la boutique du serveur " + boutique.dossier + " (base " +
+                  boutique.base + ") : " + COUPEE);
+    // Another till takes client 1, whose lock the restart freed.
+    const sur_serveur::Run autre =
+        sur_serveur::lancerDans(poste, "2\n1\n0\n100\n100\n3\n101\n1\n9\n0\n");
+    EXPECT_EQ(autre.erreur, "");
+    EXPECT_EQ(autre.statut, 0);
+    const std::string apresAutre = "1 51.00 0\n2 20.00 0\n";
+
+    EXPECT_EQ(client.finir("3\n101\n2\n9\n1\n20\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/client").value_or("?"), locksPerdus(boutique));
+    EXPECT_EQ(responsable.finir("5\n102\n1\n1\n1\n8\n9\n12\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/responsable").value_or("?"), locksPerdus(boutique));
+    EXPECT_EQ(responsable.sortie().find("Sauvegarde des"), std::string::npos);
+
+    const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(apres, nullptr);
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, apresAutre));
+}
+
+// A client's save that meets a concurrent update of its row is aborted by the server and run
+// again by the program, silently: the kitty of the session is saved.
+TEST(PannesServeur, EnregistrementRejoueApresUnConflit) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const BoutiqueSurServeur boutique(dossier, "rejoue", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+    sauvegardeEnAttente(run, boutique);
+    base_essai::sql(boutique.connexion.get(), "COMMIT");
+    EXPECT_EQ(run.finir(""), 0);
+    EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
+              "1 32.00 0\n2 20.00 0\n");
+}
+
+}  // namespace
