@@ -19,8 +19,11 @@
     X(execParams)          \
     X(finish)              \
     X(freemem)             \
+    X(getvalue)            \
     X(host)                \
+    X(ntuples)             \
     X(resultErrorMessage)  \
+    X(resultStatus)        \
     X(setNoticeProcessor)  \
     X(status)
 
