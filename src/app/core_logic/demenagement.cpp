@@ -38,7 +38,7 @@
 namespace {
 
 constexpr const char* DOSSIER_AVANT = "donnee/avant-serveur";
-constexpr const char* MARQUE = "donnee/avant-serveur/demenagement-en-cours";
+constexpr const char* MARQUE = FICHIER_DEMENAGEMENT;
 constexpr const char* FICHIERS[] = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
 // Where the files go in donnee/avant-serveur/, in the order of FICHIERS.
 constexpr const char* FICHIERS_AVANT[] = {"donnee/avant-serveur/articles.txt",
@@ -71,7 +71,7 @@ void synchroniser(const char* chemin) {
             ::close(fd);
         }
         ecrireErreur("boutique-init : impossible de synchroniser %s : %s\n", chemin,
-                std::strerror(erreur));
+                     std::strerror(erreur));
         throw Refus{};
     }
     ::close(fd);
@@ -100,7 +100,7 @@ void creer(const char* chemin, const std::string& texte, mode_t droits) {
     const ResultatRemplacement cree = creerFichier(chemin, contenu, droits);
     if (!cree.fait()) {
         ecrireErreur("boutique-init : impossible de créer %s : %s\n", chemin,
-                std::strerror(cree.erreur));
+                     std::strerror(cree.erreur));
         throw Refus{};
     }
 }
@@ -113,8 +113,9 @@ void reserverDonnee() {
         case IssueVerrou::Pris:
             return;
         case IssueVerrou::Occupe:
-            ecrireErreur("boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
-                    DOSSIER_DONNEES);
+            ecrireErreur(
+                "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
+                DOSSIER_DONNEES);
             throw Refus{};
         case IssueVerrou::Inaccessible:
             signalerInterdit("boutique-init : ", pris.erreur);
@@ -124,7 +125,7 @@ void reserverDonnee() {
             break;
     }
     ecrireErreur("boutique-init : impossible de verrouiller %s : %s\n", DOSSIER_DONNEES,
-            std::strerror(pris.erreur));
+                 std::strerror(pris.erreur));
     throw Refus{};
 }
 
@@ -185,7 +186,7 @@ int ligneDe(const char* chemin, off_t position) {
 void exigerEnEntier(const Chargement& chargement) {
     if (const int erreur = erreurDeChargement(chargement); erreur != 0) {
         ecrireErreur("boutique-init : impossible de lire %s : %s\n", chargement.chemin,
-                std::strerror(erreur));
+                     std::strerror(erreur));
         throw Refus{};
     }
     if (!chargement.reste) {
@@ -229,7 +230,7 @@ void chargerBoutique(Boutique& boutique, SaisieDuMotDePasse saisir) {
         case -1:
             if (errno != ENOENT) {
                 ecrireErreur("boutique-init : impossible de lire %s : %s\n", FICHIER_MDP,
-                        std::strerror(errno));
+                             std::strerror(errno));
                 throw Refus{};
             }
             saisir(mdp, boutique.decalage);
@@ -258,8 +259,9 @@ struct Serveur {
 void connecter(Serveur& serveur, const std::string& chaine) {
     std::string message;
     if (!chargerLibpq(message)) {
-        ecrireErreur("boutique-init : Impossible de charger libpq, la bibliothèque du serveur : %s\n",
-                message.c_str());
+        ecrireErreur(
+            "boutique-init : Impossible de charger libpq, la bibliothèque du serveur : %s\n",
+            message.c_str());
         throw Refus{};
     }
     serveur.connexion = connecterServeur(chaine, message);
@@ -272,7 +274,7 @@ void connecter(Serveur& serveur, const std::string& chaine) {
 
 [[noreturn]] void refuserReponse(const Serveur& serveur, const ReponseServeur& reponse) {
     ecrireErreur("boutique-init : le serveur %s a refusé : %s\n", serveur.nom.c_str(),
-            reponse.message.c_str());
+                 reponse.message.c_str());
     throw Refus{};
 }
 
@@ -301,8 +303,9 @@ EtatDuServeur lireEtat(const Serveur& serveur) {
 }
 
 // Step 4: the whole shop on the server, with the move's token, in one transaction.
-void ecrireSurLeServeur(const Serveur& serveur, const EtatDuServeur& avant,
-                        const Boutique& boutique, const std::string& jeton) {
+// REQUIRES: the server holds no shop, or one moved out (EtatDuServeur::libre).
+void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
+                        const std::string& jeton) {
     pg_conn* c = serveur.get();
     const InstantaneServeur& t = boutique.tables;
     std::string sqlRoles;
@@ -314,8 +317,8 @@ void ecrireSurLeServeur(const Serveur& serveur, const EtatDuServeur& avant,
         }
     };
     if (reponse.fait) {
-        etape(preparerSchema(c, avant.etat == EtatBoutique::Absente ? 0 : avant.version,
-                             sqlRoles));
+        // From none: a shop moved out is emptied as a new one is made.
+        etape(preparerSchema(c, 0, sqlRoles));
     }
     if (reponse.fait) {
         etape(ecrireCatalogue(c, t.ref, t.poids, t.volume, t.prix, t.nbArticles));
@@ -353,14 +356,15 @@ void rangerLesFichiers(const Serveur& serveur) {
     for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
         if (existe(FICHIERS[i]) && ::rename(FICHIERS[i], FICHIERS_AVANT[i]) != 0) {
             ecrireErreur("boutique-init : impossible de déplacer %s dans %s/ : %s\n", FICHIERS[i],
-                    DOSSIER_AVANT, std::strerror(errno));
+                         DOSSIER_AVANT, std::strerror(errno));
             throw Refus{};
         }
     }
     synchroniser(DOSSIER_AVANT);
     synchroniser(DOSSIER_DONNEES);
     if (::unlink(MARQUE) != 0) {
-        ecrireErreur("boutique-init : impossible de retirer %s : %s\n", MARQUE, std::strerror(errno));
+        ecrireErreur("boutique-init : impossible de retirer %s : %s\n", MARQUE,
+                     std::strerror(errno));
         throw Refus{};
     }
     synchroniser(DOSSIER_AVANT);
@@ -415,7 +419,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
     const ConfigurationServeur configuration = verifierChaine(chaine);
     if (configuration.refus != RefusServeur::Aucun) {
         ecrireErreur("boutique-init : %s\n",
-                texteDuRefus(configuration, "la chaîne de connexion donnée").c_str());
+                     texteDuRefus(configuration, "la chaîne de connexion donnée").c_str());
         throw Refus{};
     }
     const bool conf = existe(FICHIER_SERVEUR);
@@ -459,7 +463,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
             if (!dossier) {
                 if (const Resultat cree = creerDossierDuMagasin(); !cree.fait()) {
                     ecrireErreur("boutique-init : impossible de créer %s : %s\n", DOSSIER_DONNEES,
-                            std::strerror(cree.erreur));
+                                 std::strerror(cree.erreur));
                     throw Refus{};
                 }
                 reserverDonnee();
@@ -499,14 +503,14 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
         if (!dossier) {
             if (const Resultat cree = creerDossierDuMagasin(); !cree.fait()) {
                 ecrireErreur("boutique-init : impossible de créer %s : %s\n", DOSSIER_DONNEES,
-                        std::strerror(cree.erreur));
+                             std::strerror(cree.erreur));
                 throw Refus{};
             }
             reserverDonnee();
         }
         if (::mkdir(DOSSIER_AVANT, 0777) != 0) {
             ecrireErreur("boutique-init : impossible de créer %s : %s\n", DOSSIER_AVANT,
-                    std::strerror(errno));
+                         std::strerror(errno));
             throw Refus{};
         }
         synchroniser(DOSSIER_DONNEES);
@@ -516,7 +520,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
         ecrireConf(chaine);
         synchroniser(DOSSIER_DONNEES);
     }
-    ecrireSurLeServeur(serveur, etat, boutique, jeton);
+    ecrireSurLeServeur(serveur, boutique, jeton);
     rangerLesFichiers(serveur);
     return true;
 }
@@ -528,11 +532,12 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
 bool prendreLaBoutique(const Serveur& serveur) {
     const std::string cle = std::to_string(CLE_BOUTIQUE);
     const std::string objet = std::to_string(OBJET_BOUTIQUE);
-    const ResultatServeur r = executer(serveur.get(), "SELECT pg_try_advisory_lock($1::int, $2::int)",
-                                       {cle.c_str(), objet.c_str()});
+    const ResultatServeur r =
+        executer(serveur.get(), "SELECT pg_try_advisory_lock($1::int, $2::int)",
+                 {cle.c_str(), objet.c_str()});
     if (r == nullptr || pq().resultStatus(r.get()) != PGRES_TUPLES_OK) {
         ecrireErreur("boutique-init : le serveur %s a refusé : %s\n", serveur.nom.c_str(),
-                messageDuServeur(serveur.get(), r.get()).c_str());
+                     messageDuServeur(serveur.get(), r.get()).c_str());
         throw Refus{};
     }
     return pq().ntuples(r.get()) == 1 && std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
@@ -544,8 +549,9 @@ void exigerBoutiqueCourante(const Serveur& serveur, const EtatDuServeur& etat) {
         case EtatBoutique::Demenagee:
             return;
         case EtatBoutique::Absente:
-            ecrireErreur("boutique-init : le serveur %s ne tient aucune boutique : rien à ramener.\n",
-                    serveur.nom.c_str());
+            ecrireErreur(
+                "boutique-init : le serveur %s ne tient aucune boutique : rien à ramener.\n",
+                serveur.nom.c_str());
             throw Refus{};
         case EtatBoutique::Ancienne:
             ecrireErreur(
@@ -610,7 +616,7 @@ bool tientDeja(const char* chemin, const Contenu& contenu) {
 void retirerConf(const Serveur& serveur) {
     if (::unlink(FICHIER_SERVEUR) != 0) {
         ecrireErreur("boutique-init : impossible de retirer %s : %s\n", FICHIER_SERVEUR,
-                std::strerror(errno));
+                     std::strerror(errno));
         throw Refus{};
     }
     synchroniser(DOSSIER_DONNEES);
@@ -622,8 +628,9 @@ void retirerConf(const Serveur& serveur) {
 
 bool ramener() {
     if (!existe(FICHIER_SERVEUR)) {
-        ecrireErreur("boutique-init : %s n'existe pas : la boutique de ce poste est déjà dans %s/.\n",
-                FICHIER_SERVEUR, DOSSIER_DONNEES);
+        ecrireErreur(
+            "boutique-init : %s n'existe pas : la boutique de ce poste est déjà dans %s/.\n",
+            FICHIER_SERVEUR, DOSSIER_DONNEES);
         throw Refus{};
     }
     if (existe(MARQUE)) {
@@ -685,7 +692,7 @@ bool ramener() {
                              FICHIERS[i] == FICHIER_MDP ? DROITS_MDP_NEUF : droitsParDefaut());
             if (!cree.fait()) {
                 ecrireErreur("boutique-init : impossible de créer %s : %s\n", FICHIERS[i],
-                        std::strerror(cree.erreur));
+                             std::strerror(cree.erreur));
                 throw Refus{};
             }
         }
