@@ -294,6 +294,11 @@ TEST(Demenagement, RefusDuDemenagementVersLeServeur) {
          serveur_essai::connexionImpossible(absent, serveur_essai::SANS_SERVEUR)},
         {"une session ouverte", fichiers, base.chaine,
          "une autre session utilise déjà donnee/ ; réessayez plus tard.", true},
+        {"un rôle qui ne peut pas créer le schéma", fichiers,
+         base_essai::chaine(base.dossier, base.nom, "caisse"),
+         "le serveur " + base.serveur() +
+             " a refusé la boutique : ERROR: permission denied for database " + base.nom +
+             " ; elle reste dans donnee/, corrigez la cause, puis relancez."},
         {"une faute de frappe",
          avec("articles.txt", essai::ligneArticle(101, 1, 1, 1) + "\n 102 1,5 2 3\n 103 1 1 1\n"),
          base.chaine,

@@ -48,6 +48,13 @@ constexpr const char* FICHIERS_AVANT[] = {"donnee/avant-serveur/articles.txt",
 // Raised once the refusal has been said on standard error.
 struct Refus {};
 
+// Says which operation on `chemin` failed, with the system's reason, and stops the move.
+[[noreturn]] void impossible(const char* operation, const char* chemin, int erreur = errno) {
+    ecrireErreur("boutique-init : impossible %s %s : %s\n", operation, chemin,
+                 std::strerror(erreur));
+    throw Refus{};
+}
+
 bool existe(const char* chemin) {
     struct stat etat {};
     return ::lstat(chemin, &etat) == 0;
@@ -70,9 +77,7 @@ void synchroniser(const char* chemin) {
         if (fd >= 0) {
             ::close(fd);
         }
-        ecrireErreur("boutique-init : impossible de synchroniser %s : %s\n", chemin,
-                     std::strerror(erreur));
-        throw Refus{};
+        impossible("de synchroniser", chemin, erreur);
     }
     ::close(fd);
 }
@@ -99,9 +104,7 @@ void creer(const char* chemin, const std::string& texte, mode_t droits) {
     ajouterTexte(contenu, "%s", texte.c_str());
     const ResultatRemplacement cree = creerFichier(chemin, contenu, droits);
     if (!cree.fait()) {
-        ecrireErreur("boutique-init : impossible de créer %s : %s\n", chemin,
-                     std::strerror(cree.erreur));
-        throw Refus{};
+        impossible("de créer", chemin, cree.erreur);
     }
 }
 
@@ -124,9 +127,23 @@ void reserverDonnee() {
         case IssueVerrou::Impossible:
             break;
     }
-    ecrireErreur("boutique-init : impossible de verrouiller %s : %s\n", DOSSIER_DONNEES,
-                 std::strerror(pris.erreur));
-    throw Refus{};
+    impossible("de verrouiller", DOSSIER_DONNEES, pris.erreur);
+}
+
+// Creates donnee/, for a till that had none, and holds it as reserverDonnee does.
+void creerDonnee() {
+    if (const Resultat cree = creerDossierDuMagasin(); !cree.fait()) {
+        impossible("de créer", DOSSIER_DONNEES, cree.erreur);
+    }
+    reserverDonnee();
+}
+
+// Removes `chemin` from the directory `dossier`, for good.
+void retirer(const char* chemin, const char* dossier) {
+    if (::unlink(chemin) != 0) {
+        impossible("de retirer", chemin);
+    }
+    synchroniser(dossier);
 }
 
 // The marker of a move under way: its token and the connection string it moves to.
@@ -185,9 +202,7 @@ int ligneDe(const char* chemin, off_t position) {
 // does not convert, a record past the capacity; the record where loading stops is named.
 void exigerEnEntier(const Chargement& chargement) {
     if (const int erreur = erreurDeChargement(chargement); erreur != 0) {
-        ecrireErreur("boutique-init : impossible de lire %s : %s\n", chargement.chemin,
-                     std::strerror(erreur));
-        throw Refus{};
+        impossible("de lire", chargement.chemin, erreur);
     }
     if (!chargement.reste) {
         return;
@@ -229,9 +244,7 @@ void chargerBoutique(Boutique& boutique, SaisieDuMotDePasse saisir) {
             return;
         case -1:
             if (errno != ENOENT) {
-                ecrireErreur("boutique-init : impossible de lire %s : %s\n", FICHIER_MDP,
-                             std::strerror(errno));
-                throw Refus{};
+                impossible("de lire", FICHIER_MDP);
             }
             saisir(mdp, boutique.decalage);
             chiffrementCesar(mdp, boutique.decalage);
@@ -337,10 +350,25 @@ void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
     }
     if (!reponse.fait) {
         annuler(c);
+        if (reponse.connexionPerdue) {
+            // The COMMIT may have been done or not: the token will tell the rerun.
+            ecrireErreur(
+                "boutique-init : le serveur %s n'a peut-être pas reçu la boutique : %s ; relancez "
+                "boutique-init pour finir le déménagement.\n",
+                serveur.nom.c_str(), reponse.message.c_str());
+            throw Refus{};
+        }
+        // Refused, so not written: the files are still the shop, and take it back.
+        retirer(FICHIER_SERVEUR, DOSSIER_DONNEES);
+        retirer(MARQUE, DOSSIER_AVANT);
+        if (::rmdir(DOSSIER_AVANT) != 0) {
+            impossible("de retirer", DOSSIER_AVANT);
+        }
+        synchroniser(DOSSIER_DONNEES);
         ecrireErreur(
-            "boutique-init : le serveur %s n'a pas reçu la boutique : %s ; relancez boutique-init "
-            "pour finir le déménagement.\n",
-            serveur.nom.c_str(), reponse.message.c_str());
+            "boutique-init : le serveur %s a refusé la boutique : %s ; elle reste dans %s/, "
+            "corrigez la cause, puis relancez.\n",
+            serveur.nom.c_str(), reponse.message.c_str(), DOSSIER_DONNEES);
         throw Refus{};
     }
     if (!sqlRoles.empty()) {
@@ -362,12 +390,7 @@ void rangerLesFichiers(const Serveur& serveur) {
     }
     synchroniser(DOSSIER_AVANT);
     synchroniser(DOSSIER_DONNEES);
-    if (::unlink(MARQUE) != 0) {
-        ecrireErreur("boutique-init : impossible de retirer %s : %s\n", MARQUE,
-                     std::strerror(errno));
-        throw Refus{};
-    }
-    synchroniser(DOSSIER_AVANT);
+    retirer(MARQUE, DOSSIER_AVANT);
     ecrire(
         "Boutique déménagée sur le serveur %s : %s le désigne désormais, et les fichiers de "
         "%s/ sont gardés dans %s/.\n",
@@ -461,12 +484,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
             }
             // A new till, or a new store, joins the shop that the server holds.
             if (!dossier) {
-                if (const Resultat cree = creerDossierDuMagasin(); !cree.fait()) {
-                    ecrireErreur("boutique-init : impossible de créer %s : %s\n", DOSSIER_DONNEES,
-                                 std::strerror(cree.erreur));
-                    throw Refus{};
-                }
-                reserverDonnee();
+                creerDonnee();
             }
             ecrireConf(chaine);
             synchroniser(DOSSIER_DONNEES);
@@ -501,17 +519,10 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
     if (!reprise) {
         jeton = jetonAuHasard();
         if (!dossier) {
-            if (const Resultat cree = creerDossierDuMagasin(); !cree.fait()) {
-                ecrireErreur("boutique-init : impossible de créer %s : %s\n", DOSSIER_DONNEES,
-                             std::strerror(cree.erreur));
-                throw Refus{};
-            }
-            reserverDonnee();
+            creerDonnee();
         }
         if (::mkdir(DOSSIER_AVANT, 0777) != 0) {
-            ecrireErreur("boutique-init : impossible de créer %s : %s\n", DOSSIER_AVANT,
-                         std::strerror(errno));
-            throw Refus{};
+            impossible("de créer", DOSSIER_AVANT);
         }
         synchroniser(DOSSIER_DONNEES);
         creer(MARQUE, jeton + "\n" + chaine + "\n", droitsParDefaut());
@@ -614,12 +625,7 @@ bool tientDeja(const char* chemin, const Contenu& contenu) {
 }
 
 void retirerConf(const Serveur& serveur) {
-    if (::unlink(FICHIER_SERVEUR) != 0) {
-        ecrireErreur("boutique-init : impossible de retirer %s : %s\n", FICHIER_SERVEUR,
-                     std::strerror(errno));
-        throw Refus{};
-    }
-    synchroniser(DOSSIER_DONNEES);
+    retirer(FICHIER_SERVEUR, DOSSIER_DONNEES);
     ecrire(
         "Boutique ramenée du serveur %s dans les fichiers de %s/ ; %s est retiré, et le serveur "
         "ne la tient plus.\n",
@@ -691,9 +697,7 @@ bool ramener() {
                 creerFichier(FICHIERS[i], *contenus[i],
                              FICHIERS[i] == FICHIER_MDP ? DROITS_MDP_NEUF : droitsParDefaut());
             if (!cree.fait()) {
-                ecrireErreur("boutique-init : impossible de créer %s : %s\n", FICHIERS[i],
-                             std::strerror(cree.erreur));
-                throw Refus{};
+                impossible("de créer", FICHIERS[i], cree.erreur);
             }
         }
     }
