@@ -373,9 +373,9 @@ void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
     }
     if (!sqlRoles.empty()) {
         ecrire(
-            "Les rôles %s et %s n'ont pas pu être créés : un administrateur du serveur doit "
-            "lancer :\n%s\n",
-            ROLE_CAISSE, ROLE_RESPONSABLE, sqlRoles.c_str());
+            "Les rôles de la boutique n'ont pas pu être créés (ce rôle n'en a pas le droit) : "
+            "qu'un administrateur du serveur %s exécute, dans cette base :\n%s",
+            serveur.nom.c_str(), sqlRoles.c_str());
     }
 }
 
