@@ -507,8 +507,20 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         const Passage tue = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE, strace(point));
         ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
-        // Plain boutique-init finishes a move whose marker is there, the same command any other.
+        // Plain boutique-init finishes a move whose marker is there, the same command any other;
+        // while the marker is there, a move elsewhere or back is refused, nothing changed.
         const bool marqueLa = fs::exists(ici + "/" + marque);
+        if (marqueLa) {
+            const e2e::Donnees avant = contenu(ici);
+            const Passage ailleurs = init(ici, {"--serveur", premier.chaine}, MOT_DE_PASSE);
+            EXPECT_EQ(ailleurs.erreur,
+                      dite("un déménagement vers un autre serveur est en cours (" + marque +
+                           ") : lancez boutique-init sans option pour le finir."));
+            EXPECT_EQ(ailleurs.statut, 1);
+            const Passage retour = init(ici, {"--fichiers"});
+            EXPECT_EQ(retour.statut, 1);
+            EXPECT_EQ(contenu(ici), avant);
+        }
         const Passage relance = marqueLa ? init(ici, {}, MOT_DE_PASSE)
                                          : init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
         EXPECT_EQ(relance.erreur, "");
