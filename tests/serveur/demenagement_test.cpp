@@ -241,6 +241,41 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
     EXPECT_EQ(base.boutique(), tenue);
 }
 
+// Two tills moving their shops to one server at once: one moves, the other is refused with its
+// files as they were, and the server holds the first's shop alone.
+TEST(Demenagement, DeuxDemenagementsVersUnServeurALaFois) {
+    const Base base;
+    ASSERT_FALSE(base.chaine.empty());
+    const essai::Boutique boutiques[2] = {
+        {essai::ligneArticle(101, 1, 1, 1), essai::ligneClient(1, 1, 0)},
+        {essai::ligneArticle(202, 2, 2, 2), essai::ligneClient(2, 2, 0)}};
+    std::string postes[2];
+    std::string script;
+    for (int i = 0; i < 2; ++i) {
+        postes[i] = poste(boutiques[i].fichiers());
+        script += "(cd '" + postes[i] + "' && '" + init::programme() + "' --serveur '" +
+                  base.chaine + "' >sortie 2>erreur; echo $? >statut) & ";
+    }
+    script += "wait";
+    const std::string journal = e2e::dossierTemporaire() + "/journal";
+    e2e::ecrireFichier(journal, "");
+    ASSERT_EQ(e2e::executer(postes[0], "/bin/sh", {"-c", script}, journal, journal, journal), 0);
+    int fait = -1;
+    for (int i = 0; i < 2; ++i) {
+        const std::string statut = e2e::lireFichier(postes[i] + "/statut").value_or("");
+        if (statut == "0\n") {
+            EXPECT_EQ(fait, -1) << "deux déménagements faits";
+            fait = i;
+        } else {
+            EXPECT_EQ(statut, "1\n");
+            EXPECT_EQ(contenu(postes[i]), boutiques[i].fichiers());
+        }
+    }
+    ASSERT_NE(fait, -1) << "aucun déménagement fait";
+    const std::string ligne = fait == 0 ? "101 1.00 1.00 1.00" : "202 2.00 2.00 2.00";
+    EXPECT_TRUE(commencePar(base.boutique(), "tenue | " + ligne + " | ")) << base.boutique();
+}
+
 // Holds for its life what a session holds on donnee/: the manager's byte of the lock file.
 struct SessionSurDonnee {
     int fd;

@@ -315,41 +315,78 @@ EtatDuServeur lireEtat(const Serveur& serveur) {
     return lu;
 }
 
-// Step 4: the whole shop on the server, with the move's token, in one transaction.
-// REQUIRES: the server holds no shop, or one moved out (EtatDuServeur::libre).
+// The statements of step 4, within its transaction: false in `libre` when the server holds a
+// shop by then (another run put it there since the checks), and nothing is written.
+ReponseServeur ecrireLaBoutique(pg_conn* c, const Boutique& boutique, const std::string& jeton,
+                                std::string& sqlRoles, bool& libre) {
+    const InstantaneServeur& t = boutique.tables;
+    EtatDuServeur maintenant;
+    ReponseServeur r = lireEtatBoutique(c, maintenant.etat, maintenant.version);
+    libre = maintenant.libre();
+    if (!r.fait || !libre) {
+        return r;
+    }
+    // From none: a shop moved out is emptied as a new one is made.
+    r = preparerSchema(c, 0, sqlRoles);
+    if (r.fait) {
+        r = ecrireCatalogue(c, t.ref, t.poids, t.volume, t.prix, t.nbArticles);
+    }
+    if (r.fait) {
+        const ColonneInt sansIdentite{};
+        r = ecrireRegistre(c, t.numClient, t.cagnotte, t.etat, sansIdentite, t.nbClients);
+    }
+    if (r.fait && boutique.motDePasse) {
+        r = ecrireMotDePasse(c, boutique.chiffre, boutique.decalage);
+    }
+    return r.fait ? ecrireJetonDeDemenagement(c, jeton) : r;
+}
+
+// Gives the shop back to the files after step 4 was refused (so never done): serveur.conf, the
+// marker and donnee/avant-serveur/ go, in that order, and sessions use the files again.
+void rendreAuxFichiers() {
+    retirer(FICHIER_SERVEUR, DOSSIER_DONNEES);
+    retirer(MARQUE, DOSSIER_AVANT);
+    if (::rmdir(DOSSIER_AVANT) != 0) {
+        impossible("de retirer", DOSSIER_AVANT);
+    }
+    synchroniser(DOSSIER_DONNEES);
+}
+
+// Step 4: the whole shop on the server, with the move's token, in one transaction, run again
+// when the server refused it for another transaction's sake (a conflict, or the schema made by
+// another run meanwhile, which the next try then finds).
 void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
                         const std::string& jeton) {
+    constexpr int ESSAIS = 5;
     pg_conn* c = serveur.get();
-    const InstantaneServeur& t = boutique.tables;
     std::string sqlRoles;
-    const ColonneInt sansIdentite{};
-    ReponseServeur reponse = commencer(c, "SERIALIZABLE");
-    const auto etape = [&](const ReponseServeur& r) {
+    bool libre = true;
+    ReponseServeur reponse;
+    for (int essai = 1;; ++essai) {
+        reponse = commencer(c, "SERIALIZABLE");
         if (reponse.fait) {
-            reponse = r;
+            reponse = ecrireLaBoutique(c, boutique, jeton, sqlRoles, libre);
         }
-    };
-    if (reponse.fait) {
-        // From none: a shop moved out is emptied as a new one is made.
-        etape(preparerSchema(c, 0, sqlRoles));
+        if (reponse.fait && libre) {
+            reponse = valider(c);
+        } else if (!reponse.connexionPerdue) {
+            annuler(c);
+        }
+        if (reponse.fait || reponse.connexionPerdue ||
+            !(reponse.aRejouer() || reponse.code == "23505") || essai == ESSAIS) {
+            break;
+        }
     }
-    if (reponse.fait) {
-        etape(ecrireCatalogue(c, t.ref, t.poids, t.volume, t.prix, t.nbArticles));
-    }
-    if (reponse.fait) {
-        etape(ecrireRegistre(c, t.numClient, t.cagnotte, t.etat, sansIdentite, t.nbClients));
-    }
-    if (reponse.fait && boutique.motDePasse) {
-        etape(ecrireMotDePasse(c, boutique.chiffre, boutique.decalage));
-    }
-    if (reponse.fait) {
-        etape(ecrireJetonDeDemenagement(c, jeton));
-    }
-    if (reponse.fait) {
-        etape(valider(c));
+    if (reponse.fait && !libre) {
+        rendreAuxFichiers();
+        ecrireErreur(
+            "boutique-init : le serveur %s tient une boutique depuis peu (un autre déménagement "
+            "?) : la boutique reste dans %s/ ; pour rejoindre celle du serveur, déplacez ses "
+            "fichiers ailleurs, puis relancez.\n",
+            serveur.nom.c_str(), DOSSIER_DONNEES);
+        throw Refus{};
     }
     if (!reponse.fait) {
-        annuler(c);
         if (reponse.connexionPerdue) {
             // The COMMIT may have been done or not: the token will tell the rerun.
             ecrireErreur(
@@ -359,12 +396,7 @@ void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
             throw Refus{};
         }
         // Refused, so not written: the files are still the shop, and take it back.
-        retirer(FICHIER_SERVEUR, DOSSIER_DONNEES);
-        retirer(MARQUE, DOSSIER_AVANT);
-        if (::rmdir(DOSSIER_AVANT) != 0) {
-            impossible("de retirer", DOSSIER_AVANT);
-        }
-        synchroniser(DOSSIER_DONNEES);
+        rendreAuxFichiers();
         ecrireErreur(
             "boutique-init : le serveur %s a refusé la boutique : %s ; elle reste dans %s/, "
             "corrigez la cause, puis relancez.\n",
