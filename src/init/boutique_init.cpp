@@ -31,13 +31,18 @@ constexpr int STATUT_ECHEC = 1;
 constexpr int STATUT_USAGE = 2;
 
 constexpr const char* USAGE =
-    "usage : boutique-init [--help | --version] (sans argument, dans le dossier de la "
-    "boutique)\n";
+    "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --help | --version] (dans le "
+    "dossier de la boutique)\n";
 constexpr const char* AIDE =
     "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
     "nouvelle boutique : il demande le mot de passe deux fois, puis le décalage.\n"
-    "  --help     affiche cette aide\n"
-    "  --version  affiche la version\n"
+    "  --serveur 'CHAÎNE'  déménage la boutique de donnee/ sur le serveur PostgreSQL que\n"
+    "                      nomme la chaîne de connexion (ou fait rejoindre à ce poste la\n"
+    "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
+    "                      donnee/avant-serveur/\n"
+    "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
+    "  --help              affiche cette aide\n"
+    "  --version           affiche la version\n"
     "Voir boutique-init(1).\n";
 
 // Raised when the tool must stop; the message has already been written on standard error.
@@ -422,6 +427,18 @@ int preparer() {
     return 0;
 }
 
+// The dialogue of a new shop's first password, for a move to a server that finds no password
+// file: the same questions as preparer's.
+void saisirPourLeServeur(char* mdp, int& decalage) {
+    char premier[MDP_TAMPON];
+    char second[MDP_TAMPON];
+    const Effaceur effacePremier(premier);
+    const Effaceur effaceSecond(second);
+    ecrire("%s n'existe pas : choisissez le mot de passe du responsable.\n", PLACES.motDePasse);
+    decalage = lireReponses(premier, second);
+    std::memcpy(mdp, premier, MDP_TAMPON);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -430,6 +447,18 @@ int main(int argc, char** argv) {
         ecrire("%s%s", USAGE, AIDE);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         ecrire("boutique-init (boutique) %s\nLicence MIT.\n", VERSION_BOUTIQUE);
+    } else if ((argc == 3 && std::strcmp(argv[1], "--serveur") == 0) ||
+               (argc == 2 && std::strcmp(argv[1], "--fichiers") == 0) ||
+               (argc == 1 && demenagementInterrompu())) {
+        try {
+            const bool fait = argc == 2 ? ramenerDansFichiers()
+                                        : demenagerVersServeur(argc == 3 ? argv[2] : nullptr,
+                                                               saisirPourLeServeur);
+            statut = fait ? 0 : STATUT_ECHEC;
+        } catch (const FinDeSaisie&) {
+            ecrireErreur("boutique-init : fin de la saisie, la boutique n'a pas été déménagée.\n");
+            statut = STATUT_ECHEC;
+        }
     } else if (argc > 1) {
         ecrireErreur("%s", USAGE);
         statut = STATUT_USAGE;

@@ -57,15 +57,21 @@ Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
         });
 }
 
-int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
-                      const ColonneFloat& prix, int nbArticles) {
+Contenu contenuArticles(const ColonneInt& ref, const ColonneFloat& poids,
+                        const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles) {
     Contenu contenu;
     for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
         ajouterTexte(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));
     }
-    const ResultatRemplacement resultat = remplacerCatalogue(contenu);
+    return contenu;
+}
+
+int sauvegardArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
+                      const ColonneFloat& prix, int nbArticles) {
+    const ResultatRemplacement resultat =
+        remplacerCatalogue(contenuArticles(ref, poids, volume, prix, nbArticles));
     if (signalerRemplacement(FICHIER_ARTICLES, resultat) == SuiteDuRapport::TexteDuSauveur) {
         ecrireErreur("\n Problème ouverture ficher\n");
     }

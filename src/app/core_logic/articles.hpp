@@ -17,6 +17,12 @@ int chargementArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
 Chargement lireArticles(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                         ColonneFloat& prix, int capacite);
 
+struct Contenu;
+/// The catalogue file's text for the `nbArticles` rows, one line each, as sauvegardArticles
+/// writes it.
+Contenu contenuArticles(const ColonneInt& ref, const ColonneFloat& poids,
+                        const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles);
+
 /// Writes the `nbArticles` rows to the catalogue file, one line each, measures with two
 /// decimals, under the data lock, in place of the rows that the file holds then as a load reads
 /// them; what follows those rows in the file (a record that does not convert and all after it,

@@ -11,6 +11,16 @@
 #include "app/core_logic/sortie.hpp"
 #include "app/core_logic/verrous.hpp"
 
+Contenu contenuClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                       const ColonneInt& etat, int nbClients) {
+    Contenu contenu;
+    for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
+        ajouterTexte(contenu, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]),
+                     etat[i]);
+    }
+    return contenu;
+}
+
 namespace {
 
 // One client record as it is converted from the file, and stored in the three columns.
@@ -52,17 +62,6 @@ void relireClients(RegistreLu& lu) {
     relireEnregistrements(
         lu.relu, FICHIER_CLIENTS, [&](Flux& flux) { return ligne.lire(flux); },
         [&](int rangee) { ligne.ranger(rangee, lu.numClient, lu.cagnotte, lu.etat); });
-}
-
-// The client file's text for the rows given, one line each.
-Contenu contenuClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                       const ColonneInt& etat, int nbClients) {
-    Contenu contenu;
-    for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
-        ajouterTexte(contenu, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]),
-                     etat[i]);
-    }
-    return contenu;
 }
 
 // Replaces the client file by the rows given, then what the file read again in `lu` holds

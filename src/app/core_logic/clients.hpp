@@ -22,6 +22,12 @@ int charger_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& e
 Chargement lire_clients(ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
                         int capacite);
 
+struct Contenu;
+/// The client file's text for the `nbClients` rows, one line each, kitty with two decimals, as
+/// sauvegarde_clients writes it.
+Contenu contenuClients(const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                       const ColonneInt& etat, int nbClients);
+
 /// Writes the `nbClients` rows to the client file, kitty with two decimals, under the data lock
 /// (a lock that stays held too long fails the save), in place of the rows that the file holds
 /// then as a load reads them; what follows those rows in the file (a record that does not

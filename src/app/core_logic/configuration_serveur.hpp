@@ -8,6 +8,9 @@
 /// The file whose presence puts the shop on a server; without it the shop is on the data files.
 inline constexpr const char* FICHIER_SERVEUR = "donnee/serveur.conf";
 
+/// The marker of a move of the shop from the files to a server that has not ended yet.
+inline constexpr const char* FICHIER_DEMENAGEMENT = "donnee/avant-serveur/demenagement-en-cours";
+
 /// The longest connection string taken, in bytes, so that the file is read whole in one go.
 inline constexpr std::size_t CHAINE_SERVEUR_MAX = 4096;
 

@@ -41,24 +41,30 @@ void dechiffrerCesar(char* texte, int decalage) {
     chiffrementCesar(texte, decalage);
 }
 
-int decodageMDP(char* saisi, std::size_t longueur) {
+int lireMotDePasseStocke(char (&stocke)[MDP_TAMPON], std::size_t& longueur, int& decalage) {
     const int fd = ouvrirDonnee(FICHIER_MDP);
     if (fd < 0) {
         return -1;
     }
     Flux flux;
     ouvrirFlux(flux, fd);
+    longueur = 0;
+    decalage = 0;
+    const bool lisible =
+        convertirMot(flux, stocke, sizeof stocke, longueur) == Conversion::Reussie &&
+        longueur <= MDP_LONGUEUR_MAX && convertirEntier(flux, decalage) == Conversion::Reussie;
+    fermerDonnee(fd);
+    explicit_bzero(flux.tampon.data(), flux.tampon.size());
+    return lisible ? 0 : -2;
+}
+
+int decodageMDP(char* saisi, std::size_t longueur) {
     char stocke[MDP_TAMPON];
     std::size_t longueurStockee = 0;
     int decalage = 0;
-    const bool lisible =
-        convertirMot(flux, stocke, sizeof stocke, longueurStockee) == Conversion::Reussie &&
-        longueurStockee <= MDP_LONGUEUR_MAX &&
-        convertirEntier(flux, decalage) == Conversion::Reussie;
-    fermerDonnee(fd);
-    explicit_bzero(flux.tampon.data(), flux.tampon.size());
+    const int lu = lireMotDePasseStocke(stocke, longueurStockee, decalage);
     const int compare =
-        lisible ? comparerMotDePasse(saisi, longueur, stocke, longueurStockee, decalage) : -2;
+        lu == 0 ? comparerMotDePasse(saisi, longueur, stocke, longueurStockee, decalage) : lu;
     explicit_bzero(stocke, sizeof stocke);
     return compare;
 }
@@ -111,7 +117,7 @@ int stocker(char* mdp, int decalage, bool neuf) {
     std::memcpy(chiffre, mdp, std::strlen(mdp) + 1);
     chiffrementCesar(chiffre, decalage);
     Contenu contenu;
-    ajouterTexte(contenu, "%s %d", chiffre, decalage);
+    ajouterMotDePasse(contenu, chiffre, decalage);
     const ResultatRemplacement resultat = neuf ? creerFichier(FICHIER_MDP, contenu, DROITS_MDP_NEUF)
                                                : remplacerSousVerrou(FICHIER_MDP, contenu);
     explicit_bzero(contenu.octets, sizeof contenu.octets);
@@ -134,6 +140,10 @@ int stocker(char* mdp, int decalage, bool neuf) {
 }
 
 }  // namespace
+
+void ajouterMotDePasse(Contenu& contenu, const char* chiffre, int decalage) {
+    ajouterTexte(contenu, "%s %d", chiffre, decalage);
+}
 
 int enregistrerMotDePasse(char* mdp, int decalage) {
     return stocker(mdp, decalage, false);

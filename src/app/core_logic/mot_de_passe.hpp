@@ -52,6 +52,17 @@ int decodageMDP(char* saisi);
 int comparerMotDePasse(char* saisi, std::size_t longueur, const char* stocke,
                        std::size_t longueurStockee, int decalage);
 
+/// Reads the password file as it holds the password: the enciphered word (`longueur` bytes of
+/// `stocke`, at most MDP_LONGUEUR_MAX, not terminated) and its shift. Returns 0; -1 with errno
+/// when the file cannot be opened; -2 when it cannot be read as a password (no word, a word over
+/// 20 characters, no shift after it, a read that failed). The caller wipes `stocke`.
+int lireMotDePasseStocke(char (&stocke)[MDP_TAMPON], std::size_t& longueur, int& decalage);
+
+struct Contenu;
+/// Appends to `contenu` the password file's text for the enciphered word `chiffre` and its
+/// shift, as the file is written.
+void ajouterMotDePasse(Contenu& contenu, const char* chiffre, int decalage);
+
 /// Enciphers `mdp` in place and writes it with its shift, replacing the file whole. Returns 0,
 /// or -1 with "Erreur lors de l'ouverture du fichier.\n" on standard error when the file could
 /// not be written whole, or when `mdp` is not a word the login could read back (empty, over 20

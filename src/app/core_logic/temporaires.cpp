@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core_logic/configuration_serveur.hpp"
 #include "app/core_logic/donnees.hpp"
 
 namespace {
@@ -62,7 +63,8 @@ std::string nomTemporaire(const char* chemin) {
 }
 
 bool estTemporaire(std::string_view nom) {
-    for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
+    for (const char* chemin :
+         {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP, FICHIER_SERVEUR, FICHIER_DEMENAGEMENT}) {
         const std::string prefixe = prefixeTemporaire(chemin);
         if (nom.size() == prefixe.size() + LONGUEUR_ALEA &&
             nom.substr(0, prefixe.size()) == prefixe &&

@@ -10,8 +10,9 @@
 /// or digits (".client.txt.~boutique~Ab12Cd").
 std::string nomTemporaire(const char* chemin);
 
-/// Whether `nom` is a name that nomTemporaire makes for one of the three data files: the only
-/// files of donnee/ that the sweep ever removes.
+/// Whether `nom` is a name that nomTemporaire makes for one of the three data files, for
+/// donnee/serveur.conf or for the marker of a move (FICHIER_DEMENAGEMENT): the only files that
+/// the sweep ever removes.
 bool estTemporaire(std::string_view nom);
 
 /// Creates a new temporary file for the data file `chemin` in `dossier`, readable and writable

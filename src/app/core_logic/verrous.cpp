@@ -33,15 +33,15 @@ ResultatVerrou echec(IssueVerrou issue, int erreur) {
     return {issue, erreur};
 }
 
-// One byte of the lock file locked for writing, or unlocked, by an open-file-description lock:
-// it belongs to this open file, not to the process, and the system releases it whatever ends
-// the process.
-ResultatVerrou poserVerrou(off_t octet, short type) {
+// One byte of the lock file (or `longueur` from it, 0: all the rest however far) locked for
+// writing, or unlocked, by an open-file-description lock: it belongs to this open file, not to
+// the process, and the system releases it whatever ends the process.
+ResultatVerrou poserVerrou(off_t octet, short type, off_t longueur = 1) {
     struct flock verrou {};
     verrou.l_type = type;
     verrou.l_whence = SEEK_SET;
     verrou.l_start = octet;
-    verrou.l_len = 1;
+    verrou.l_len = longueur;
     if (::fcntl(fdVerrou, F_OFD_SETLK, &verrou) != 0) {
         const int erreur = errno;
         return erreur == EAGAIN || erreur == EACCES ? echec(IssueVerrou::Occupe, erreur)
@@ -300,6 +300,20 @@ void deverrouillerClient(int numero) {
 ResultatVerrou verrouillerDonnees() {
     const ResultatVerrou pret = preparerVerrous();
     return pret.pris() ? prendreVerrouDonnees() : pret;
+}
+
+ResultatVerrou verrouillerTout() {
+    const ResultatVerrou donnees = verrouillerDonnees();
+    if (!donnees.pris() || fdVerrou < 0) {
+        return donnees;
+    }
+    // The data lock stays held beneath (its depth never falls to 0 before deverrouillerDonnees,
+    // whose close releases both), so that no nested hold unlocks byte 0 out of this one.
+    const ResultatVerrou tout = poserVerrou(OCTET_RESPONSABLE, F_WRLCK, 0);
+    if (!tout.pris()) {
+        rendreVerrouDonnees();
+    }
+    return tout;
 }
 
 void deverrouillerDonnees() {

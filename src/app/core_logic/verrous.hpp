@@ -116,6 +116,12 @@ class AttenteCommune {
 /// that was not Pris, else Pris.
 ResultatVerrou verrouillerDonnees();
 
+/// verrouillerDonnees, then, without waiting, every byte of the lock file (from byte 0 on, however
+/// far), held until deverrouillerDonnees: no session is open while it is held, and none opens.
+/// Occupe when a session holds any byte (its client, the manager's, the data lock past the
+/// wait); otherwise as verrouillerDonnees.
+ResultatVerrou verrouillerTout();
+
 /// Releases every lock of this process and closes the lock file (for runs within one process).
 void deverrouillerDonnees();
 
