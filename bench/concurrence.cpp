@@ -35,6 +35,17 @@ std::string msMedianePire(const std::vector<double>& v) {
     return t;
 }
 
+// The first faults of a store's rounds, one line each, and how many more there were.
+void rapporterEchecs(const char* magasin, const std::vector<std::string>& echecs) {
+    constexpr std::size_t MONTRES = 10;
+    for (std::size_t i = 0; i < echecs.size() && i < MONTRES; ++i) {
+        std::printf("  ÉCHEC (%s) : %s\n", magasin, echecs[i].c_str());
+    }
+    if (echecs.size() > MONTRES) {
+        std::printf("  ... et %zu autres échecs (%s)\n", echecs.size() - MONTRES, magasin);
+    }
+}
+
 bool sansDefaut(const Concurrence& c) {
     return c.perdues == 0 && c.echecs.empty();
 }
@@ -106,13 +117,9 @@ void rapporterConcurrence(const Concurrence& f, const std::optional<Concurrence>
             "une socket Unix ; chaque ronde dans une base à elle.\n",
             lequel->dossier.c_str(), lequel->systemeDeFichiers.c_str());
     }
-    for (const std::string& e : f.echecs) {
-        std::printf("  ÉCHEC (fichiers) : %s\n", e.c_str());
-    }
+    rapporterEchecs("fichiers", f.echecs);
     if (s) {
-        for (const std::string& e : s->echecs) {
-            std::printf("  ÉCHEC (serveur) : %s\n", e.c_str());
-        }
+        rapporterEchecs("serveur", s->echecs);
     }
     std::printf("\nObjectifs :\n");
     std::printf("  aucune mise à jour perdue, aucun défaut, sur les fichiers : %s\n",
