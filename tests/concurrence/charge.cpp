@@ -189,7 +189,7 @@ bool jouer(std::vector<Poste>& postes, Hasard& h, const Reglages& r, const fs::p
            Ronde& ronde) {
     const auto limite = Horloge::now() + r.limite;
     for (Poste& p : postes) {
-        if (!lancer(p, r, travail)) {
+        if (!lancer(p, r, p.dossier.empty() ? travail : p.dossier)) {
             ronde.echecs.push_back(p.nom() + " : lancement impossible : " + std::strerror(errno));
             for (Poste& q : postes) {
                 if (q.pid > 0) {
@@ -383,6 +383,10 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
             ronde.gardee = travail;
             return ronde;
         }
+        // The tills' own directory: their serveur.conf names a role of the tills' group.
+        fs::create_directories(travail / "caisses" / "donnee");
+        std::ofstream(travail / "caisses" / "donnee" / "serveur.conf")
+            << base->chaineCaisse() << "\n";
     }
     auto lireMagasin = [&] { return base ? base->lire(ronde.echecs) : lireFichiers(donnee); };
 
@@ -400,6 +404,9 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
         // Without a suspended card the checkout asks whether to pay from the kitty: no. With
         // one, the "0" is left unread.
         p.finale = "9\n0\n";
+        if (base) {
+            p.dossier = travail / "caisses";
+        }
         enSession.insert(p.numero);
     }
     Changements c = changer(h, b, enSession);

@@ -85,7 +85,7 @@ std::string remplir(pg_conn* connexion, const Depart& b) {
 }  // namespace
 
 BaseDeRonde::BaseDeRonde(const std::string& serveur, const std::string& nom, const Depart& b)
-    : serveur_(serveur), nom_(nom), chaine_(serveur + " dbname=" + nom) {
+    : serveur_(serveur), nom_(nom), chaine_(serveur + " dbname=" + nom), caisse_(nom + "_caisse") {
     std::string message;
     const ConnexionServeur admin = connecterServeur(serveur_, message);
     if (admin == nullptr) {
@@ -100,6 +100,10 @@ BaseDeRonde::BaseDeRonde(const std::string& serveur, const std::string& nom, con
     creee_ = true;
     const ConnexionServeur boutique = connecterServeur(chaine_, message);
     erreur_ = boutique == nullptr ? message : remplir(boutique.get(), b);
+    if (erreur_.empty()) {
+        erreur_ = executerSansLignes(
+            admin.get(), "CREATE ROLE " + identifiant(caisse_) + " LOGIN IN ROLE " + ROLE_CAISSE);
+    }
 }
 
 BaseDeRonde::~BaseDeRonde() {
@@ -110,6 +114,7 @@ BaseDeRonde::~BaseDeRonde() {
     const ConnexionServeur admin = connecterServeur(serveur_, message);
     if (admin != nullptr) {
         executerSansLignes(admin.get(), "DROP DATABASE " + identifiant(nom_) + " WITH (FORCE)");
+        executerSansLignes(admin.get(), "DROP ROLE IF EXISTS " + identifiant(caisse_));
     }
 }
 
