@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "commun.hpp"
 
@@ -48,17 +47,14 @@ ServeurBanc::ServeurBanc(const std::string& base) {
     if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
         echouer(std::string("tube impossible : ") + std::strerror(errno));
     }
-    std::vector<std::string> arguments = {SERVEUR_BANC_SH, base};
-    std::vector<char*> argv;
-    for (auto& a : arguments) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::string script = SERVEUR_BANC_SH;
+    std::string dossier = base;
+    char* argv[] = {script.data(), dossier.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
     posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(entree[0]);
     ::close(sortie[1]);
