@@ -5,13 +5,16 @@
 // one write per prompt), their ratio, the system calls per prompt (under strace), and the peak
 // memory of a long run and of a short one. Standard input comes from a file and standard output
 // goes to a file, as in a scripted use of the program. Then the CPU time of the program on long
-// words that a pipe brings one byte per write (--sans-mots-longs skips it).
+// words that a pipe brings one byte per write (--sans-mots-longs skips it). Last, the stress
+// test's rounds, on the files and on a PostgreSQL server that the benchmark starts for them
+// (--sans-serveur skips the server).
 //
 // Each part in its own file: options (the command line), donnees (the demo data), lancement
 // (running a child), programme (a checked run of the program), comparaison (the floor's
 // reference output), temps, memoire and appels (the measurements), mesure (all of them for one
 // session), mots_longs (the long words in small pieces), rapport (the table and the
-// objectives); sessions writes what the runs type.
+// objectives); sessions writes what the runs type; concurrence plays the rounds, serveur starts
+// and stops the server.
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include "mots_longs.hpp"
 #include "options.hpp"
 #include "rapport.hpp"
+#include "serveur.hpp"
 #include "sessions.hpp"
 
 namespace fs = std::filesystem;
@@ -86,8 +90,15 @@ int main(int argc, char** argv) {
         motsLongs = banc::mesurerMotsLongs(o, dossier);
     }
     const banc::Concurrence concurrence = banc::mesurerConcurrence(o, dossier, strace);
+    std::optional<banc::Concurrence> surServeur;
+    std::optional<banc::ServeurDesRondes> lequel;
+    if (o.serveur) {
+        const banc::ServeurBanc serveur(o.baseServeur);
+        lequel = banc::ServeurDesRondes{serveur.dossier(), serveur.systemeDeFichiers()};
+        surServeur = banc::mesurerConcurrence(o, dossier, strace, serveur.chaine());
+    }
     banc::rapporter(o, resultats, strace.has_value(), motsLongs);
-    banc::rapporterConcurrence(concurrence);
+    banc::rapporterConcurrence(concurrence, surServeur, lequel);
 
     if (o.garder || !temporaire) {
         std::printf("\nFichiers gardés dans %s\n", dossier.c_str());

@@ -1,5 +1,6 @@
 // Sessions at once: the rounds of the stress test (tests/concurrence/charge.hpp) played for
-// their figures, the lost updates and how long the saves waited for the data lock.
+// their figures, on the files and on a server: the lost updates, a client's quit under
+// contention and, on the files, how long the saves waited for the data lock.
 #pragma once
 
 #include <filesystem>
@@ -23,12 +24,27 @@ struct Concurrence {
     bool avecStrace = false;
 };
 
-/// `o.repetitions` rounds in `dossier`, with fixed seeds; with `strace`, a few sessions of each
-/// round run under it and their data lock waits are read from its timings.
+/// `o.repetitions` rounds in `dossier`, with fixed seeds. On the files when `serveur` is empty,
+/// with a few sessions of each round under `strace` (when given), their data lock waits read
+/// from its timings; otherwise each round's shop is on the server that `serveur` names (a role
+/// that may create databases), in a database of its own.
 Concurrence mesurerConcurrence(const Options& o, const std::filesystem::path& dossier,
-                               const std::optional<std::string>& strace);
+                               const std::optional<std::string>& strace,
+                               const std::string& serveur = {});
 
-/// Prints the figures and the objective (no lost update) after the report.
-void rapporterConcurrence(const Concurrence& c);
+/// The server of the rounds on a server, as the report describes it.
+struct ServeurDesRondes {
+    std::string dossier;
+    std::string systemeDeFichiers;
+};
+
+/// Prints the figures of both stores side by side (the server's when it was measured) and the
+/// objectives after the report: no lost update on either, and on the server a client's quit
+/// within QUITTER_MEDIANE_MAX_MS in the median and QUITTER_PIRE_MAX_MS at worst.
+void rapporterConcurrence(const Concurrence& fichiers, const std::optional<Concurrence>& serveur,
+                          const std::optional<ServeurDesRondes>& lequel);
+
+inline constexpr double QUITTER_MEDIANE_MAX_MS = 5;
+inline constexpr double QUITTER_PIRE_MAX_MS = 50;
 
 }  // namespace banc

@@ -15,7 +15,8 @@ void usage() {
     std::printf(
         "usage : boutique-banc [--operations N] [--courtes N] [--repetitions N]\n"
         "                      [--programme CHEMIN] [--plancher CHEMIN] [--exemple DOSSIER]\n"
-        "                      [--dossier DOSSIER] [--garder] [--sans-mots-longs]\n");
+        "                      [--dossier DOSSIER] [--garder] [--sans-mots-longs]\n"
+        "                      [--sans-serveur] [--base-serveur DOSSIER]\n");
 }
 
 }  // namespace
@@ -51,6 +52,10 @@ Options lireOptions(int argc, char** argv) {
             o.garder = true;
         } else if (nom == "--sans-mots-longs") {
             o.motsLongs = false;
+        } else if (nom == "--sans-serveur") {
+            o.serveur = false;
+        } else if (nom == "--base-serveur") {
+            o.baseServeur = valeur();
         } else if (nom == "--aide" || nom == "--help" || nom == "-h") {
             usage();
             std::exit(0);

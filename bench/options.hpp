@@ -15,6 +15,8 @@ struct Options {
     int repetitions = 5;
     bool garder = false;    // keep the working directory and its files
     bool motsLongs = true;  // measure the long words fed one byte per write (mots_longs.hpp)
+    bool serveur = true;    // play the rounds on a server too, the benchmark's own (serveur.hpp)
+    std::string baseServeur = "/var/tmp";  // a disk directory for that server's data
 };
 
 /// The options of the command line over their defaults. Prints the usage and exits on

@@ -3,12 +3,15 @@
 #include "charge.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <regex>
 #include <set>
@@ -16,6 +19,7 @@
 #include <system_error>
 
 #include "poste.hpp"
+#include "serveur_ronde.hpp"
 #include "verification.hpp"
 
 namespace fs = std::filesystem;
@@ -185,7 +189,7 @@ bool jouer(std::vector<Poste>& postes, Hasard& h, const Reglages& r, const fs::p
            Ronde& ronde) {
     const auto limite = Horloge::now() + r.limite;
     for (Poste& p : postes) {
-        if (!lancer(p, r, travail)) {
+        if (!lancer(p, r, p.dossier.empty() ? travail : p.dossier)) {
             ronde.echecs.push_back(p.nom() + " : lancement impossible : " + std::strerror(errno));
             for (Poste& q : postes) {
                 if (q.pid > 0) {
@@ -365,6 +369,26 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
     const fs::path donnee = travail / "donnee";
     const Depart b = creerBoutique(h, r.registre);
     b.preparer(travail);
+    // On a server, the same shop in a database of the round's own, and donnee/ pointing at it.
+    std::unique_ptr<BaseDeRonde> base;
+    if (!r.serveur.empty()) {
+        base = std::make_unique<BaseDeRonde>(
+            r.serveur, "ronde_" + std::to_string(graine) + "_" + std::to_string(::getpid()), b);
+        for (const auto& fichier : b.fichiers()) {
+            fs::remove(donnee / fichier.first);
+        }
+        std::ofstream(donnee / "serveur.conf") << base->chaine() << "\n";
+        if (!base->prete()) {
+            ronde.echecs.push_back("la boutique ne se met pas sur le serveur : " + base->erreur());
+            ronde.gardee = travail;
+            return ronde;
+        }
+        // The tills' own directory: their serveur.conf names a role of the tills' group.
+        fs::create_directories(travail / "caisses" / "donnee");
+        std::ofstream(travail / "caisses" / "donnee" / "serveur.conf")
+            << base->chaineCaisse() << "\n";
+    }
+    auto lireMagasin = [&] { return base ? base->lire(ronde.echecs) : lireFichiers(donnee); };
 
     // The client sessions: distinct numbers drawn from the register.
     std::vector<RangeeClient> tires = b.registre;
@@ -380,6 +404,9 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
         // Without a suspended card the checkout asks whether to pay from the kitty: no. With
         // one, the "0" is left unread.
         p.finale = "9\n0\n";
+        if (base) {
+            p.dossier = travail / "caisses";
+        }
         enSession.insert(p.numero);
     }
     Changements c = changer(h, b, enSession);
@@ -429,8 +456,8 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
     }
     if (aTemps) {
         verifierSessions(postes, ronde);
-        verifierFichiers(donnee, b, c, postes, ronde);
-        verifierDossier(travail, r, ronde);
+        verifierContenu(lireMagasin(), b, c, postes, ronde);
+        verifierDossier(travail, r, lireMagasin, ronde);
     }
 
     std::error_code ignore;
@@ -438,6 +465,9 @@ Ronde jouerRonde(const Reglages& r, std::uint64_t graine) {
         fs::remove_all(travail, ignore);
     } else {
         ronde.gardee = travail;
+        if (base) {
+            base->garder();
+        }
     }
     return ronde;
 }

@@ -6,7 +6,8 @@
 // recaps) and the manager change the register and the catalogue, then makes them quit in a
 // random order, the manager's quit among them. A few client sessions are killed by SIGKILL:
 // some while they wait at their menu, some just after their final answer, possibly during their
-// save. The files are then checked against what every session showed on its screen.
+// save. The files (or, for a shop on a server, its tables, written as the files would be) are
+// then checked against what every session showed on its screen.
 //
 // The stress test (stress_main.cpp) and the benchmark (bench/concurrence.cpp) share this code.
 #pragma once
@@ -30,6 +31,9 @@ struct Reglages {
     std::string strace;               // when set, a few sessions run under this strace
     int traces = 0;                   // how many, none of them killed
     bool garderEnEchec = true;        // keep the shop of a failed round, for a look
+    /// When set, a key=value connection string of a role that may create databases: each
+    /// round's shop is then on that server, in a database of its own (serveur_ronde.hpp).
+    std::string serveur;
 };
 
 /// What one round gave.

@@ -31,6 +31,7 @@ struct Poste {
     Mort mort = Mort::Aucune;
     long delaiMortUs = 0;  // after the final answer, for Mort::ApresReponse
     bool trace = false;
+    std::filesystem::path dossier;  // where it runs, when not in the round's directory
     std::filesystem::path journal;
     std::filesystem::path erreur;
 

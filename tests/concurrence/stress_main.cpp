@@ -2,7 +2,11 @@
 // on one donnee/, some clients killed, every file checked after each round (see charge.hpp).
 //
 //   boutique-concurrence BOUTIQUE [--rondes N] [--graine N] [--clients N] [--limite SECONDES]
+//                        [--serveur CHAINE | --serveur-essai ETAT]
 //
+// With --serveur, each round's shop is on the PostgreSQL server that CHAINE names (key=value,
+// a role that may create databases), in a database of its own; --serveur-essai ETAT takes the
+// server that the tests' throwaway server left the socket of in ETAT, as its superuser.
 // Without --graine, the seeds are drawn at random and printed; --graine N replays the round of
 // that seed (one round unless --rondes says more, the next ones with the following seeds).
 // --limite bounds each round (60 s by default): past it, every session left is killed and the
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -27,7 +32,8 @@ namespace {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage : boutique-concurrence BOUTIQUE [--rondes N] [--graine N] [--clients N]\n"
-                 "                            [--limite SECONDES]\n");
+                 "                            [--limite SECONDES] [--serveur CHAINE | "
+                 "--serveur-essai ETAT]\n");
     std::exit(2);
 }
 
@@ -40,6 +46,21 @@ fs::path dossierDeBase() {
         std::exit(1);
     }
     return modele;
+}
+
+// The tests' throwaway server (tests/serveur/serveur_essai.sh): its socket's directory is the
+// first line of `etat`, its superuser essai.
+std::string serveurEssai(const std::string& etat) {
+    std::ifstream f(etat);
+    std::string dossier;
+    if (!std::getline(f, dossier) || dossier.empty()) {
+        std::fprintf(stderr,
+                     "Pas de serveur PostgreSQL d'essai (%s manque) : ce test se lance par ctest, "
+                     "après le test serveur_demarrer, qui dit pourquoi il n'a pas pu démarrer.\n",
+                     etat.c_str());
+        std::exit(1);
+    }
+    return "host=" + dossier + " user=essai dbname=postgres";
 }
 
 std::string tues(const concurrence::Ronde& r) {
@@ -63,6 +84,7 @@ int main(int argc, char** argv) {
     bool rondesDonnees = false;
     std::uint64_t graine = std::random_device{}();
     bool graineDonnee = false;
+    std::string optionServeur;  // for the line that replays a failed round
     for (int i = 2; i < argc; ++i) {
         const std::string nom = argv[i];
         if (i + 1 >= argc) {
@@ -79,6 +101,12 @@ int main(int argc, char** argv) {
             reglages.clients = std::stoi(valeur);
         } else if (nom == "--limite") {
             reglages.limite = std::chrono::seconds(std::max(1, std::stoi(valeur)));
+        } else if (nom == "--serveur") {
+            reglages.serveur = valeur;
+            optionServeur = " --serveur '" + valeur + "'";
+        } else if (nom == "--serveur-essai") {
+            reglages.serveur = serveurEssai(valeur);
+            optionServeur = " --serveur '" + reglages.serveur + "'";
         } else {
             usage();
         }
@@ -109,8 +137,9 @@ int main(int argc, char** argv) {
         }
         if (!r.echecs.empty()) {
             ++echecs;
-            std::printf("  pour rejouer : %s %s --graine %llu ; boutique gardée dans %s\n", argv[0],
-                        argv[1], static_cast<unsigned long long>(r.graine), r.gardee.c_str());
+            std::printf("  pour rejouer : %s %s%s --graine %llu ; boutique gardée dans %s\n",
+                        argv[0], argv[1], optionServeur.c_str(),
+                        static_cast<unsigned long long>(r.graine), r.gardee.c_str());
         }
         ouvertes = std::max(ouvertes, r.ouvertesEnsemble);
         tuesEnTout += r.tuesInactifs + r.tuesApresReponse;

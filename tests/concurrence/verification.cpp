@@ -131,10 +131,15 @@ void verifierSessions(const std::vector<Poste>& postes, Ronde& ronde) {
     }
 }
 
-void verifierFichiers(const fs::path& donnee, const Depart& b, const Changements& c,
-                      const std::vector<Poste>& postes, Ronde& ronde) {
+Contenu lireFichiers(const fs::path& donnee) {
+    return {lireTout(donnee / "articles.txt"), lireTout(donnee / "client.txt"),
+            lireTout(donnee / "mdp.txt")};
+}
+
+void verifierContenu(const Contenu& lu, const Depart& b, const Changements& c,
+                     const std::vector<Poste>& postes, Ronde& ronde) {
     std::vector<std::string>& echecs = ronde.echecs;
-    const std::string articles = lireTout(donnee / "articles.txt");
+    const std::string& articles = lu.articles;
     verifierCatalogue(articles, echecs);
     if (articles.find(c.article) == std::string::npos) {
         ++ronde.misesAJourPerdues;
@@ -142,7 +147,7 @@ void verifierFichiers(const fs::path& donnee, const Depart& b, const Changements
     } else if (articles != b.articles + c.article) {
         echecs.push_back("articles.txt n'est pas le catalogue du responsable :\n" + articles);
     }
-    if (lireTout(donnee / "mdp.txt") != b.mdp) {
+    if (lu.mdp != b.mdp) {
         echecs.push_back("mdp.txt a changé");
     }
 
@@ -184,7 +189,7 @@ void verifierFichiers(const fs::path& donnee, const Depart& b, const Changements
         attendus.push_back({n, 0, {"0.00"}, true, false});
     }
 
-    const std::vector<RangeeClient> lues = lireRegistre(lireTout(donnee / "client.txt"), echecs);
+    const std::vector<RangeeClient> lues = lireRegistre(lu.clients, echecs);
     std::map<int, RangeeClient> parNumero;
     for (const RangeeClient& l : lues) {
         if (!parNumero.emplace(l.numero, l).second) {
@@ -231,22 +236,27 @@ void verifierFichiers(const fs::path& donnee, const Depart& b, const Changements
     }
 }
 
-void verifierDossier(const fs::path& travail, const Reglages& r, Ronde& ronde) {
+void verifierDossier(const fs::path& travail, const Reglages& r,
+                     const std::function<Contenu()>& lire, Ronde& ronde) {
     const fs::path donnee = travail / "donnee";
-    const std::set<std::string> donnees = {".verrou", "articles.txt", "client.txt", "mdp.txt"};
+    const std::set<std::string> donnees =
+        r.serveur.empty()
+            ? std::set<std::string>{".verrou", "articles.txt", "client.txt", "mdp.txt"}
+            : std::set<std::string>{"serveur.conf"};
+    const bool tempsPermis = r.serveur.empty() && ronde.tuesApresReponse > 0;
     for (const std::string& nom : entrees(donnee)) {
-        if (!donnees.contains(nom) && !(temporaire(nom) && ronde.tuesApresReponse > 0)) {
+        if (!donnees.contains(nom) && !(temporaire(nom) && tempsPermis)) {
             ronde.echecs.push_back("donnee/ contient " + nom);
         }
     }
     // The next run loads what the round left, sweeps a killed save's temporary file and, its
     // client quitting without a purchase, writes the same register again.
-    std::vector<std::string> dejaDits;  // the faults of the file are verifierFichiers' to tell
-    const auto lues = lireRegistre(lireTout(donnee / "client.txt"), dejaDits);
+    std::vector<std::string> dejaDits;  // the faults of the register are verifierContenu's
+    const std::string avant = lire().clients;
+    const auto lues = lireRegistre(avant, dejaDits);
     if (lues.empty()) {
         return;
     }
-    const std::string avant = lireTout(donnee / "client.txt");
     Poste suivant;
     suivant.erreur = travail / "suivant.erreur";
     if (!lancer(suivant, r, travail)) {
@@ -257,14 +267,14 @@ void verifierDossier(const fs::path& travail, const Reglages& r, Ronde& ronde) {
     fermer(suivant.entree);
     ::fcntl(suivant.sortie, F_SETFL, ::fcntl(suivant.sortie, F_GETFL) & ~O_NONBLOCK);
     while (!suivant.fini) {
-        lire(suivant);
+        concurrence::lire(suivant);
     }
     if (suivant.statut != 0 || !lireTout(suivant.erreur).empty()) {
         ronde.echecs.push_back("la session suivante finit par le statut " +
                                std::to_string(suivant.statut) + " : " + lireTout(suivant.erreur));
     }
-    if (lireTout(donnee / "client.txt") != avant) {
-        ronde.echecs.push_back("la session suivante a changé client.txt");
+    if (lire().clients != avant) {
+        ronde.echecs.push_back("la session suivante a changé le registre");
     }
     for (const std::string& nom : entrees(donnee)) {
         if (!donnees.contains(nom)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,25 @@ std::string lireTout(const std::filesystem::path& chemin);
 /// How each session ended: its status, its standard error, its last words.
 void verifierSessions(const std::vector<Poste>& postes, Ronde& ronde);
 
-/// The files against what the sessions showed and the manager did.
-void verifierFichiers(const std::filesystem::path& donnee, const Depart& b, const Changements& c,
-                      const std::vector<Poste>& postes, Ronde& ronde);
+/// What a round's shop holds, as its three data files hold it (a shop on a server: as the
+/// program would write its tables and its password into them).
+struct Contenu {
+    std::string articles;
+    std::string clients;
+    std::string mdp;
+};
 
-/// What donnee/ holds after the round (the data, the lock, a killed save's temporary file), and
-/// that a next run sweeps it and writes the same register again.
-void verifierDossier(const std::filesystem::path& travail, const Reglages& r, Ronde& ronde);
+/// The three data files of `donnee`.
+Contenu lireFichiers(const std::filesystem::path& donnee);
+
+/// The shop against what the sessions showed and the manager did.
+void verifierContenu(const Contenu& lu, const Depart& b, const Changements& c,
+                     const std::vector<Poste>& postes, Ronde& ronde);
+
+/// What donnee/ holds after the round (on the files: the data, the lock, a killed save's
+/// temporary file; on a server: serveur.conf alone), and that a next run (which sweeps a killed
+/// save's file) writes the same register again; `lire` gives the shop as it is.
+void verifierDossier(const std::filesystem::path& travail, const Reglages& r,
+                     const std::function<Contenu()>& lire, Ronde& ronde);
 
 }  // namespace concurrence
