@@ -43,6 +43,7 @@ TEST(Connexion, AjouteSesReglagesSansChangerLaChaine) {
           {"keepalives_idle", "10"},
           {"keepalives_interval", "5"},
           {"keepalives_count", "3"},
+          {"tcp_user_timeout", "25000"},
           {"connect_timeout", "10"},
           {"dbname", "vide"},
           {"user", "caisse"}}},

@@ -25,6 +25,7 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
     const std::string inactivite = std::to_string(KEEPALIVE_INACTIVITE_S);
     const std::string intervalle = std::to_string(KEEPALIVE_INTERVALLE_S);
     const std::string sondes = std::to_string(KEEPALIVE_SONDES);
+    const std::string sansAccuse = std::to_string(DELAI_SANS_ACCUSE_MS);
     const std::string delai = std::to_string(DELAI_CONNEXION_S);
     // The string comes last, whole, as the database name that libpq expands: what it says
     // overrides these settings, and it is never taken apart and put together again here.
@@ -32,12 +33,13 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
                                 "keepalives_idle",
                                 "keepalives_interval",
                                 "keepalives_count",
+                                "tcp_user_timeout",
                                 "connect_timeout",
                                 "fallback_application_name",
                                 "dbname",
                                 nullptr};
     const char* const valeurs[] = {
-        "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(),
+        "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(), sansAccuse.c_str(),
         delai.c_str(), "boutique",         chaine.c_str(),     nullptr};
     ConnexionServeur connexion(pq().connectdbParams(cles, valeurs, 1));
     if (connexion == nullptr) {

@@ -15,6 +15,12 @@ struct pg_result;
 inline constexpr int KEEPALIVE_INACTIVITE_S = 10;
 inline constexpr int KEEPALIVE_INTERVALLE_S = 5;
 inline constexpr int KEEPALIVE_SONDES = 3;
+/// How long what the connection sent may stay unacknowledged before it counts as lost
+/// (tcp_user_timeout, in milliseconds): keepalives only probe a silent line, and a save sent
+/// into a cut line would otherwise wait for the system's retransmissions, a quarter of an hour.
+/// The same bound as the keepalives'.
+inline constexpr int DELAI_SANS_ACCUSE_MS =
+    (KEEPALIVE_INACTIVITE_S + KEEPALIVE_SONDES * KEEPALIVE_INTERVALLE_S) * 1000;
 /// How long a connection attempt waits for a server that does not answer, unless the string
 /// says otherwise (connect_timeout).
 inline constexpr int DELAI_CONNEXION_S = 10;
