@@ -11,12 +11,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"
 #include "serveur/base_essai.hpp"
+#include "serveur/boutique_sur_serveur.hpp"
 #include "serveur/serveur_essai.hpp"
 #include "support/boutique.hpp"
 
@@ -114,6 +116,11 @@ struct Base {
             "coalesce(string_agg(chiffre || ' ' || decalage, ''), '') FROM "
             "boutique.mot_de_passe)");
     }
+    // The server's catalogue and register as the files' writer writes them.
+    std::pair<std::string, std::string> tables() const {
+        const ConnexionServeur c = base_essai::connecter(chaine);
+        return sur_serveur::fichiersDuServeur(c.get());
+    }
 };
 
 bool commencePar(const std::string& texte, const std::string& debut) {
@@ -134,6 +141,29 @@ std::string ramenee(const Base& base) {
     return "Boutique ramenée du serveur " + base.serveur() +
            " dans les fichiers de donnee/ ; donnee/serveur.conf est retiré, et le serveur ne la "
            "tient plus.\n";
+}
+
+// A client's session: client 1 buys two of article 101 and pays 1.00 from its kitty, which its
+// quit saves.
+const std::string SESSION_CLIENT = "2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n1\n";
+
+// The register that the client's session leaves when it runs on the files `fichiers`.
+std::string registreApresLaSession(const e2e::Donnees& fichiers) {
+    const e2e::Execution run = e2e::lancer(SESSION_CLIENT, fichiers);
+    EXPECT_EQ(run.statut, 0) << run.erreur;
+    EXPECT_NE(run.apres.at("client.txt"), fichiers.at("client.txt"));
+    return run.apres.at("client.txt");
+}
+
+std::string refusSansBoutique(const Base& base) {
+    return "Le serveur " + base.serveur() +
+           " ne tient aucune boutique : lancez boutique-init pour l'y préparer.\n";
+}
+
+std::string refusRamenee(const Base& base) {
+    return "La boutique du serveur " + base.serveur() +
+           " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
+           "donnee/serveur.conf de ce poste.\n";
 }
 
 const std::string QUESTIONS =
@@ -169,6 +199,15 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
     EXPECT_EQ(fs::status(la + "/donnee/mdp.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(commencePar(base.boutique(), "ramenée "));
+    {
+        SCOPED_TRACE("une session du premier poste, qui pointe encore vers le serveur");
+        const e2e::Donnees avant = contenu(ici);
+        const sur_serveur::Run run = sur_serveur::lancerDans(ici, SESSION_CLIENT);
+        EXPECT_EQ(run.erreur, refusRamenee(base));
+        EXPECT_EQ(run.statut, 1);
+        EXPECT_EQ(contenu(ici), avant);
+        EXPECT_EQ(base.tables().second, fichiers.at("client.txt"));
+    }
 
     // There again: the shop moved out is replaced, its password taken from the file now.
     const Passage encore = init(la, {"--serveur", base.chaine});
@@ -181,6 +220,13 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
     }
     EXPECT_EQ(contenu(la), ranges);
     EXPECT_TRUE(commencePar(base.boutique(), "tenue "));
+    {
+        SCOPED_TRACE("le premier poste sur la boutique revenue");
+        const sur_serveur::Run run = sur_serveur::lancerDans(ici, SESSION_CLIENT);
+        EXPECT_EQ(run.erreur, "");
+        EXPECT_EQ(run.statut, 0);
+        EXPECT_EQ(base.tables().second, registreApresLaSession(revenus));
+    }
 }
 
 // Files not in the writer's form (spacing, signs, short decimals, duplicate numbers, an empty
@@ -219,7 +265,6 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
     const essai::Boutique boutique{essai::ligneArticle(101, 1.5, 2, 3.99),
                                    essai::ligneClient(1, 12.5, 0)};
     ASSERT_EQ(init(poste(boutique.fichiers()), {"--serveur", base.chaine}).statut, 0);
-    const std::string tenue = base.boutique();
     for (const bool avecDonnee : {true, false}) {
         SCOPED_TRACE(avecDonnee ? "donnee/ vide" : "sans donnee/");
         const std::string caisse = poste({}, avecDonnee);
@@ -229,7 +274,17 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
                                   base.serveur() + " (donnee/serveur.conf créé).\n");
         EXPECT_EQ(run.statut, 0);
         EXPECT_EQ(contenu(caisse), (e2e::Donnees{{"serveur.conf", base.chaine + "\n"}}));
+        // The till serves a client on the server's shop, as the same session on its files would.
+        const auto [articles, clients] = base.tables();
+        const std::string registre =
+            registreApresLaSession({{"articles.txt", articles}, {"client.txt", clients}});
+        const sur_serveur::Run session = sur_serveur::lancerDans(caisse, SESSION_CLIENT);
+        EXPECT_EQ(session.erreur, "");
+        EXPECT_EQ(session.statut, 0);
+        EXPECT_EQ(base.tables().second, registre);
+        EXPECT_EQ(contenu(caisse), (e2e::Donnees{{"serveur.conf", base.chaine + "\n"}}));
     }
+    const std::string tenue = base.boutique();
     const std::string autre = poste(boutique.fichiers());
     const Passage run = init(autre, {"--serveur", base.chaine});
     EXPECT_EQ(run.erreur, dite("le serveur " + base.serveur() +
@@ -465,9 +520,10 @@ std::vector<std::string> strace(const PointDArret& p) {
     return options;
 }
 
-// The rank of the sendto that carries COMMIT in a run of `arguments` in a fresh copy of
-// `fichiers`, found by tracing it.
-int rangDuCommit(const e2e::Donnees& fichiers, const std::vector<std::string>& arguments) {
+// The ranks of the sendto calls that carry a COMMIT, in their order, in a run of `arguments` in
+// a fresh copy of `fichiers`, found by tracing it.
+std::vector<int> rangsDesCommits(const e2e::Donnees& fichiers,
+                                 const std::vector<std::string>& arguments) {
     const std::string ici = poste(fichiers);
     const std::string trace = ici + "/trace";
     const Passage run = init(ici, arguments, MOT_DE_PASSE,
@@ -476,13 +532,17 @@ int rangDuCommit(const e2e::Donnees& fichiers, const std::vector<std::string>& a
     EXPECT_EQ(run.statut, 0) << run.erreur;
     std::istringstream lignes(e2e::lireFichier(trace).value_or(""));
     std::string ligne;
+    std::vector<int> rangs;
     for (int rang = 1; std::getline(lignes, ligne); ++rang) {
         if (ligne.find("COMMIT") != std::string::npos) {
-            return rang;
+            rangs.push_back(rang);
         }
     }
-    ADD_FAILURE() << "aucun COMMIT dans la trace";
-    return 1;
+    if (rangs.empty()) {
+        ADD_FAILURE() << "aucun COMMIT dans la trace";
+        rangs.push_back(1);
+    }
+    return rangs;
 }
 
 // After a kill: the store that sessions use (the server when serveur.conf is there, the files
@@ -513,6 +573,48 @@ void verifierUnSeulMagasin(const std::string& ici, const Base& base, const e2e::
     }
 }
 
+e2e::Donnees sansTemporaires(e2e::Donnees fichiers) {
+    std::erase_if(fichiers, [](const auto& fichier) { return fichier.first.starts_with('.'); });
+    return fichiers;
+}
+
+// After a kill, a client's session on the till: it uses exactly one store, the files while there
+// is no serveur.conf and the server once it holds the shop, or is refused (no shop on the server
+// yet, or one moved out), and leaves the other store as it was. `servi` is the register that
+// the session leaves; the register the shop holds after it is returned.
+std::string sessionApresLArret(const std::string& ici, const Base& base,
+                               const std::string& registre, const std::string& servi, Ou ou) {
+    const e2e::Donnees avant = contenu(ici);
+    const std::string serveur = base.boutique();
+    const sur_serveur::Run run = sur_serveur::lancerDans(ici, SESSION_CLIENT);
+    switch (ou) {
+        case Ou::Fichiers: {
+            EXPECT_EQ(run.erreur, "");
+            EXPECT_EQ(run.statut, 0);
+            // A session on the files sweeps the temporary files that the kill left.
+            e2e::Donnees attendu = sansTemporaires(avant);
+            attendu["client.txt"] = servi;
+            EXPECT_EQ(contenu(ici), attendu);
+            EXPECT_EQ(base.boutique(), serveur);
+            return servi;
+        }
+        case Ou::Serveur:
+            EXPECT_EQ(run.erreur, "");
+            EXPECT_EQ(run.statut, 0);
+            EXPECT_EQ(contenu(ici), avant);
+            EXPECT_EQ(base.tables().second, servi);
+            return servi;
+        case Ou::Aucune:
+        case Ou::Ramenee:
+            EXPECT_EQ(run.erreur, ou == Ou::Aucune ? refusSansBoutique(base) : refusRamenee(base));
+            EXPECT_EQ(run.statut, 1);
+            EXPECT_EQ(contenu(ici), avant);
+            EXPECT_EQ(base.boutique(), serveur);
+            break;
+    }
+    return registre;
+}
+
 TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     const e2e::Donnees fichiers = demo();
     // The shop on the server once moved whole, and the rank of the move's COMMIT.
@@ -521,9 +623,11 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     ASSERT_FALSE(premier.chaine.empty());
     ASSERT_EQ(init(poste(fichiers), {"--serveur", premier.chaine}, MOT_DE_PASSE).statut, 0);
     const Base reference("r");
-    const int commit = rangDuCommit(fichiers, {"--serveur", reference.chaine});
+    // The move's own transaction is its last.
+    const int commit = rangsDesCommits(fichiers, {"--serveur", reference.chaine}).back();
     const std::string tenue = reference.boutique();
     ASSERT_TRUE(commencePar(tenue, "tenue "));
+    const std::string servi = registreApresLaSession(fichiers);
 
     const std::string marque = "donnee/avant-serveur/demenagement-en-cours";
     const PointDArret points[] = {
@@ -542,6 +646,8 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         const Passage tue = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE, strace(point));
         ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
+        const std::string registre =
+            sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
         // Plain boutique-init finishes a move whose marker is there, the same command any other;
         // while the marker is there, a move elsewhere or back is refused, nothing changed.
         const bool marqueLa = fs::exists(ici + "/" + marque);
@@ -561,11 +667,15 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         EXPECT_EQ(relance.erreur, "");
         EXPECT_TRUE(relance.sortie.ends_with(demenagee(base))) << relance.sortie;
         EXPECT_EQ(relance.statut, 0);
-        EXPECT_EQ(base.boutique(), tenue);
+        // The shop on the server keeps what the session saved, wherever it ran.
+        EXPECT_TRUE(commencePar(base.boutique(), "tenue ")) << base.boutique();
+        EXPECT_EQ(base.tables(), std::make_pair(fichiers.at("articles.txt"), registre));
+        EXPECT_TRUE(base.boutique().ends_with(" | sdwurq 3")) << base.boutique();
         EXPECT_EQ(contenu(ici),
                   (e2e::Donnees{{"serveur.conf", base.chaine + "\n"},
                                 {"avant-serveur/articles.txt", fichiers.at("articles.txt")},
-                                {"avant-serveur/client.txt", fichiers.at("client.txt")}}));
+                                {"avant-serveur/client.txt",
+                                 point.ou == Ou::Fichiers ? servi : fichiers.at("client.txt")}}));
     }
 }
 
@@ -582,12 +692,14 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
     ASSERT_FALSE(reference.chaine.empty());
     surLeServeur(reference);
     const std::string tenue = reference.boutique();
-    const int commit = rangDuCommit({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    // The read of the server's shop.
+    const std::vector<int> commits =
+        rangsDesCommits({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
 
     const PointDArret points[] = {
+        {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front()},
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
         {"mdp.txt", Ou::Serveur, "link,linkat", "donnee/mdp.txt"},
-        {"l'envoi du COMMIT", Ou::Serveur, "sendto", "", commit},
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };
     for (const PointDArret& point : points) {
@@ -598,11 +710,12 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         const Passage tue = init(ici, {"--fichiers"}, "", strace(point));
         ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
+        const e2e::Donnees ramenes = fichiers;
         const Passage relance = init(ici, {"--fichiers"});
         EXPECT_EQ(relance.erreur, "");
         EXPECT_EQ(relance.sortie, ramenee(base));
         EXPECT_EQ(relance.statut, 0);
-        EXPECT_EQ(contenu(ici), fichiers);
+        EXPECT_EQ(contenu(ici), ramenes);
         EXPECT_TRUE(commencePar(base.boutique(), "ramenée "));
     }
 }
