@@ -692,14 +692,17 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
     ASSERT_FALSE(reference.chaine.empty());
     surLeServeur(reference);
     const std::string tenue = reference.boutique();
-    // The read of the server's shop.
+    // The read of the server's shop, then the transaction that marks it moved out.
     const std::vector<int> commits =
         rangsDesCommits({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    const std::string servi = registreApresLaSession(fichiers);
 
     const PointDArret points[] = {
         {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front()},
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
         {"mdp.txt", Ou::Serveur, "link,linkat", "donnee/mdp.txt"},
+        {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back()},
+        {"le marqueur du retour retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/retour-en-cours"},
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };
     for (const PointDArret& point : points) {
@@ -710,7 +713,9 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         const Passage tue = init(ici, {"--fichiers"}, "", strace(point));
         ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
-        const e2e::Donnees ramenes = fichiers;
+        e2e::Donnees ramenes = fichiers;
+        ramenes["client.txt"] =
+            sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
         const Passage relance = init(ici, {"--fichiers"});
         EXPECT_EQ(relance.erreur, "");
         EXPECT_EQ(relance.sortie, ramenee(base));
