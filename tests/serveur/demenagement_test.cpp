@@ -497,8 +497,10 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
 // ---- Kill points: the move killed at one of its system calls (strace injects SIGKILL there),
 // then run again.
 
-// Where a run is killed: the `fois`-th call of `appels` on `chemin` (any path when empty), and
-// where the shop is then for the sessions.
+// Where a run is cut off: the `fois`-th call of `appels` on `chemin` (any path when empty), and
+// where the shop is then for the sessions. The run is killed there, or, with `perdue`, that call
+// fails as if the connection were cut: the run then says so in one line, which begins
+// "boutique-init : le serveur <S> " and ends with `perdue`.
 enum class Ou { Fichiers, Aucune, Serveur, Ramenee };
 struct PointDArret {
     const char* nom;
@@ -506,6 +508,7 @@ struct PointDArret {
     std::string appels;
     std::string chemin;
     int fois = 1;
+    std::string perdue = "";
 };
 
 std::vector<std::string> strace(const PointDArret& p) {
@@ -516,33 +519,71 @@ std::vector<std::string> strace(const PointDArret& p) {
         options.push_back(p.chemin);
     }
     options.push_back("-e");
-    options.push_back("inject=" + p.appels + ":signal=KILL:when=" + std::to_string(p.fois));
+    options.push_back("inject=" + p.appels +
+                      (p.perdue.empty() ? ":signal=KILL" : ":error=ECONNRESET") +
+                      ":when=" + std::to_string(p.fois));
     return options;
 }
 
-// The ranks of the sendto calls that carry a COMMIT, in their order, in a run of `arguments` in
-// a fresh copy of `fichiers`, found by tracing it.
-std::vector<int> rangsDesCommits(const e2e::Donnees& fichiers,
-                                 const std::vector<std::string>& arguments) {
+// Runs boutique-init in `ici` with `arguments`, cut off at `point`: killed, or told that the
+// connection was lost, as the point says.
+void couper(const std::string& ici, const Base& base, const std::vector<std::string>& arguments,
+            const PointDArret& point) {
+    const Passage run = init(ici, arguments, MOT_DE_PASSE, strace(point));
+    if (point.perdue.empty()) {
+        ASSERT_EQ(run.statut, 128 + SIGKILL) << run.erreur;
+        return;
+    }
+    EXPECT_TRUE(commencePar(run.erreur, "boutique-init : le serveur " + base.serveur() + " ") &&
+                run.erreur.ends_with(point.perdue + "\n") &&
+                run.erreur.find('\n') == run.erreur.size() - 1)
+        << run.erreur;
+    EXPECT_EQ(run.statut, 1);
+}
+
+// The calls of a run that carry a COMMIT: the rank of its sendto among the sendto calls, and of
+// the recvfrom that reads its answer among the recvfrom calls.
+struct Commit {
+    int envoi = 1;
+    int reponse = 1;
+};
+
+// The COMMITs, in their order, of a run of `arguments` in a fresh copy of `fichiers`, found by
+// tracing it.
+std::vector<Commit> commitsDe(const e2e::Donnees& fichiers,
+                              const std::vector<std::string>& arguments) {
     const std::string ici = poste(fichiers);
     const std::string trace = ici + "/trace";
     const Passage run = init(ici, arguments, MOT_DE_PASSE,
                              {"/usr/bin/strace", "-f", "-qq", "-s", "32", "-o", trace, "-e",
-                              "trace=sendto", "-e", "signal=none"});
+                              "trace=sendto,recvfrom", "-e", "signal=none"});
     EXPECT_EQ(run.statut, 0) << run.erreur;
     std::istringstream lignes(e2e::lireFichier(trace).value_or(""));
     std::string ligne;
-    std::vector<int> rangs;
-    for (int rang = 1; std::getline(lignes, ligne); ++rang) {
-        if (ligne.find("COMMIT") != std::string::npos) {
-            rangs.push_back(rang);
+    std::vector<Commit> commits;
+    int envois = 0;
+    int receptions = 0;
+    bool enAttente = false;
+    while (std::getline(lignes, ligne)) {
+        if (ligne.find(" sendto(") != std::string::npos) {
+            ++envois;
+            if (ligne.find("COMMIT") != std::string::npos) {
+                commits.push_back({envois, 0});
+                enAttente = true;
+            }
+        } else if (ligne.find(" recvfrom(") != std::string::npos) {
+            ++receptions;
+            if (enAttente) {
+                commits.back().reponse = receptions;
+                enAttente = false;
+            }
         }
     }
-    if (rangs.empty()) {
+    if (commits.empty()) {
         ADD_FAILURE() << "aucun COMMIT dans la trace";
-        rangs.push_back(1);
+        commits.push_back({});
     }
-    return rangs;
+    return commits;
 }
 
 // After a kill: the store that sessions use (the server when serveur.conf is there, the files
@@ -624,7 +665,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     ASSERT_EQ(init(poste(fichiers), {"--serveur", premier.chaine}, MOT_DE_PASSE).statut, 0);
     const Base reference("r");
     // The move's own transaction is its last.
-    const int commit = rangsDesCommits(fichiers, {"--serveur", reference.chaine}).back();
+    const Commit commit = commitsDe(fichiers, {"--serveur", reference.chaine}).back();
     const std::string tenue = reference.boutique();
     ASSERT_TRUE(commencePar(tenue, "tenue "));
     const std::string servi = registreApresLaSession(fichiers);
@@ -634,7 +675,9 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         {"mkdir de avant-serveur", Ou::Fichiers, "mkdir,mkdirat", "donnee/avant-serveur"},
         {"le marqueur", Ou::Fichiers, "link,linkat", marque},
         {"serveur.conf", Ou::Fichiers, "link,linkat", "donnee/serveur.conf"},
-        {"l'envoi du COMMIT", Ou::Aucune, "sendto", "", commit},
+        {"l'envoi du COMMIT", Ou::Aucune, "sendto", "", commit.envoi},
+        {"la réponse au COMMIT perdue", Ou::Serveur, "recvfrom", "", commit.reponse,
+         "; relancez boutique-init pour finir le déménagement."},
         {"articles.txt rangé", Ou::Serveur, "rename,renameat,renameat2", "donnee/articles.txt"},
         {"client.txt rangé", Ou::Serveur, "rename,renameat,renameat2", "donnee/client.txt"},
         {"le marqueur retiré", Ou::Serveur, "unlink,unlinkat", marque},
@@ -643,8 +686,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         SCOPED_TRACE(point.nom);
         const Base base(std::to_string(&point - points));
         const std::string ici = poste(fichiers);
-        const Passage tue = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE, strace(point));
-        ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
+        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--serveur", base.chaine}, point));
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
         const std::string registre =
             sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
@@ -693,15 +735,15 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
     surLeServeur(reference);
     const std::string tenue = reference.boutique();
     // The read of the server's shop, then the transaction that marks it moved out.
-    const std::vector<int> commits =
-        rangsDesCommits({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    const std::vector<Commit> commits =
+        commitsDe({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
     const std::string servi = registreApresLaSession(fichiers);
 
     const PointDArret points[] = {
-        {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front()},
+        {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front().envoi},
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
         {"mdp.txt", Ou::Serveur, "link,linkat", "donnee/mdp.txt"},
-        {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back()},
+        {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back().envoi},
         {"le marqueur du retour retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/retour-en-cours"},
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };
@@ -710,8 +752,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         const Base base(std::to_string(&point - points));
         surLeServeur(base);
         const std::string ici = poste({{"serveur.conf", base.chaine + "\n"}});
-        const Passage tue = init(ici, {"--fichiers"}, "", strace(point));
-        ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
+        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, point));
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
         e2e::Donnees ramenes = fichiers;
         ramenes["client.txt"] =
