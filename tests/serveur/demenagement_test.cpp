@@ -744,6 +744,8 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
         {"mdp.txt", Ou::Serveur, "link,linkat", "donnee/mdp.txt"},
         {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back().envoi},
+        {"la réponse au COMMIT de la marque perdue", Ou::Ramenee, "recvfrom", "",
+         commits.back().reponse, "; relancez boutique-init --fichiers pour finir le retour."},
         {"le marqueur du retour retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/retour-en-cours"},
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };

@@ -772,6 +772,14 @@ bool ramener() {
     } else {
         annuler(serveur.get());
     }
+    if (!reponse.fait && reponse.connexionPerdue) {
+        // The COMMIT may have been done: the files are kept, and a rerun reads the mark.
+        ecrireErreur(
+            "boutique-init : le serveur %s n'a peut-être pas marqué sa boutique comme ramenée : "
+            "%s ; relancez boutique-init --fichiers pour finir le retour.\n",
+            serveur.nom.c_str(), reponse.message.c_str());
+        throw Refus{};
+    }
     if (!reponse.fait) {
         ecrireErreur(
             "boutique-init : le serveur %s n'a pas pu marquer sa boutique comme ramenée : %s ; "
