@@ -21,6 +21,7 @@
 #include "serveur/boutique_sur_serveur.hpp"
 #include "serveur/serveur_essai.hpp"
 #include "support/boutique.hpp"
+#include "support/processus.hpp"
 
 namespace {
 
@@ -492,6 +493,51 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
         EXPECT_EQ(contenu(ici), c.fichiers);
         EXPECT_EQ(base.boutique(), tenue);
     }
+}
+
+// A client's session open on the till holds off the move to the server, and one open on the
+// server holds off the return; once it has quit, each move takes what it saved.
+TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
+    const Base base;
+    ASSERT_FALSE(base.chaine.empty());
+    const e2e::Donnees fichiers = demo();
+    const std::string ici = poste(fichiers);
+    const std::string erreurs = e2e::dossierTemporaire();
+    // The client's session up to its menu, then the rest of it.
+    const std::string debut = "2\n1\n0\n100\n100\n";
+    const std::string fin = SESSION_CLIENT.substr(debut.size());
+    std::string registre = registreApresLaSession(fichiers);
+    {
+        essai::RunEnAttente session(ici, erreurs + "/fichiers", {e2e::programmeBoutique()});
+        session.taper(debut);
+        ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
+        const Passage run = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
+        EXPECT_EQ(run.erreur,
+                  dite("une autre session utilise déjà donnee/ ; réessayez plus tard."));
+        EXPECT_EQ(run.statut, 1);
+        EXPECT_EQ(base.boutique(), "aucune");
+        EXPECT_EQ(session.finir(fin), 0);
+    }
+    ASSERT_EQ(init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE).statut, 0);
+    EXPECT_EQ(base.tables().second, registre);
+
+    const auto [articles, clients] = base.tables();
+    registre = registreApresLaSession({{"articles.txt", articles}, {"client.txt", clients}});
+    {
+        essai::RunEnAttente session(ici, erreurs + "/serveur", {e2e::programmeBoutique()});
+        session.taper(debut);
+        ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
+        const Passage run = init(ici, {"--fichiers"});
+        EXPECT_EQ(run.erreur, dite("une session est ouverte sur la boutique du serveur " +
+                                   base.serveur() + " : réessayez quand toutes sont fermées."));
+        EXPECT_EQ(run.statut, 1);
+        EXPECT_TRUE(fs::exists(ici + "/donnee/serveur.conf"));
+        EXPECT_EQ(session.finir(fin), 0);
+    }
+    ASSERT_EQ(init(ici, {"--fichiers"}).statut, 0);
+    EXPECT_EQ(e2e::lireFichier(ici + "/donnee/client.txt"), registre);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/fichiers").value_or("?"), "");
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/serveur").value_or("?"), "");
 }
 
 // ---- Kill points: the move killed at one of its system calls (strace injects SIGKILL there),
