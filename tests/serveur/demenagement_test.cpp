@@ -785,6 +785,8 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         commitsDe({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
     const std::string servi = registreApresLaSession(fichiers);
 
+    const PointDArret marqueurRetire = {"le marqueur du retour retiré", Ou::Ramenee,
+                                        "unlink,unlinkat", "donnee/retour-en-cours"};
     const PointDArret points[] = {
         {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front().envoi},
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
@@ -792,7 +794,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back().envoi},
         {"la réponse au COMMIT de la marque perdue", Ou::Ramenee, "recvfrom", "",
          commits.back().reponse, "; relancez boutique-init --fichiers pour finir le retour."},
-        {"le marqueur du retour retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/retour-en-cours"},
+        marqueurRetire,
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };
     for (const PointDArret& point : points) {
@@ -812,6 +814,25 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         EXPECT_EQ(contenu(ici), ramenes);
         EXPECT_TRUE(commencePar(base.boutique(), "ramenée "));
     }
+
+    // Killed once the shop is marked, a till that follows the sessions' line (serveur.conf
+    // removed by hand) has its shop on the files, and can move it to the server again later,
+    // which leaves nothing of the return behind.
+    const Base base("suivie");
+    surLeServeur(base);
+    const std::string ici = poste({{"serveur.conf", base.chaine + "\n"}});
+    ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, marqueurRetire));
+    fs::remove(ici + "/donnee/serveur.conf");
+    ASSERT_EQ(sur_serveur::lancerDans(ici, SESSION_CLIENT).statut, 0);
+    const Passage encore = init(ici, {"--serveur", base.chaine});
+    EXPECT_EQ(encore.erreur, "");
+    EXPECT_EQ(encore.statut, 0);
+    EXPECT_EQ(contenu(ici),
+              (e2e::Donnees{{"serveur.conf", base.chaine + "\n"},
+                            {"avant-serveur/articles.txt", fichiers.at("articles.txt")},
+                            {"avant-serveur/client.txt", servi},
+                            {"avant-serveur/mdp.txt", fichiers.at("mdp.txt")}}));
+    EXPECT_EQ(base.tables().second, servi);
 }
 
 }  // namespace

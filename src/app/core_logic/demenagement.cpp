@@ -439,6 +439,14 @@ void ecrireConf(const std::string& chaine) {
     creer(FICHIER_SERVEUR, chaine + "\n", droitsParDefaut());
 }
 
+// Removes the marker of a return once it says nothing any more: the shop is marked moved out, or
+// serveur.conf was removed by hand after the return was cut off and the shop is on the files.
+void oublierLeRetour() {
+    if (existe(MARQUE_RETOUR)) {
+        retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
+    }
+}
+
 // An empty donnee/avant-serveur/ without a marker is what a move cut off between its mkdir and
 // its marker leaves: it holds nothing, and goes.
 void exigerSansAvantServeur() {
@@ -523,6 +531,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
             if (!dossier) {
                 creerDonnee();
             }
+            oublierLeRetour();
             ecrireConf(chaine);
             synchroniser(DOSSIER_DONNEES);
             ecrire("Ce poste utilise désormais la boutique du serveur %s (%s créé).\n",
@@ -558,6 +567,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
         if (!dossier) {
             creerDonnee();
         }
+        oublierLeRetour();
         if (::mkdir(DOSSIER_AVANT, 0777) != 0) {
             impossible("de créer", DOSSIER_AVANT);
         }
@@ -721,9 +731,7 @@ bool ramener() {
             throw Refus{};
         }
         // A run cut off after marking the shop: only its marker and the conf were left.
-        if (existe(MARQUE_RETOUR)) {
-            retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
-        }
+        oublierLeRetour();
         retirerConf(serveur);
         return true;
     }
