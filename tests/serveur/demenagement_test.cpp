@@ -1,6 +1,7 @@
 // boutique-init --serveur and --fichiers, run as built against the test server, each test on a
 // database of its own: the shop moved there and back, every refusal (its line, its status,
-// nothing changed), and the move killed at each of its steps, then run again.
+// nothing changed), and the move cut off at each of its steps, a client's session run on the
+// till, then the move run again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -540,8 +541,8 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
     EXPECT_EQ(e2e::lireFichier(erreurs + "/serveur").value_or("?"), "");
 }
 
-// ---- Kill points: the move killed at one of its system calls (strace injects SIGKILL there),
-// then run again.
+// ---- Kill points: the move cut off at one of its system calls (strace injects SIGKILL there, or
+// a lost connection), a client's session run, then the move run again.
 
 // Where a run is cut off: the `fois`-th call of `appels` on `chemin` (any path when empty), and
 // where the shop is then for the sessions. The run is killed there, or, with `perdue`, that call
