@@ -1,6 +1,7 @@
 // boutique-init --serveur and --fichiers, run as built against the test server, each test on a
 // database of its own: the shop moved there and back, every refusal (its line, its status,
-// nothing changed), and the move killed at each of its steps, then run again.
+// nothing changed), and the move cut off at each of its steps, a client's session run on the
+// till, then the move run again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -11,14 +12,17 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"
 #include "serveur/base_essai.hpp"
+#include "serveur/boutique_sur_serveur.hpp"
 #include "serveur/serveur_essai.hpp"
 #include "support/boutique.hpp"
+#include "support/processus.hpp"
 
 namespace {
 
@@ -114,6 +118,11 @@ struct Base {
             "coalesce(string_agg(chiffre || ' ' || decalage, ''), '') FROM "
             "boutique.mot_de_passe)");
     }
+    // The server's catalogue and register as the files' writer writes them.
+    std::pair<std::string, std::string> tables() const {
+        const ConnexionServeur c = base_essai::connecter(chaine);
+        return sur_serveur::fichiersDuServeur(c.get());
+    }
 };
 
 bool commencePar(const std::string& texte, const std::string& debut) {
@@ -134,6 +143,29 @@ std::string ramenee(const Base& base) {
     return "Boutique ramenée du serveur " + base.serveur() +
            " dans les fichiers de donnee/ ; donnee/serveur.conf est retiré, et le serveur ne la "
            "tient plus.\n";
+}
+
+// A client's session: client 1 buys two of article 101 and pays 1.00 from its kitty, which its
+// quit saves.
+const std::string SESSION_CLIENT = "2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n1\n";
+
+// The register that the client's session leaves when it runs on the files `fichiers`.
+std::string registreApresLaSession(const e2e::Donnees& fichiers) {
+    const e2e::Execution run = e2e::lancer(SESSION_CLIENT, fichiers);
+    EXPECT_EQ(run.statut, 0) << run.erreur;
+    EXPECT_NE(run.apres.at("client.txt"), fichiers.at("client.txt"));
+    return run.apres.at("client.txt");
+}
+
+std::string refusSansBoutique(const Base& base) {
+    return "Le serveur " + base.serveur() +
+           " ne tient aucune boutique : lancez boutique-init pour l'y préparer.\n";
+}
+
+std::string refusRamenee(const Base& base) {
+    return "La boutique du serveur " + base.serveur() +
+           " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
+           "donnee/serveur.conf de ce poste.\n";
 }
 
 const std::string QUESTIONS =
@@ -169,6 +201,15 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
     EXPECT_EQ(fs::status(la + "/donnee/mdp.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(commencePar(base.boutique(), "ramenée "));
+    {
+        SCOPED_TRACE("une session du premier poste, qui pointe encore vers le serveur");
+        const e2e::Donnees avant = contenu(ici);
+        const sur_serveur::Run run = sur_serveur::lancerDans(ici, SESSION_CLIENT);
+        EXPECT_EQ(run.erreur, refusRamenee(base));
+        EXPECT_EQ(run.statut, 1);
+        EXPECT_EQ(contenu(ici), avant);
+        EXPECT_EQ(base.tables().second, fichiers.at("client.txt"));
+    }
 
     // There again: the shop moved out is replaced, its password taken from the file now.
     const Passage encore = init(la, {"--serveur", base.chaine});
@@ -181,6 +222,13 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
     }
     EXPECT_EQ(contenu(la), ranges);
     EXPECT_TRUE(commencePar(base.boutique(), "tenue "));
+    {
+        SCOPED_TRACE("le premier poste sur la boutique revenue");
+        const sur_serveur::Run run = sur_serveur::lancerDans(ici, SESSION_CLIENT);
+        EXPECT_EQ(run.erreur, "");
+        EXPECT_EQ(run.statut, 0);
+        EXPECT_EQ(base.tables().second, registreApresLaSession(revenus));
+    }
 }
 
 // Files not in the writer's form (spacing, signs, short decimals, duplicate numbers, an empty
@@ -219,7 +267,6 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
     const essai::Boutique boutique{essai::ligneArticle(101, 1.5, 2, 3.99),
                                    essai::ligneClient(1, 12.5, 0)};
     ASSERT_EQ(init(poste(boutique.fichiers()), {"--serveur", base.chaine}).statut, 0);
-    const std::string tenue = base.boutique();
     for (const bool avecDonnee : {true, false}) {
         SCOPED_TRACE(avecDonnee ? "donnee/ vide" : "sans donnee/");
         const std::string caisse = poste({}, avecDonnee);
@@ -229,7 +276,17 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
                                   base.serveur() + " (donnee/serveur.conf créé).\n");
         EXPECT_EQ(run.statut, 0);
         EXPECT_EQ(contenu(caisse), (e2e::Donnees{{"serveur.conf", base.chaine + "\n"}}));
+        // The till serves a client on the server's shop, as the same session on its files would.
+        const auto [articles, clients] = base.tables();
+        const std::string registre =
+            registreApresLaSession({{"articles.txt", articles}, {"client.txt", clients}});
+        const sur_serveur::Run session = sur_serveur::lancerDans(caisse, SESSION_CLIENT);
+        EXPECT_EQ(session.erreur, "");
+        EXPECT_EQ(session.statut, 0);
+        EXPECT_EQ(base.tables().second, registre);
+        EXPECT_EQ(contenu(caisse), (e2e::Donnees{{"serveur.conf", base.chaine + "\n"}}));
     }
+    const std::string tenue = base.boutique();
     const std::string autre = poste(boutique.fichiers());
     const Passage run = init(autre, {"--serveur", base.chaine});
     EXPECT_EQ(run.erreur, dite("le serveur " + base.serveur() +
@@ -439,11 +496,58 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
     }
 }
 
-// ---- Kill points: the move killed at one of its system calls (strace injects SIGKILL there),
-// then run again.
+// A client's session open on the till holds off the move to the server, and one open on the
+// server holds off the return; once it has quit, each move takes what it saved.
+TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
+    const Base base;
+    ASSERT_FALSE(base.chaine.empty());
+    const e2e::Donnees fichiers = demo();
+    const std::string ici = poste(fichiers);
+    const std::string erreurs = e2e::dossierTemporaire();
+    // The client's session up to its menu, then the rest of it.
+    const std::string debut = "2\n1\n0\n100\n100\n";
+    const std::string fin = SESSION_CLIENT.substr(debut.size());
+    std::string registre = registreApresLaSession(fichiers);
+    {
+        essai::RunEnAttente session(ici, erreurs + "/fichiers", {e2e::programmeBoutique()});
+        session.taper(debut);
+        ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
+        const Passage run = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
+        EXPECT_EQ(run.erreur,
+                  dite("une autre session utilise déjà donnee/ ; réessayez plus tard."));
+        EXPECT_EQ(run.statut, 1);
+        EXPECT_EQ(base.boutique(), "aucune");
+        EXPECT_EQ(session.finir(fin), 0);
+    }
+    ASSERT_EQ(init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE).statut, 0);
+    EXPECT_EQ(base.tables().second, registre);
 
-// Where a run is killed: the `fois`-th call of `appels` on `chemin` (any path when empty), and
-// where the shop is then for the sessions.
+    const auto [articles, clients] = base.tables();
+    registre = registreApresLaSession({{"articles.txt", articles}, {"client.txt", clients}});
+    {
+        essai::RunEnAttente session(ici, erreurs + "/serveur", {e2e::programmeBoutique()});
+        session.taper(debut);
+        ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
+        const Passage run = init(ici, {"--fichiers"});
+        EXPECT_EQ(run.erreur, dite("une session est ouverte sur la boutique du serveur " +
+                                   base.serveur() + " : réessayez quand toutes sont fermées."));
+        EXPECT_EQ(run.statut, 1);
+        EXPECT_TRUE(fs::exists(ici + "/donnee/serveur.conf"));
+        EXPECT_EQ(session.finir(fin), 0);
+    }
+    ASSERT_EQ(init(ici, {"--fichiers"}).statut, 0);
+    EXPECT_EQ(e2e::lireFichier(ici + "/donnee/client.txt"), registre);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/fichiers").value_or("?"), "");
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/serveur").value_or("?"), "");
+}
+
+// ---- Kill points: the move cut off at one of its system calls (strace injects SIGKILL there, or
+// a lost connection), a client's session run, then the move run again.
+
+// Where a run is cut off: the `fois`-th call of `appels` on `chemin` (any path when empty), and
+// where the shop is then for the sessions. The run is killed there, or, with `perdue`, that call
+// fails as if the connection were cut: the run then says so in one line, which begins
+// "boutique-init : le serveur <S> " and ends with `perdue`.
 enum class Ou { Fichiers, Aucune, Serveur, Ramenee };
 struct PointDArret {
     const char* nom;
@@ -451,6 +555,7 @@ struct PointDArret {
     std::string appels;
     std::string chemin;
     int fois = 1;
+    std::string perdue = "";
 };
 
 std::vector<std::string> strace(const PointDArret& p) {
@@ -461,28 +566,71 @@ std::vector<std::string> strace(const PointDArret& p) {
         options.push_back(p.chemin);
     }
     options.push_back("-e");
-    options.push_back("inject=" + p.appels + ":signal=KILL:when=" + std::to_string(p.fois));
+    options.push_back("inject=" + p.appels +
+                      (p.perdue.empty() ? ":signal=KILL" : ":error=ECONNRESET") +
+                      ":when=" + std::to_string(p.fois));
     return options;
 }
 
-// The rank of the sendto that carries COMMIT in a run of `arguments` in a fresh copy of
-// `fichiers`, found by tracing it.
-int rangDuCommit(const e2e::Donnees& fichiers, const std::vector<std::string>& arguments) {
+// Runs boutique-init in `ici` with `arguments`, cut off at `point`: killed, or told that the
+// connection was lost, as the point says.
+void couper(const std::string& ici, const Base& base, const std::vector<std::string>& arguments,
+            const PointDArret& point) {
+    const Passage run = init(ici, arguments, MOT_DE_PASSE, strace(point));
+    if (point.perdue.empty()) {
+        ASSERT_EQ(run.statut, 128 + SIGKILL) << run.erreur;
+        return;
+    }
+    EXPECT_TRUE(commencePar(run.erreur, "boutique-init : le serveur " + base.serveur() + " ") &&
+                run.erreur.ends_with(point.perdue + "\n") &&
+                run.erreur.find('\n') == run.erreur.size() - 1)
+        << run.erreur;
+    EXPECT_EQ(run.statut, 1);
+}
+
+// The calls of a run that carry a COMMIT: the rank of its sendto among the sendto calls, and of
+// the recvfrom that reads its answer among the recvfrom calls.
+struct Commit {
+    int envoi = 1;
+    int reponse = 1;
+};
+
+// The COMMITs, in their order, of a run of `arguments` in a fresh copy of `fichiers`, found by
+// tracing it.
+std::vector<Commit> commitsDe(const e2e::Donnees& fichiers,
+                              const std::vector<std::string>& arguments) {
     const std::string ici = poste(fichiers);
     const std::string trace = ici + "/trace";
     const Passage run = init(ici, arguments, MOT_DE_PASSE,
                              {"/usr/bin/strace", "-f", "-qq", "-s", "32", "-o", trace, "-e",
-                              "trace=sendto", "-e", "signal=none"});
+                              "trace=sendto,recvfrom", "-e", "signal=none"});
     EXPECT_EQ(run.statut, 0) << run.erreur;
     std::istringstream lignes(e2e::lireFichier(trace).value_or(""));
     std::string ligne;
-    for (int rang = 1; std::getline(lignes, ligne); ++rang) {
-        if (ligne.find("COMMIT") != std::string::npos) {
-            return rang;
+    std::vector<Commit> commits;
+    int envois = 0;
+    int receptions = 0;
+    bool enAttente = false;
+    while (std::getline(lignes, ligne)) {
+        if (ligne.find(" sendto(") != std::string::npos) {
+            ++envois;
+            if (ligne.find("COMMIT") != std::string::npos) {
+                commits.push_back({envois, 0});
+                enAttente = true;
+            }
+        } else if (ligne.find(" recvfrom(") != std::string::npos) {
+            ++receptions;
+            if (enAttente) {
+                commits.back().reponse = receptions;
+                enAttente = false;
+            }
         }
     }
-    ADD_FAILURE() << "aucun COMMIT dans la trace";
-    return 1;
+    if (commits.empty()) {
+        ADD_FAILURE() << "aucun COMMIT dans la trace";
+        commits.push_back({});
+    }
+    return commits;
 }
 
 // After a kill: the store that sessions use (the server when serveur.conf is there, the files
@@ -513,6 +661,48 @@ void verifierUnSeulMagasin(const std::string& ici, const Base& base, const e2e::
     }
 }
 
+e2e::Donnees sansTemporaires(e2e::Donnees fichiers) {
+    std::erase_if(fichiers, [](const auto& fichier) { return fichier.first.starts_with('.'); });
+    return fichiers;
+}
+
+// After a kill, a client's session on the till: it uses exactly one store, the files while there
+// is no serveur.conf and the server once it holds the shop, or is refused (no shop on the server
+// yet, or one moved out), and leaves the other store as it was. `servi` is the register that
+// the session leaves; the register the shop holds after it is returned.
+std::string sessionApresLArret(const std::string& ici, const Base& base,
+                               const std::string& registre, const std::string& servi, Ou ou) {
+    const e2e::Donnees avant = contenu(ici);
+    const std::string serveur = base.boutique();
+    const sur_serveur::Run run = sur_serveur::lancerDans(ici, SESSION_CLIENT);
+    switch (ou) {
+        case Ou::Fichiers: {
+            EXPECT_EQ(run.erreur, "");
+            EXPECT_EQ(run.statut, 0);
+            // A session on the files sweeps the temporary files that the kill left.
+            e2e::Donnees attendu = sansTemporaires(avant);
+            attendu["client.txt"] = servi;
+            EXPECT_EQ(contenu(ici), attendu);
+            EXPECT_EQ(base.boutique(), serveur);
+            return servi;
+        }
+        case Ou::Serveur:
+            EXPECT_EQ(run.erreur, "");
+            EXPECT_EQ(run.statut, 0);
+            EXPECT_EQ(contenu(ici), avant);
+            EXPECT_EQ(base.tables().second, servi);
+            return servi;
+        case Ou::Aucune:
+        case Ou::Ramenee:
+            EXPECT_EQ(run.erreur, ou == Ou::Aucune ? refusSansBoutique(base) : refusRamenee(base));
+            EXPECT_EQ(run.statut, 1);
+            EXPECT_EQ(contenu(ici), avant);
+            EXPECT_EQ(base.boutique(), serveur);
+            break;
+    }
+    return registre;
+}
+
 TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     const e2e::Donnees fichiers = demo();
     // The shop on the server once moved whole, and the rank of the move's COMMIT.
@@ -521,16 +711,20 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     ASSERT_FALSE(premier.chaine.empty());
     ASSERT_EQ(init(poste(fichiers), {"--serveur", premier.chaine}, MOT_DE_PASSE).statut, 0);
     const Base reference("r");
-    const int commit = rangDuCommit(fichiers, {"--serveur", reference.chaine});
+    // The move's own transaction is its last.
+    const Commit commit = commitsDe(fichiers, {"--serveur", reference.chaine}).back();
     const std::string tenue = reference.boutique();
     ASSERT_TRUE(commencePar(tenue, "tenue "));
+    const std::string servi = registreApresLaSession(fichiers);
 
     const std::string marque = "donnee/avant-serveur/demenagement-en-cours";
     const PointDArret points[] = {
         {"mkdir de avant-serveur", Ou::Fichiers, "mkdir,mkdirat", "donnee/avant-serveur"},
         {"le marqueur", Ou::Fichiers, "link,linkat", marque},
         {"serveur.conf", Ou::Fichiers, "link,linkat", "donnee/serveur.conf"},
-        {"l'envoi du COMMIT", Ou::Aucune, "sendto", "", commit},
+        {"l'envoi du COMMIT", Ou::Aucune, "sendto", "", commit.envoi},
+        {"la réponse au COMMIT perdue", Ou::Serveur, "recvfrom", "", commit.reponse,
+         "; relancez boutique-init pour finir le déménagement."},
         {"articles.txt rangé", Ou::Serveur, "rename,renameat,renameat2", "donnee/articles.txt"},
         {"client.txt rangé", Ou::Serveur, "rename,renameat,renameat2", "donnee/client.txt"},
         {"le marqueur retiré", Ou::Serveur, "unlink,unlinkat", marque},
@@ -539,9 +733,10 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         SCOPED_TRACE(point.nom);
         const Base base(std::to_string(&point - points));
         const std::string ici = poste(fichiers);
-        const Passage tue = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE, strace(point));
-        ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
+        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--serveur", base.chaine}, point));
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
+        const std::string registre =
+            sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
         // Plain boutique-init finishes a move whose marker is there, the same command any other;
         // while the marker is there, a move elsewhere or back is refused, nothing changed.
         const bool marqueLa = fs::exists(ici + "/" + marque);
@@ -561,11 +756,15 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         EXPECT_EQ(relance.erreur, "");
         EXPECT_TRUE(relance.sortie.ends_with(demenagee(base))) << relance.sortie;
         EXPECT_EQ(relance.statut, 0);
-        EXPECT_EQ(base.boutique(), tenue);
+        // The shop on the server keeps what the session saved, wherever it ran.
+        EXPECT_TRUE(commencePar(base.boutique(), "tenue ")) << base.boutique();
+        EXPECT_EQ(base.tables(), std::make_pair(fichiers.at("articles.txt"), registre));
+        EXPECT_TRUE(base.boutique().ends_with(" | sdwurq 3")) << base.boutique();
         EXPECT_EQ(contenu(ici),
                   (e2e::Donnees{{"serveur.conf", base.chaine + "\n"},
                                 {"avant-serveur/articles.txt", fichiers.at("articles.txt")},
-                                {"avant-serveur/client.txt", fichiers.at("client.txt")}}));
+                                {"avant-serveur/client.txt",
+                                 point.ou == Ou::Fichiers ? servi : fichiers.at("client.txt")}}));
     }
 }
 
@@ -582,12 +781,21 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
     ASSERT_FALSE(reference.chaine.empty());
     surLeServeur(reference);
     const std::string tenue = reference.boutique();
-    const int commit = rangDuCommit({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    // The read of the server's shop, then the transaction that marks it moved out.
+    const std::vector<Commit> commits =
+        commitsDe({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    const std::string servi = registreApresLaSession(fichiers);
 
+    const PointDArret marqueurRetire = {"le marqueur du retour retiré", Ou::Ramenee,
+                                        "unlink,unlinkat", "donnee/retour-en-cours"};
     const PointDArret points[] = {
+        {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front().envoi},
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
         {"mdp.txt", Ou::Serveur, "link,linkat", "donnee/mdp.txt"},
-        {"l'envoi du COMMIT", Ou::Serveur, "sendto", "", commit},
+        {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back().envoi},
+        {"la réponse au COMMIT de la marque perdue", Ou::Ramenee, "recvfrom", "",
+         commits.back().reponse, "; relancez boutique-init --fichiers pour finir le retour."},
+        marqueurRetire,
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };
     for (const PointDArret& point : points) {
@@ -595,16 +803,37 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         const Base base(std::to_string(&point - points));
         surLeServeur(base);
         const std::string ici = poste({{"serveur.conf", base.chaine + "\n"}});
-        const Passage tue = init(ici, {"--fichiers"}, "", strace(point));
-        ASSERT_EQ(tue.statut, 128 + SIGKILL) << tue.erreur;
+        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, point));
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
+        e2e::Donnees ramenes = fichiers;
+        ramenes["client.txt"] =
+            sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
         const Passage relance = init(ici, {"--fichiers"});
         EXPECT_EQ(relance.erreur, "");
         EXPECT_EQ(relance.sortie, ramenee(base));
         EXPECT_EQ(relance.statut, 0);
-        EXPECT_EQ(contenu(ici), fichiers);
+        EXPECT_EQ(contenu(ici), ramenes);
         EXPECT_TRUE(commencePar(base.boutique(), "ramenée "));
     }
+
+    // Killed once the shop is marked, a till that follows the sessions' line (serveur.conf
+    // removed by hand) has its shop on the files, and can move it to the server again later,
+    // which leaves nothing of the return behind.
+    const Base base("suivie");
+    surLeServeur(base);
+    const std::string ici = poste({{"serveur.conf", base.chaine + "\n"}});
+    ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, marqueurRetire));
+    fs::remove(ici + "/donnee/serveur.conf");
+    ASSERT_EQ(sur_serveur::lancerDans(ici, SESSION_CLIENT).statut, 0);
+    const Passage encore = init(ici, {"--serveur", base.chaine});
+    EXPECT_EQ(encore.erreur, "");
+    EXPECT_EQ(encore.statut, 0);
+    EXPECT_EQ(contenu(ici),
+              (e2e::Donnees{{"serveur.conf", base.chaine + "\n"},
+                            {"avant-serveur/articles.txt", fichiers.at("articles.txt")},
+                            {"avant-serveur/client.txt", servi},
+                            {"avant-serveur/mdp.txt", fichiers.at("mdp.txt")}}));
+    EXPECT_EQ(base.tables().second, servi);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 // (4) they are refused (no shop), after (4) they use the server. A rerun reads the marker and
 // goes on from (3), (4) or (5).
 //
-// Back to the files: the shop held exclusively (no session open); the three files written
-// whole; the shop marked moved out in one transaction; donnee/serveur.conf removed.
+// Back to the files: the shop held exclusively (no session open); a marker of the return in
+// donnee/; the three files written whole; the shop marked moved out in one transaction; the
+// marker, then donnee/serveur.conf, removed. Until the shop is marked, sessions use the server
+// (serveur.conf is there) and the files are only the return's own copy: a rerun that finds the
+// marker writes them again from what the server holds then.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +42,8 @@ namespace {
 
 constexpr const char* DOSSIER_AVANT = "donnee/avant-serveur";
 constexpr const char* MARQUE = FICHIER_DEMENAGEMENT;
+// The marker of a return to the files under way: the data files in donnee/ are its own.
+constexpr const char* MARQUE_RETOUR = "donnee/retour-en-cours";
 constexpr const char* FICHIERS[] = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
 // Where the files go in donnee/avant-serveur/, in the order of FICHIERS.
 constexpr const char* FICHIERS_AVANT[] = {"donnee/avant-serveur/articles.txt",
@@ -434,6 +439,14 @@ void ecrireConf(const std::string& chaine) {
     creer(FICHIER_SERVEUR, chaine + "\n", droitsParDefaut());
 }
 
+// Removes the marker of a return once it says nothing any more: the shop is marked moved out, or
+// serveur.conf was removed by hand after the return was cut off and the shop is on the files.
+void oublierLeRetour() {
+    if (existe(MARQUE_RETOUR)) {
+        retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
+    }
+}
+
 // An empty donnee/avant-serveur/ without a marker is what a move cut off between its mkdir and
 // its marker leaves: it holds nothing, and goes.
 void exigerSansAvantServeur() {
@@ -518,6 +531,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
             if (!dossier) {
                 creerDonnee();
             }
+            oublierLeRetour();
             ecrireConf(chaine);
             synchroniser(DOSSIER_DONNEES);
             ecrire("Ce poste utilise désormais la boutique du serveur %s (%s créé).\n",
@@ -553,6 +567,7 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
         if (!dossier) {
             creerDonnee();
         }
+        oublierLeRetour();
         if (::mkdir(DOSSIER_AVANT, 0777) != 0) {
             impossible("de créer", DOSSIER_AVANT);
         }
@@ -649,6 +664,17 @@ void lireLaBoutique(const Serveur& serveur, Textes& textes) {
     explicit_bzero(chiffre.data(), chiffre.size());
 }
 
+// Creates the empty marker of a return, for good.
+void marquerLeRetour() {
+    const int fd = ::open(MARQUE_RETOUR, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          droitsParDefaut());
+    if (fd < 0) {
+        impossible("de créer", MARQUE_RETOUR);
+    }
+    ::close(fd);
+    synchroniser(DOSSIER_DONNEES);
+}
+
 // Whether the file `chemin` holds exactly `contenu`: what a run cut off after writing it left.
 bool tientDeja(const char* chemin, const Contenu& contenu) {
     std::string texte;
@@ -704,24 +730,36 @@ bool ramener() {
                 serveur.nom.c_str(), DOSSIER_DONNEES);
             throw Refus{};
         }
-        retirerConf(serveur);  // a run cut off after marking the shop: only the conf was left
+        // A run cut off after marking the shop: only its marker and the conf were left.
+        oublierLeRetour();
+        retirerConf(serveur);
         return true;
     }
     Textes textes;
     lireLaBoutique(serveur, textes);
     const Contenu* contenus[] = {&textes.articles, &textes.clients,
                                  textes.avecMotDePasse ? &textes.motDePasse : nullptr};
-    // A file already there is kept only when it is exactly what would be written (a run cut off
-    // after writing it); any other is the user's, and is not overwritten.
-    for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
-        if (existe(FICHIERS[i]) &&
-            (contenus[i] == nullptr || !tientDeja(FICHIERS[i], *contenus[i]))) {
-            ecrireErreur(
-                "boutique-init : %s existe déjà et ne tient pas la boutique du serveur %s : "
-                "vérifiez d'où il vient, déplacez-le ailleurs, puis relancez.\n",
-                FICHIERS[i], serveur.nom.c_str());
-            throw Refus{};
+    if (existe(MARQUE_RETOUR)) {
+        // The files are those of a run cut off before the shop was marked; sessions may have
+        // changed the server's shop since, so what it holds now is written again.
+        for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
+            if (existe(FICHIERS[i]) &&
+                (contenus[i] == nullptr || !tientDeja(FICHIERS[i], *contenus[i]))) {
+                retirer(FICHIERS[i], DOSSIER_DONNEES);
+            }
         }
+    } else {
+        // A file already there is the user's, and is not overwritten.
+        for (const char* chemin : FICHIERS) {
+            if (existe(chemin)) {
+                ecrireErreur(
+                    "boutique-init : %s existe déjà et ne tient pas la boutique du serveur %s : "
+                    "vérifiez d'où il vient, déplacez-le ailleurs, puis relancez.\n",
+                    chemin, serveur.nom.c_str());
+                throw Refus{};
+            }
+        }
+        marquerLeRetour();
     }
     for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
         if (contenus[i] != nullptr && !existe(FICHIERS[i])) {
@@ -742,6 +780,14 @@ bool ramener() {
     } else {
         annuler(serveur.get());
     }
+    if (!reponse.fait && reponse.connexionPerdue) {
+        // The COMMIT may have been done: the files are kept, and a rerun reads the mark.
+        ecrireErreur(
+            "boutique-init : le serveur %s n'a peut-être pas marqué sa boutique comme ramenée : "
+            "%s ; relancez boutique-init --fichiers pour finir le retour.\n",
+            serveur.nom.c_str(), reponse.message.c_str());
+        throw Refus{};
+    }
     if (!reponse.fait) {
         ecrireErreur(
             "boutique-init : le serveur %s n'a pas pu marquer sa boutique comme ramenée : %s ; "
@@ -750,6 +796,7 @@ bool ramener() {
             serveur.nom.c_str(), reponse.message.c_str(), DOSSIER_DONNEES);
         throw Refus{};
     }
+    retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
     retirerConf(serveur);
     return true;
 }
