@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/core_logic/verrous.hpp"
+#include "support/boutique_sur_serveur.hpp"
 #include "support/processus.hpp"
 
 namespace e2e {
@@ -81,6 +82,7 @@ Donnees lireDossier(const std::string& dossier) {
         }
         fichiers[nom] = lireFichier(entree.path().string()).value_or("<illisible>");
     }
+    sur_serveur::remplacerParLeServeur(dossier, fichiers);
     return fichiers;
 }
 
@@ -88,6 +90,10 @@ void preparerDonnees(const std::string& dossier, const Donnees& donnees) {
     std::filesystem::create_directories(dossier + "/donnee");
     for (const auto& [nom, contenu] : donnees) {
         ecrireFichier(dossier + "/donnee/" + nom, contenu);
+    }
+    // A test that writes its own serveur.conf is about that file: its shop stays where it is.
+    if (sur_serveur::actif() && donnees.count("serveur.conf") == 0) {
+        sur_serveur::placer(dossier);
     }
 }
 
@@ -151,6 +157,7 @@ Execution lancer(const std::string& entree, const Donnees& avant, const Options&
             resultat.statut = statut;
             resultat.apres = std::move(apres);
         }
+        sur_serveur::liberer(travail);
     }
     return resultat;
 }
