@@ -9,6 +9,7 @@
 // The functions of libpq that the program calls, by their names without "PQ".
 #define LIBPQ_FONCTIONS(X) \
     X(clear)               \
+    X(cmdStatus)           \
     X(connectStartParams)  \
     X(connectdbParams)     \
     X(conninfo)            \
@@ -19,8 +20,13 @@
     X(execParams)          \
     X(finish)              \
     X(freemem)             \
+    X(getisnull)           \
+    X(getvalue)            \
     X(host)                \
+    X(ntuples)             \
+    X(resultErrorField)    \
     X(resultErrorMessage)  \
+    X(resultStatus)        \
     X(setNoticeProcessor)  \
     X(status)
 
