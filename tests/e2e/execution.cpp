@@ -56,6 +56,10 @@ std::string dossierTemporaire() {
 }
 
 std::optional<std::string> lireFichier(const std::string& chemin) {
+    std::optional<std::string> duServeur;
+    if (sur_serveur::fichierDuServeur(chemin, duServeur)) {
+        return duServeur;
+    }
     std::ifstream f(chemin, std::ios::binary);
     if (!f) {
         return std::nullopt;

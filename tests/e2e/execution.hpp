@@ -35,7 +35,8 @@ Execution lancer(const std::string& entree, const Donnees& avant = {}, const Opt
 /// test program's run.
 std::string dossierTemporaire();
 
-/// The whole content of a file, or nothing when it cannot be read.
+/// The whole content of a file, or nothing when it cannot be read. A data file of a donnee/
+/// moved to the test server is read as lireDossier gives it.
 std::optional<std::string> lireFichier(const std::string& chemin);
 /// Writes `contenu` to `chemin`, replacing it.
 void ecrireFichier(const std::string& chemin, const std::string& contenu);

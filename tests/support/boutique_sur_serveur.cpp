@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "app/core_logic/articles.hpp"
 #include "app/core_logic/boutique_serveur.hpp"
@@ -46,9 +49,12 @@ struct Placee {
     int decalage = 0;
 };
 
-// The databases of this test program that are still there, dropped when it ends.
+// The databases of this test program that are still there, dropped when it ends: those of the
+// donnee/ placed, and those that liberer gave back, which the next moves take again rather than
+// create a database each (the shop's schema dropped first).
 struct Placees {
     std::unordered_map<std::string, Placee> parDossier;
+    std::vector<std::string> libres;
     ~Placees();
 };
 
@@ -116,6 +122,36 @@ Placees::~Placees() {
     for (const auto& [dossier, placee] : parDossier) {
         supprimerBase(placee.base);
     }
+    for (const std::string& base : libres) {
+        supprimerBase(base);
+    }
+}
+
+// A database for a move: one given back, emptied of any shop, or a new one. Empty when none
+// could be had (a test failure says why).
+std::string nouvelleBase() {
+    std::vector<std::string>& libres = placees().libres;
+    while (!libres.empty()) {
+        const std::string base = libres.back();
+        libres.pop_back();
+        const ConnexionServeur c = connecter(base);
+        // A session of the last run whose server process has not yet seen it go would still
+        // hold its locks: it is ended first.
+        if (c != nullptr &&
+            reussir(c.get(),
+                    "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = "
+                    "current_database() AND pid <> pg_backend_pid()",
+                    {}) &&
+            reussir(c.get(), "DROP SCHEMA IF EXISTS boutique CASCADE", {})) {
+            return base;
+        }
+        supprimerBase(base);
+    }
+    static int compteur = 0;
+    const std::string base = "e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++compteur);
+    const ConnexionServeur admin = connecter("postgres");
+    const std::string creer = "CREATE DATABASE " + base;
+    return admin != nullptr && reussir(admin.get(), creer.c_str(), {}) ? base : "";
 }
 
 // Runs the loaders in `travail`, where they find donnee/ as a run would.
@@ -179,7 +215,10 @@ bool lireMotDePasseDuFichier(std::string& chiffre, int& decalage, bool& present)
 // row fewer than the move wrote.
 bool ecrite(pg_conn* connexion, const char* table, int lignesPlacees,
             const std::string& transaction) {
-    const std::string requete = std::string("SELECT count(*) <> $1::int OR coalesce(bool_or(xmin::text <> $2), false) FROM boutique.") + table;
+    const std::string requete = std::string(
+                                    "SELECT count(*) <> $1::int OR coalesce(bool_or(xmin::text <> "
+                                    "$2), false) FROM boutique.") +
+                                table;
     const std::string lignes = std::to_string(lignesPlacees);
     std::string reponse;
     reussir(connexion, requete.c_str(), {lignes.c_str(), transaction.c_str()}, &reponse);
@@ -209,6 +248,7 @@ void placer(const std::string& travail) {
         return;
     }
     const std::string dossier = cle(travail + "/donnee");
+    liberer(travail);  // laid out again: the shop moves afresh
     InstantaneServeur tables;
     MotDePasse mdp;
     {
@@ -226,21 +266,21 @@ void placer(const std::string& travail) {
     }
     Placee placee;
     for (const char* nom : {ARTICLES, CLIENTS, MDP}) {
-        placee.avant[nom] = e2e::lireFichier(dossier + "/" + nom);
+        std::ifstream fichier(dossier + "/" + nom, std::ios::binary);
+        if (fichier) {
+            placee.avant[nom] = std::string(std::istreambuf_iterator<char>(fichier), {});
+        } else {
+            placee.avant[nom] = std::nullopt;
+        }
     }
     placee.articles = tables.nbArticles;
     placee.clients = tables.nbClients;
     placee.chiffre = mdp.chiffre;
     placee.decalage = mdp.decalage;
     placee.avecMotDePasse = mdp.present;
-    static int compteur = 0;
-    placee.base = "e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++compteur);
-    {
-        const ConnexionServeur admin = connecter("postgres");
-        const std::string creer = "CREATE DATABASE " + placee.base;
-        if (admin == nullptr || !reussir(admin.get(), creer.c_str(), {})) {
-            return;
-        }
+    placee.base = nouvelleBase();
+    if (placee.base.empty()) {
+        return;
     }
     Placee& enregistree = placees().parDossier[dossier] = placee;
     const ConnexionServeur c = connecter(placee.base);
@@ -249,20 +289,19 @@ void placer(const std::string& travail) {
     }
     const ColonneInt nouvelles{};  // identity 0: every row gets a new one
     std::string sqlRoles;
-    const bool ecrit =
-        fait(commencer(c.get(), "SERIALIZABLE"), "BEGIN") &&
-        fait(preparerSchema(c.get(), 0, sqlRoles), "preparerSchema") &&
-        fait(ecrireCatalogue(c.get(), tables.ref, tables.poids, tables.volume, tables.prix,
-                             tables.nbArticles),
-             "ecrireCatalogue") &&
-        fait(ecrireRegistre(c.get(), tables.numClient, tables.cagnotte, tables.etat, nouvelles,
-                            tables.nbClients),
-             "ecrireRegistre") &&
-        (!mdp.present ||
-         fait(ecrireMotDePasse(c.get(), mdp.chiffre, mdp.decalage), "ecrireMotDePasse")) &&
-        reussir(c.get(), "SELECT (txid_current() % 4294967296)::text", {},
-                &enregistree.transaction) &&
-        fait(valider(c.get()), "COMMIT");
+    const bool ecrit = fait(commencer(c.get(), "SERIALIZABLE"), "BEGIN") &&
+                       fait(preparerSchema(c.get(), 0, sqlRoles), "preparerSchema") &&
+                       fait(ecrireCatalogue(c.get(), tables.ref, tables.poids, tables.volume,
+                                            tables.prix, tables.nbArticles),
+                            "ecrireCatalogue") &&
+                       fait(ecrireRegistre(c.get(), tables.numClient, tables.cagnotte, tables.etat,
+                                           nouvelles, tables.nbClients),
+                            "ecrireRegistre") &&
+                       (!mdp.present || fait(ecrireMotDePasse(c.get(), mdp.chiffre, mdp.decalage),
+                                             "ecrireMotDePasse")) &&
+                       reussir(c.get(), "SELECT (txid_current() % 4294967296)::text", {},
+                               &enregistree.transaction) &&
+                       fait(valider(c.get()), "COMMIT");
     if (!ecrit) {
         annuler(c.get());
         return;
@@ -273,25 +312,11 @@ void placer(const std::string& travail) {
     e2e::ecrireFichier(dossier + "/" + CONF, chaine(placee.base) + "\n");
 }
 
-void remplacerParLeServeur(const std::string& dossierDonnee, Fichiers& fichiers) {
-    const auto trouvee = placees().parDossier.find(cle(dossierDonnee));
-    if (trouvee == placees().parDossier.end()) {
-        return;
-    }
-    const Placee& placee = trouvee->second;
-    for (const char* nom : {ARTICLES, CLIENTS, MDP}) {
-        if (fichiers.count(nom) != 0) {
-            ADD_FAILURE() << "donnee/" << nom
-                          << " est apparu dans donnee/ alors que la boutique est sur le serveur";
-        }
-    }
-    // lireDossier leaves the lock file out of its listing: looked for here.
-    const std::string verrou = std::filesystem::path(FICHIER_VERROU).filename().string();
-    if (std::filesystem::exists(dossierDonnee + "/" + verrou)) {
-        ADD_FAILURE() << "un fichier de verrou est apparu dans donnee/ alors que la boutique "
-                         "est sur le serveur";
-    }
-    fichiers.erase(CONF);
+namespace {
+
+// The three data files as the server's state makes them for the donnee/ of `placee` (see
+// remplacerParLeServeur): a missing one is not in `fichiers`.
+void lireLeServeur(const Placee& placee, Fichiers& fichiers) {
     const ConnexionServeur c = connecter(placee.base);
     if (c == nullptr) {
         return;
@@ -300,8 +325,7 @@ void remplacerParLeServeur(const std::string& dossierDonnee, Fichiers& fichiers)
     MotDePasse mdp;
     if (!fait(commencer(c.get(), "REPEATABLE READ READ ONLY"), "BEGIN") ||
         !fait(lireTables(c.get(), tables), "lireTables") ||
-        !fait(lireMotDePasse(c.get(), mdp.chiffre, mdp.decalage, mdp.present),
-              "lireMotDePasse")) {
+        !fait(lireMotDePasse(c.get(), mdp.chiffre, mdp.decalage, mdp.present), "lireMotDePasse")) {
         annuler(c.get());
         return;
     }
@@ -322,8 +346,8 @@ void remplacerParLeServeur(const std::string& dossierDonnee, Fichiers& fichiers)
     };
     std::string articles;
     for (std::size_t i = 0; i < lignesDe(tables.nbArticles); ++i) {
-        articles += essai::ligneArticle(tables.ref[i], tables.poids[i], tables.volume[i],
-                                        tables.prix[i]);
+        articles +=
+            essai::ligneArticle(tables.ref[i], tables.poids[i], tables.volume[i], tables.prix[i]);
     }
     mettre(ARTICLES, articlesEcrits, articles);
     std::string clients;
@@ -337,10 +361,48 @@ void remplacerParLeServeur(const std::string& dossierDonnee, Fichiers& fichiers)
     }
 }
 
+}  // namespace
+
+void remplacerParLeServeur(const std::string& dossierDonnee, Fichiers& fichiers) {
+    const auto trouvee = placees().parDossier.find(cle(dossierDonnee));
+    if (trouvee == placees().parDossier.end()) {
+        return;
+    }
+    for (const char* nom : {ARTICLES, CLIENTS, MDP}) {
+        if (fichiers.count(nom) != 0) {
+            ADD_FAILURE() << "donnee/" << nom
+                          << " est apparu dans donnee/ alors que la boutique est sur le serveur";
+        }
+    }
+    // lireDossier leaves the lock file out of its listing: looked for here.
+    const std::string verrou = std::filesystem::path(FICHIER_VERROU).filename().string();
+    if (std::filesystem::exists(dossierDonnee + "/" + verrou)) {
+        ADD_FAILURE() << "un fichier de verrou est apparu dans donnee/ alors que la boutique "
+                         "est sur le serveur";
+    }
+    fichiers.erase(CONF);
+    lireLeServeur(trouvee->second, fichiers);
+}
+
+bool fichierDuServeur(const std::string& chemin, std::optional<std::string>& contenu) {
+    const std::filesystem::path p(chemin);
+    const auto trouvee = placees().parDossier.find(cle(p.parent_path().string()));
+    const std::string nom = p.filename().string();
+    if (trouvee == placees().parDossier.end() ||
+        (nom != ARTICLES && nom != CLIENTS && nom != MDP)) {
+        return false;
+    }
+    Fichiers fichiers;
+    lireLeServeur(trouvee->second, fichiers);
+    const auto fichier = fichiers.find(nom);
+    contenu = fichier == fichiers.end() ? std::nullopt : std::optional(fichier->second);
+    return true;
+}
+
 void liberer(const std::string& travail) {
     const auto trouvee = placees().parDossier.find(cle(travail + "/donnee"));
     if (trouvee != placees().parDossier.end()) {
-        supprimerBase(trouvee->second.base);
+        placees().libres.push_back(trouvee->second.base);
         placees().parDossier.erase(trouvee);
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace sur_serveur {
@@ -32,8 +33,12 @@ void placer(const std::string& travail);
 /// any other directory.
 void remplacerParLeServeur(const std::string& dossierDonnee, Fichiers& fichiers);
 
-/// Drops the database of `travail`/donnee once its runs are over (the others are dropped when
-/// the test program ends).
+/// When `chemin` is one of the three data files of a donnee/ that placer moved: its content as
+/// remplacerParLeServeur gives it (nullopt: missing), and true. False for any other file.
+bool fichierDuServeur(const std::string& chemin, std::optional<std::string>& contenu);
+
+/// Gives the database of `travail`/donnee back once its runs are over, for a later move to take
+/// again; every database of the test program is dropped when it ends.
 void liberer(const std::string& travail);
 
 }  // namespace sur_serveur
