@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,8 +51,8 @@ struct Placee {
 };
 
 // The databases of this test program that are still there, dropped when it ends: those of the
-// donnee/ placed, and those that liberer gave back, which the next moves take again rather than
-// create a database each (the shop's schema dropped first).
+// donnee/ placed, and those given back (by liberer, or their donnee/ removed), which the next
+// moves take again rather than create a database each (the shop's schema dropped first).
 struct Placees {
     std::unordered_map<std::string, Placee> parDossier;
     std::vector<std::string> libres;
@@ -131,6 +132,15 @@ Placees::~Placees() {
 // could be had (a test failure says why).
 std::string nouvelleBase() {
     std::vector<std::string>& libres = placees().libres;
+    // The database of a donnee/ that its test has removed is free too.
+    for (auto p = placees().parDossier.begin(); p != placees().parDossier.end();) {
+        if (std::filesystem::exists(p->first)) {
+            ++p;
+        } else {
+            libres.push_back(p->second.base);
+            p = placees().parDossier.erase(p);
+        }
+    }
     while (!libres.empty()) {
         const std::string base = libres.back();
         libres.pop_back();
@@ -205,6 +215,11 @@ bool lireMotDePasseDuFichier(std::string& chiffre, int& decalage, bool& present)
     if (!lisible) {
         ADD_FAILURE() << "donnee/mdp.txt ne se lit pas : cette boutique ne peut pas être placée "
                          "sur le serveur (le test porte sur le fichier lui-même).";
+        return false;
+    }
+    if (std::memchr(mot, '\0', longueur) != nullptr) {
+        ADD_FAILURE() << "donnee/mdp.txt tient un octet nul, qu'un texte du serveur ne peut pas "
+                         "tenir (le test porte sur le fichier lui-même).";
         return false;
     }
     chiffre.assign(mot, longueur);
