@@ -88,6 +88,8 @@ int lancerBoutique() {
         // On a server, the password and the tables are there: it is reached before either.
         exiger(choisirMagasin());
         if (choix == INTERFACE_RESPONSABLE) {
+            // A till's role is refused the manager's screens before the password is asked.
+            exiger(ouvrirInterfaceResponsable());
             if (affichageConnexion() == MDP_CORRECT) {
                 statut = global_resp();
             }

@@ -13,6 +13,7 @@
 #include "app/core_logic/connexion_serveur.hpp"
 #include "app/core_logic/donnees.hpp"
 #include "app/core_logic/libpq.hpp"
+#include "app/core_logic/magasin_serveur.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/rapports.hpp"
 #include "app/core_logic/remplacement.hpp"
@@ -81,6 +82,12 @@ std::optional<AttenteCommune> etape;
 // The shop's server, when donnee/serveur.conf names one, and why it cannot be used.
 ConnexionServeur serveur;
 std::string refusDuServeur;
+std::string chaineDuServeur;
+
+// Whether the sessions of this run keep the shop on its server (choisirMagasin opened it).
+bool surServeur() {
+    return magasin_serveur::actif();
+}
 
 Resultat refuserServeur(std::string raison, int erreur = 0) {
     refusDuServeur = std::move(raison);
@@ -109,6 +116,7 @@ Resultat joindreServeur() {
     if (serveur == nullptr) {
         return refuserServeur(message);
     }
+    chaineDuServeur = configuration.chaine;
     return {};
 }
 
@@ -116,16 +124,14 @@ Resultat choisirMagasin() {
     if (const Resultat joint = joindreServeur(); !joint.fait() || serveur == nullptr) {
         return joint;
     }
-    // This program keeps no shop on a server yet: whatever the server holds, it holds none it
-    // can use.
-    return refuserServeur("Le serveur " + serveurDuMagasin() +
-                              " ne tient aucune boutique : lancez boutique-init pour l'y "
-                              "préparer.",
-                          ENOENT);
+    return magasin_serveur::ouvrir(serveur, chaineDuServeur);
 }
 
 void signalerServeur(const char* prefixe) {
-    ecrireErreur("%s%s\n", prefixe, refusDuServeur.c_str());
+    // The server's store says why its own operations failed; the door, why it was not reached.
+    const std::string& raison =
+        magasin_serveur::raison().empty() ? refusDuServeur : magasin_serveur::raison();
+    ecrireErreur("%s%s\n", prefixe, raison.c_str());
 }
 
 std::string serveurDuMagasin() {
@@ -144,10 +150,14 @@ Resultat ouvrirMagasin() {
 
 void fermerMagasin() {
     deverrouillerDonnees();
+    magasin_serveur::fermer();
     serveur.reset();
 }
 
 bool signalerMagasinPerdu() {
+    if (surServeur()) {
+        return magasin_serveur::signalerPerdu();
+    }
     if (!verrouPerdu()) {
         return false;
     }
@@ -160,6 +170,9 @@ void signalerInterdit(const char* prefixe, int erreur) {
 }
 
 Resultat prendreSessionResponsable() {
+    if (surServeur()) {
+        return magasin_serveur::prendreSessionResponsable();
+    }
     const Resultat ouvert = ouvrirMagasin();
     if (!ouvert.fait()) {
         return ouvert;
@@ -170,6 +183,10 @@ Resultat prendreSessionResponsable() {
 Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                         ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                         ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    if (surServeur()) {
+        return magasin_serveur::charger(ref, poids, volume, prix, nbArticles, numClient, cagnotte,
+                                        etat, nbClients);
+    }
     const Resultat ouvert = ouvrirMagasin();
     if (!ouvert.fait()) {
         return ouvert;
@@ -183,6 +200,11 @@ Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
 Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    if (surServeur()) {
+        // One consistent read of the server: always whole, nothing to note for the savers.
+        return magasin_serveur::charger(ref, poids, volume, prix, nbArticles, numClient, cagnotte,
+                                        etat, nbClients);
+    }
     return sousVerrou([&] {
         // Read beside the session's tables, which take them only once they are known whole.
         ColonneInt r{};
@@ -210,6 +232,10 @@ Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
 Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    if (surServeur()) {
+        return magasin_serveur::prendreClient(numero, ref, poids, volume, prix, nbArticles,
+                                              numClient, cagnotte, etat, nbClients);
+    }
     const auto relire = [&] {
         exiger(relireMagasin(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat,
                              nbClients));
@@ -233,6 +259,9 @@ Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, Colonne
 }
 
 bool clientServiSurUnAutrePoste(int numero) {
+    if (surServeur()) {
+        return magasin_serveur::clientServiAilleurs(numero);
+    }
     return clientServiAilleurs(numero);
 }
 
@@ -246,11 +275,18 @@ EtapeDuMagasin::~EtapeDuMagasin() {
 
 void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
                           int nbClients) {
+    if (surServeur()) {
+        magasin_serveur::rafraichirEtatClient(numero_client, numClient, etat, nbClients);
+        return;
+    }
     rafraichir_etat_client(numero_client, numClient, etat, nbClients);
 }
 
 Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
                               const ColonneFloat& cagnotte, const ColonneInt& etat, int nbClients) {
+    if (surServeur()) {
+        return magasin_serveur::sauverCagnotteClient(numero_client, numClient, cagnotte, nbClients);
+    }
     return deSauvegarde(
         sauvegarde_cagnotte_client(numero_client, numClient, cagnotte, etat, nbClients));
 }
@@ -266,12 +302,51 @@ Resultat sauverRegistre(const ColonneInt& numClient, const ColonneFloat& cagnott
 }
 
 int verifierMotDePasse(char* saisi, std::size_t longueur) {
+    if (surServeur()) {
+        return magasin_serveur::verifierMotDePasse(saisi, longueur);
+    }
     return decodageMDP(saisi, longueur);
 }
 
 Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
                            std::size_t longueurSecond, int decalage) {
+    if (surServeur()) {
+        return magasin_serveur::changerMotDePasse(premier, longueurPremier, second, longueurSecond,
+                                                  decalage);
+    }
     return deSauvegarde(verifModifMDP(premier, longueurPremier, second, longueurSecond, decalage));
+}
+
+// The sessions' section: the manager's quit as one step, the till's role, a save offered again.
+
+SauvegardeResponsable sauverSessionResponsable(const ColonneInt& ref, const ColonneFloat& poids,
+                                               const ColonneFloat& volume, const ColonneFloat& prix,
+                                               int nbArticles, const ColonneInt& numClient,
+                                               const ColonneFloat& cagnotte, const ColonneInt& etat,
+                                               int nbClients, const ColonneInt& origine) {
+    SauvegardeResponsable sauvegarde;
+    if (surServeur()) {
+        // One transaction: both tables are saved, or neither.
+        sauvegarde.resultat = magasin_serveur::sauverResponsable(
+            ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients, origine);
+        sauvegarde.articles = sauvegarde.clients = sauvegarde.resultat.fait();
+        return sauvegarde;
+    }
+    // Both saves are tried, whatever the first one did.
+    const Resultat articles = sauverArticles(ref, poids, volume, prix, nbArticles);
+    const Resultat clients = sauverRegistre(numClient, cagnotte, etat, nbClients, origine);
+    sauvegarde.articles = articles.fait();
+    sauvegarde.clients = clients.fait();
+    sauvegarde.resultat = !articles.fait() ? articles : clients;
+    return sauvegarde;
+}
+
+bool sauvegardeAReproposer(const Resultat& resultat) {
+    return resultat.issue == Issue::Serveur && resultat.erreur == ENOTCONN;
+}
+
+Resultat ouvrirInterfaceResponsable() {
+    return surServeur() ? magasin_serveur::ouvrirInterfaceResponsable() : Resultat{};
 }
 
 const PlacesDuMagasin& placesDuMagasin() {

@@ -141,6 +141,31 @@ Resultat sauverArticles(const ColonneInt& ref, const ColonneFloat& poids,
 Resultat sauverRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
                         const ColonneInt& etat, int nbClients, const ColonneInt& origine);
 
+/// What the manager's quit saved: each table, and the outcome to tell apart (see
+/// sauvegardeAReproposer).
+struct SauvegardeResponsable {
+    bool articles = false;
+    bool clients = false;
+    Resultat resultat;
+};
+
+/// Saves the manager's catalogue and register at the quit: on the files as sauverArticles then
+/// sauverRegistre (both tried, each failure said); on a server in one transaction, both or
+/// neither (the failure said once).
+SauvegardeResponsable sauverSessionResponsable(const ColonneInt& ref, const ColonneFloat& poids,
+                                               const ColonneFloat& volume, const ColonneFloat& prix,
+                                               int nbArticles, const ColonneInt& numClient,
+                                               const ColonneFloat& cagnotte, const ColonneInt& etat,
+                                               int nbClients, const ColonneInt& origine);
+
+/// Whether a save failed because the shop's server could not be reached (said already, nothing
+/// written): the screen may offer it again.
+bool sauvegardeAReproposer(const Resultat& resultat);
+
+/// Whether this run may open the manager's interface: always on the files; on a server, Serveur
+/// (see signalerServeur) when the run's role is a till's (it may not read the password).
+Resultat ouvrirInterfaceResponsable();
+
 /// What the password check gives: the login's own codes (see decodageMDP).
 inline constexpr int MDP_CORRECT = 0;
 inline constexpr int MDP_ILLISIBLE = -1;  // the password cannot be read

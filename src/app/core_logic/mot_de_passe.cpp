@@ -57,8 +57,16 @@ int decodageMDP(char* saisi, std::size_t longueur) {
         convertirEntier(flux, decalage) == Conversion::Reussie;
     fermerDonnee(fd);
     explicit_bzero(flux.tampon.data(), flux.tampon.size());
+    const int compare =
+        lisible ? comparerMotDePasse(saisi, longueur, stocke, longueurStockee, decalage) : -2;
+    explicit_bzero(stocke, sizeof stocke);
+    return compare;
+}
+
+int comparerMotDePasse(char* saisi, std::size_t longueur, const char* stocke,
+                       std::size_t longueurStockee, int decalage) {
     // Only a word without a zero byte can match: the Caesar shift and the file see texts.
-    bool egal = lisible && longueur == longueurStockee &&
+    bool egal = longueurStockee <= MDP_LONGUEUR_MAX && longueur == longueurStockee &&
                 std::memchr(stocke, '\0', longueurStockee) == nullptr &&
                 std::memchr(saisi, '\0', longueur) == nullptr;
     if (egal) {
@@ -72,7 +80,6 @@ int decodageMDP(char* saisi, std::size_t longueur) {
         }
         explicit_bzero(chiffre, sizeof chiffre);
     }
-    explicit_bzero(stocke, sizeof stocke);
     return egal ? 0 : -2;
 }
 
@@ -136,14 +143,22 @@ int creerMotDePasse(char* mdp, int decalage) {
     return stocker(mdp, decalage, true);
 }
 
-int verifModifMDP(char* premier, std::size_t longueurPremier, char* second,
-                  std::size_t longueurSecond, int decalage) {
+int verifierNouveauMotDePasse(const char* premier, std::size_t longueurPremier, const char* second,
+                              std::size_t longueurSecond) {
     if (longueurPremier != longueurSecond || std::memcmp(premier, second, longueurPremier) != 0) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
         return -1;
     }
-    if (std::memchr(premier, '\0', longueurPremier) != nullptr) {
+    if (std::memchr(premier, '\0', longueurPremier) != nullptr || !motStockable(premier)) {
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+        return -1;
+    }
+    return 0;
+}
+
+int verifModifMDP(char* premier, std::size_t longueurPremier, char* second,
+                  std::size_t longueurSecond, int decalage) {
+    if (verifierNouveauMotDePasse(premier, longueurPremier, second, longueurSecond) != 0) {
         return -1;
     }
     return enregistrerMotDePasse(premier, decalage);

@@ -46,6 +46,12 @@ int decodageMDP(char* saisi, std::size_t longueur);
 /// The same for a typed password given as a text: its bytes up to the first zero byte.
 int decodageMDP(char* saisi);
 
+/// The login's comparison of a typed password of `longueur` bytes with a stored enciphered word
+/// of `longueurStockee` bytes and its shift, wherever the word was read: decodageMDP's rules
+/// and results (0 or -2; on 0, `saisi` holds its enciphered text), the store's part aside.
+int comparerMotDePasse(char* saisi, std::size_t longueur, const char* stocke,
+                       std::size_t longueurStockee, int decalage);
+
 /// Enciphers `mdp` in place and writes it with its shift, replacing the file whole. Returns 0,
 /// or -1 with "Erreur lors de l'ouverture du fichier.\n" on standard error when the file could
 /// not be written whole, or when `mdp` is not a word the login could read back (empty, over 20
@@ -60,6 +66,12 @@ inline constexpr mode_t DROITS_MDP_NEUF = 0600;
 /// partial one). Returns 0, -1 when nothing was stored (the failure text is printed), -3
 /// without any text when a password file exists already.
 int creerMotDePasse(char* mdp, int decalage);
+
+/// The checks of verifModifMDP before anything is stored, with its texts: 0 when the two typings
+/// of known lengths are equal and make a word the login could read back; -1 otherwise, the
+/// reason said on standard error.
+int verifierNouveauMotDePasse(const char* premier, std::size_t longueurPremier, const char* second,
+                              std::size_t longueurSecond);
 
 /// Stores `premier` with the shift when the two typings are equal. Returns 0 when stored; -1
 /// when they differ ("\tLes mot de passe ne sont pas identiques !\n" on standard error) or when

@@ -377,8 +377,17 @@ int global_client() {
                 quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
                                     numClient, cagnotte, etat, nbClients, numero_client,
                                     budgetPasse);
-                if (!sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients)
-                         .fait()) {
+                // A server out of reach has been said: the save is offered again while asked.
+                static constexpr Lecture encore{
+                    .invite = "Enregistrer à nouveau ? (1 pour Oui, 0 pour Non) : ",
+                    .erreur = ERREUR_OUI_NON_CLIENT};
+                Resultat sauve =
+                    sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
+                while (sauvegardeAReproposer(sauve) && lireOuiNon(encore) == OUI_CLIENT) {
+                    sauve =
+                        sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
+                }
+                if (!sauve.fait()) {
                     statut = 1;
                 }
                 ecrire("Au revoir !\n");

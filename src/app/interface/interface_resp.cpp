@@ -157,11 +157,22 @@ int global_resp() {
                 affichModifMDP();
                 break;
             case CHOIX_QUITTER: {
-                // Both saves are tried, whatever the first one did; a failed save has said so
-                // itself, and only a save that worked is confirmed.
-                const bool articles = sauverArticles(ref, poids, volume, prix, nbArticles).fait();
-                const bool clients =
-                    sauverRegistre(numClient, cagnotte, etat, nbClients, origine).fait();
+                // Both tables are saved (see sauverSessionResponsable); a failed save has said
+                // so itself, and only a save that worked is confirmed. A server out of reach has
+                // been said: the save is offered again while asked.
+                static constexpr Lecture encore{
+                    .invite = "Enregistrer à nouveau ? ( Oui = 0 / Non = 1 ) : ",
+                    .erreur = "\t Veuillez entrer un choix valide ! \n"};
+                SauvegardeResponsable sauve =
+                    sauverSessionResponsable(ref, poids, volume, prix, nbArticles, numClient,
+                                             cagnotte, etat, nbClients, origine);
+                while (sauvegardeAReproposer(sauve.resultat) &&
+                       lireOuiNon(encore) == OUI_RESPONSABLE) {
+                    sauve = sauverSessionResponsable(ref, poids, volume, prix, nbArticles,
+                                                     numClient, cagnotte, etat, nbClients, origine);
+                }
+                const bool articles = sauve.articles;
+                const bool clients = sauve.clients;
                 if (articles) {
                     ecrire("Sauvegarde des articles effectuée.\n");
                 }

@@ -1,0 +1,478 @@
+// The shop's store on its server: advisory locks held by the session's connection, each load one
+// REPEATABLE READ READ ONLY transaction, each save one SERIALIZABLE transaction run again on a
+// serialisation failure, and a session's answer to a server that stops or refuses.
+#include "app/core_logic/magasin_serveur.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/clients.hpp"
+#include "app/core_logic/libpq.hpp"
+#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/verrous.hpp"
+
+namespace magasin_serveur {
+
+namespace {
+
+/// How many times a transaction that the server aborted for a serialisation failure or a
+/// deadlock is run again before its failure is said.
+constexpr int REJOUER_MAX = 10;
+/// The pause between two tries of the shared lock of the shop while boutique-init holds it.
+constexpr std::chrono::milliseconds PAUSE_VERROU{10};
+
+constexpr const char* LECTURE_SEULE = "REPEATABLE READ READ ONLY";
+constexpr const char* SERIALISABLE = "SERIALIZABLE";
+
+ConnexionServeur* lien = nullptr;
+std::string chaineDuServeur;
+std::string nomServeur;
+std::string raisonServeur;
+// The session's locks went with a connection lost and made again: nothing is written then.
+bool perdu = false;
+bool perteDite = false;
+// The identity of each row of the register as the last load read it: the manager's save
+// follows its rows by them.
+ColonneInt identitesChargees{};
+int nbChargees = 0;
+
+pg_conn* connexion() {
+    return lien != nullptr ? lien->get() : nullptr;
+}
+
+Resultat echec(int erreur) {
+    return {Issue::Echec, erreur};
+}
+
+Resultat refuser(std::string ligne, int erreur = 0) {
+    raisonServeur = std::move(ligne);
+    return {Issue::Serveur, erreur};
+}
+
+// One statement of this module, its first value in `valeur` when it gives rows.
+ReponseServeur demander(const char* requete, std::initializer_list<const char*> parametres,
+                        std::string* valeur = nullptr) {
+    ReponseServeur reponse;
+    const ResultatServeur resultat = executer(connexion(), requete, parametres);
+    const ExecStatusType statut =
+        resultat != nullptr ? pq().resultStatus(resultat.get()) : PGRES_FATAL_ERROR;
+    if (statut == PGRES_TUPLES_OK || statut == PGRES_COMMAND_OK) {
+        if (valeur != nullptr) {
+            *valeur = statut == PGRES_TUPLES_OK && pq().ntuples(resultat.get()) > 0 &&
+                              pq().getisnull(resultat.get(), 0, 0) == 0
+                          ? pq().getvalue(resultat.get(), 0, 0)
+                          : "";
+        }
+        return reponse;
+    }
+    reponse.fait = false;
+    const char* code =
+        resultat != nullptr ? pq().resultErrorField(resultat.get(), PG_DIAG_SQLSTATE) : nullptr;
+    reponse.code = code != nullptr ? code : "";
+    reponse.message = messageDuServeur(connexion(), resultat.get());
+    reponse.connexionPerdue = pq().status(connexion()) != CONNECTION_OK;
+    return reponse;
+}
+
+// The two keys of an advisory lock as the statements take them.
+struct Cle {
+    std::string classe, objet;
+    Cle(int c, int o) : classe(std::to_string(c)), objet(std::to_string(o)) {}
+};
+
+// Tries lock `cle` (shared or not) without waiting: `pris` says whether it is held.
+ReponseServeur essayerVerrou(const Cle& cle, bool partage, bool& pris) {
+    std::string valeur;
+    const ReponseServeur r =
+        demander(partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
+                         : "SELECT pg_try_advisory_lock($1::int, $2::int)",
+                 {cle.classe.c_str(), cle.objet.c_str()}, &valeur);
+    pris = r.fait && valeur == "t";
+    return r;
+}
+
+// Runs `corps` in one transaction of `isolation`, again while the server aborts it for a
+// serialisation failure or a deadlock (at most REJOUER_MAX times in all).
+template <typename Corps>
+ReponseServeur enTransaction(const char* isolation, Corps&& corps) {
+    for (int essai = 1;; ++essai) {
+        ReponseServeur r = commencer(connexion(), isolation);
+        if (r.fait) {
+            r = corps();
+        }
+        if (r.fait) {
+            r = valider(connexion());
+        } else if (!r.connexionPerdue) {
+            annuler(connexion());
+        }
+        if (r.fait || !r.aRejouer() || essai >= REJOUER_MAX) {
+            return r;
+        }
+    }
+}
+
+// Whether a statement failed because the connection itself is gone. libpq may give the first
+// statement after the server's end a failure of its own while it still counts the connection as
+// up: a failure that the server did not refuse with a code of its own (or one that says the
+// connection or the server ended) is checked with one statement more.
+bool connexionCoupee(const ReponseServeur& r) {
+    if (r.fait) {
+        return false;
+    }
+    if (r.connexionPerdue) {
+        return true;
+    }
+    const bool finDeConnexion =
+        r.code.empty() || r.code.rfind("08", 0) == 0 || r.code.rfind("57P", 0) == 0;
+    if (!finDeConnexion) {
+        return false;
+    }
+    const ResultatServeur sonde = executer(connexion(), "SELECT 1");
+    return pq().status(connexion()) != CONNECTION_OK;
+}
+
+// A read that failed: the line that says so, for the door to say.
+Resultat lectureRefusee(const ReponseServeur& r) {
+    return refuser("Impossible de lire la boutique du serveur " + nomServeur + " : " + r.message);
+}
+
+// A connection that a save found lost: made again, it says that the server restarted and the
+// session's locks went with it (the run writes nothing more); not made again, the server is
+// unreachable, said in one line, and the save may be offered again.
+Resultat connexionPerdue() {
+    std::string message;
+    const ConnexionServeur nouvelle = connecterServeur(chaineDuServeur, message);
+    if (nouvelle == nullptr) {
+        ecrireErreur("%s\n", message.c_str());
+        return refuser(message, ENOTCONN);
+    }
+    perdu = true;
+    signalerPerdu();
+    return echec(0);
+}
+
+// What a save that the server did not do gives, once said.
+Resultat apresEcriture(const ReponseServeur& r) {
+    if (r.fait) {
+        return {};
+    }
+    if (connexionCoupee(r)) {
+        return connexionPerdue();
+    }
+    if (r.droitRefuse()) {
+        ecrireErreur("Le serveur %s refuse cet enregistrement au rôle de ce poste : %s\n",
+                     nomServeur.c_str(), r.message.c_str());
+    } else {
+        ecrireErreur("Le serveur %s n'a pas fait l'enregistrement : %s\n", nomServeur.c_str(),
+                     r.message.c_str());
+    }
+    return echec(0);
+}
+
+void retenirIdentites(const InstantaneServeur& instantane) {
+    identitesChargees = instantane.identite;
+    nbChargees = instantane.nbClients;
+}
+
+// One consistent read of both tables into the session's.
+Resultat lire(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume, ColonneFloat& prix,
+              int& nbArticles, ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
+              int& nbClients) {
+    InstantaneServeur instantane;
+    const ReponseServeur r =
+        enTransaction(LECTURE_SEULE, [&] { return lireTables(connexion(), instantane); });
+    if (!r.fait) {
+        return lectureRefusee(r);
+    }
+    ref = instantane.ref;
+    poids = instantane.poids;
+    volume = instantane.volume;
+    prix = instantane.prix;
+    nbArticles = instantane.nbArticles;
+    numClient = instantane.numClient;
+    cagnotte = instantane.cagnotte;
+    etat = instantane.etat;
+    nbClients = instantane.nbClients;
+    retenirIdentites(instantane);
+    return {};
+}
+
+}  // namespace
+
+Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine) {
+    lien = &connexionDuMagasin;
+    chaineDuServeur = chaine;
+    nomServeur = nomDuServeur(connexion());
+    EtatBoutique etat = EtatBoutique::Absente;
+    int version = 0;
+    if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
+        return lectureRefusee(r);
+    }
+    const std::string versions = "(version " + std::to_string(version) +
+                                 ") que ce programme (version " + std::to_string(VERSION_SCHEMA) +
+                                 ")";
+    switch (etat) {
+        case EtatBoutique::Absente:
+            return refuser("Le serveur " + nomServeur +
+                               " ne tient aucune boutique : lancez boutique-init pour l'y "
+                               "préparer.",
+                           ENOENT);
+        case EtatBoutique::Ancienne:
+            return refuser("La boutique du serveur " + nomServeur + " a un schéma plus ancien " +
+                           versions + " : lancez boutique-init pour la mettre à jour.");
+        case EtatBoutique::Recente:
+            return refuser("La boutique du serveur " + nomServeur + " a un schéma plus récent " +
+                           versions + " : installez le boutique qui la tient.");
+        case EtatBoutique::Demenagee:
+            return refuser("La boutique du serveur " + nomServeur +
+                           " a été ramenée dans des fichiers (boutique-init --fichiers) : "
+                           "retirez donnee/serveur.conf de ce poste.");
+        case EtatBoutique::Courante:
+            break;
+    }
+    // Shared by every session for its whole run; boutique-init takes it alone while it moves
+    // the shop, which a session waits for as long as the files' sessions wait for their lock.
+    const Cle cle(CLE_BOUTIQUE, OBJET_BOUTIQUE);
+    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
+    for (;;) {
+        bool pris = false;
+        if (const ReponseServeur r = essayerVerrou(cle, true, pris); !r.fait) {
+            return lectureRefusee(r);
+        }
+        if (pris) {
+            return {};
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            return {Issue::AReessayer, 0};
+        }
+        std::this_thread::sleep_for(PAUSE_VERROU);
+    }
+}
+
+const std::string& raison() {
+    return raisonServeur;
+}
+
+bool actif() {
+    return lien != nullptr;
+}
+
+Resultat prendreSessionResponsable() {
+    bool pris = false;
+    if (const ReponseServeur r = essayerVerrou(Cle(CLE_BOUTIQUE, OBJET_RESPONSABLE), false, pris);
+        !r.fait) {
+        return lectureRefusee(r);
+    }
+    return pris ? Resultat{} : Resultat{Issue::Occupe, 0};
+}
+
+Resultat ouvrirInterfaceResponsable() {
+    std::string valeur;
+    const ReponseServeur r =
+        demander("SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')", {}, &valeur);
+    if (!r.fait) {
+        return lectureRefusee(r);
+    }
+    if (valeur != "t") {
+        return refuser("Ce poste se connecte au serveur " + nomServeur +
+                       " avec un rôle de caisse : l'interface responsable n'y est pas ouverte.");
+    }
+    return {};
+}
+
+Resultat charger(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume, ColonneFloat& prix,
+                 int& nbArticles, ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
+                 int& nbClients) {
+    return lire(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
+}
+
+Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
+                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
+                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+    const auto relire = [&] {
+        exiger(lire(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients));
+        return trouver_index_client(numero, numClient, nbClients) >= 0;
+    };
+    if (!relire()) {
+        return echec(ENOENT);
+    }
+    const Cle cle(CLE_CLIENT, numero);
+    bool pris = false;
+    if (const ReponseServeur r = essayerVerrou(cle, false, pris); !r.fait) {
+        exiger(lectureRefusee(r));
+    }
+    if (!pris) {
+        return {Issue::Occupe, 0};
+    }
+    // Another session of this client may have saved its kitty between the lookup and the lock;
+    // a client removed meanwhile is given back.
+    if (!relire()) {
+        demander("SELECT pg_advisory_unlock($1::int, $2::int)",
+                 {cle.classe.c_str(), cle.objet.c_str()});
+        return echec(ENOENT);
+    }
+    return {};
+}
+
+bool clientServiAilleurs(int numero) {
+    // Asked of pg_locks rather than by taking the lock: a till that takes it at this moment is
+    // never refused because the manager asked.
+    const Cle cle(CLE_CLIENT, numero);
+    std::string valeur;
+    const ReponseServeur r = demander(
+        "SELECT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+        "WHERE l.locktype = 'advisory' AND l.granted AND d.datname = current_database() "
+        "AND l.classid::bigint = $1::bigint AND l.objid::bigint = $2::bigint "
+        "AND l.objsubid = 2 AND l.pid <> pg_backend_pid())",
+        {cle.classe.c_str(), cle.objet.c_str()}, &valeur);
+    return r.fait && valeur == "t";
+}
+
+void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
+                          int nbClients) {
+    const int session = trouver_index_client(numero_client, numClient, nbClients);
+    if (session < 0) {
+        return;
+    }
+    const std::string numero = std::to_string(numero_client);
+    std::string valeur;
+    const ReponseServeur r = demander(
+        "SELECT etat FROM boutique.clients WHERE numero = $1::int ORDER BY position LIMIT 1",
+        {numero.c_str()}, &valeur);
+    // The state loaded stays when the server cannot say, or has no row for the client.
+    if (r.fait && !valeur.empty()) {
+        etat[static_cast<std::size_t>(session)] = std::stoi(valeur);
+    }
+}
+
+Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
+                              const ColonneFloat& cagnotte, int nbClients) {
+    if (perdu) {
+        signalerPerdu();
+        return echec(0);
+    }
+    const int session = trouver_index_client(numero_client, numClient, nbClients);
+    if (session < 0) {
+        return {};  // this session has no kitty of its own to write
+    }
+    bool trouve = false;
+    const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
+        return ecrireCagnotte(connexion(), numero_client,
+                              cagnotte[static_cast<std::size_t>(session)], trouve);
+    });
+    if (r.fait && !trouve) {
+        ecrireErreur(
+            "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",
+            numero_client);
+    }
+    return apresEcriture(r);
+}
+
+Resultat sauverResponsable(const ColonneInt& ref, const ColonneFloat& poids,
+                           const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
+                           const ColonneInt& numClient, const ColonneFloat& cagnotte,
+                           const ColonneInt& etat, int nbClients, const ColonneInt& origine) {
+    if (perdu) {
+        signalerPerdu();
+        return echec(0);
+    }
+    const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
+        InstantaneServeur maintenant;
+        if (ReponseServeur lu = lireTables(connexion(), maintenant); !lu.fait) {
+            return lu;
+        }
+        // The manager's rows in the manager's order and states; a row that comes from a row
+        // loaded that the server still holds for its number takes the kitty the server has now
+        // (a till may have saved it) and keeps that row's identity.
+        ColonneFloat cagnottes = cagnotte;
+        ColonneInt identites{};
+        for (int i = 0; i < nbClients && i < TAILLE_MAX; ++i) {
+            const auto ligne = static_cast<std::size_t>(i);
+            const int o = origine[ligne];
+            if (o < 0 || o >= nbChargees) {
+                continue;
+            }
+            const int identite = identitesChargees[static_cast<std::size_t>(o)];
+            for (int j = 0; j < maintenant.nbClients; ++j) {
+                const auto l = static_cast<std::size_t>(j);
+                if (maintenant.identite[l] == identite &&
+                    maintenant.numClient[l] == numClient[ligne]) {
+                    cagnottes[ligne] = maintenant.cagnotte[l];
+                    identites[ligne] = identite;
+                    break;
+                }
+            }
+        }
+        if (ReponseServeur ecrit =
+                ecrireCatalogue(connexion(), ref, poids, volume, prix, nbArticles);
+            !ecrit.fait) {
+            return ecrit;
+        }
+        return ecrireRegistre(connexion(), numClient, cagnottes, etat, identites, nbClients);
+    });
+    return apresEcriture(r);
+}
+
+int verifierMotDePasse(char* saisi, std::size_t longueur) {
+    std::string chiffre;
+    int decalage = 0;
+    bool present = false;
+    const ReponseServeur r = lireMotDePasse(connexion(), chiffre, decalage, present);
+    if (!r.fait) {
+        ecrireErreur("Impossible de lire la boutique du serveur %s : %s\n", nomServeur.c_str(),
+                     r.message.c_str());
+        return MDP_ILLISIBLE;
+    }
+    if (!present) {
+        return MDP_ILLISIBLE;
+    }
+    const int compare = chiffre.empty() ? MDP_INCORRECT
+                                        : comparerMotDePasse(saisi, longueur, chiffre.data(),
+                                                             chiffre.size(), decalage);
+    explicit_bzero(chiffre.data(), chiffre.size());
+    return compare == 0 ? MDP_CORRECT : MDP_INCORRECT;
+}
+
+Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
+                           std::size_t longueurSecond, int decalage) {
+    if (verifierNouveauMotDePasse(premier, longueurPremier, second, longueurSecond) != 0) {
+        return echec(0);
+    }
+    if (perdu) {
+        signalerPerdu();
+        return echec(0);
+    }
+    std::string chiffre(premier, longueurPremier);
+    chiffrementCesar(chiffre.data(), decalage);
+    const ReponseServeur r = enTransaction(
+        SERIALISABLE, [&] { return ecrireMotDePasse(connexion(), chiffre, decalage); });
+    explicit_bzero(chiffre.data(), chiffre.size());
+    const Resultat ecrit = apresEcriture(r);
+    // Not offered again: the manager may change it again from the menu.
+    return ecrit.fait() ? ecrit : echec(0);
+}
+
+bool signalerPerdu() {
+    if (!perdu) {
+        return false;
+    }
+    if (!perteDite) {
+        perteDite = true;
+        ecrireErreur(
+            "La connexion au serveur %s a été perdue pendant la session (le serveur a "
+            "redémarré) : les modifications de cette session ne sont pas enregistrées.\n",
+            nomServeur.c_str());
+    }
+    return true;
+}
+
+void fermer() {
+    lien = nullptr;
+}
+
+}  // namespace magasin_serveur
