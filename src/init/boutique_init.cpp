@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 
 #include "app/core_logic/configuration_serveur.hpp"
 #include "app/core_logic/flux.hpp"
@@ -283,37 +284,137 @@ void enregistrer(char* mdp, int decalage) {
     ecrire("Mot de passe enregistré dans %s.\n", PLACES.motDePasse);
 }
 
-// A shop that donnee/serveur.conf puts on a server is prepared there, not in donnee/: the
-// server must be reachable before anything else is done.
-void verifierServeur() {
-    const Resultat choisi = choisirMagasin();
-    if (choisi.fait()) {
-        return;
-    }
-    if (choisi.erreur == ENOENT) {
-        ecrireErreur(
-            "boutique-init : le serveur %s ne tient aucune boutique, et ce boutique-init ne sait "
-            "pas encore en préparer une : retirez %s pour préparer la boutique dans %s/.\n",
-            serveurDuMagasin().c_str(), FICHIER_SERVEUR, PLACES.dossier);
-    } else {
-        signalerServeur("boutique-init : ");
-    }
+// The new password, typed twice, and the shift, as a new shop's are asked.
+int lireReponses(char (&premier)[MDP_TAMPON], char (&second)[MDP_TAMPON]) {
+    // boutique often reads the same input next (the demo, a script): only the lines answered
+    // here are taken from it.
+    lireSansAvance();
+    lireMotDePasse(premier, second);
+    return lireDecalage();
+}
+
+// ---- A shop on the server that donnee/serveur.conf names ----
+
+[[noreturn]] void refuserBoutiqueExistante() {
+    ecrireErreur(
+        "boutique-init : la boutique du serveur %s existe déjà, elle n'est pas remplacée : pour "
+        "changer le mot de passe, choisissez 11 dans le menu responsable de boutique.\n",
+        serveurDuMagasin().c_str());
     throw Abandon{};
 }
 
+[[noreturn]] void refuserServeur() {
+    signalerServeur("boutique-init : ");
+    throw Abandon{};
+}
+
+// The statements an administrator must run when this role could not create the shop's roles.
+void direSqlRoles(const std::string& sqlRoles) {
+    if (sqlRoles.empty()) {
+        return;
+    }
+    ecrire(
+        "Les rôles de la boutique n'ont pas pu être créés (ce rôle n'en a pas le droit) : qu'un "
+        "administrateur du serveur %s exécute, dans cette base :\n%s",
+        serveurDuMagasin().c_str(), sqlRoles.c_str());
+}
+
+// Data files in donnee/ beside serveur.conf are a shop that the server does not hold: a new one
+// prepared there would leave them aside, unused, as if lost.
+void verifierSansFichiers() {
+    const char* const chemins[] = {PLACES.tables[0], PLACES.tables[1], PLACES.motDePasse};
+    for (const char* chemin : chemins) {
+        struct stat etat {};
+        if (examiner(chemin, etat) != Entree::Absente) {
+            ecrireErreur(
+                "boutique-init : %s est là, mais la boutique est sur le serveur %s : pour y "
+                "porter la boutique de %s/, retirez %s et lancez boutique-init --serveur.\n",
+                chemin, serveurDuMagasin().c_str(), PLACES.dossier, FICHIER_SERVEUR);
+            throw Abandon{};
+        }
+    }
+}
+
+int preparerSurServeur() {
+    EtatBoutique etat = EtatBoutique::Absente;
+    int version = 0;
+    if (!boutiqueDuServeur(etat, version).fait()) {
+        refuserServeur();
+    }
+    std::string sqlRoles;
+    switch (etat) {
+        case EtatBoutique::Courante:
+            refuserBoutiqueExistante();
+        case EtatBoutique::Recente:
+            ecrireErreur(
+                "boutique-init : La boutique du serveur %s a un schéma plus récent (version %d) "
+                "que ce programme (version %d) : installez le boutique qui la tient.\n",
+                serveurDuMagasin().c_str(), version, VERSION_SCHEMA);
+            throw Abandon{};
+        case EtatBoutique::Ancienne: {
+            const Resultat migree = migrerBoutiqueServeur(version, sqlRoles);
+            if (migree.issue == Issue::Occupe) {
+                ecrireErreur(
+                    "boutique-init : la boutique du serveur %s a changé pendant sa mise à jour "
+                    "(une autre boutique-init ?) : relancez boutique-init.\n",
+                    serveurDuMagasin().c_str());
+                throw Abandon{};
+            }
+            if (!migree.fait()) {
+                refuserServeur();
+            }
+            ecrire(
+                "Boutique du serveur %s mise à jour : schéma version %d, désormais version %d.\n",
+                serveurDuMagasin().c_str(), version, VERSION_SCHEMA);
+            direSqlRoles(sqlRoles);
+            return 0;
+        }
+        case EtatBoutique::Absente:
+        case EtatBoutique::Demenagee:
+            break;
+    }
+    verifierSansFichiers();
+    ecrire("Préparation de la boutique sur le serveur %s.\n", serveurDuMagasin().c_str());
+    char premier[MDP_TAMPON];
+    char second[MDP_TAMPON];
+    const Effaceur effacePremier(premier);
+    const Effaceur effaceSecond(second);
+    const int decalage = lireReponses(premier, second);
+    // The schema, its empty tables and the password in one transaction: all of it or nothing.
+    const Resultat prepare = preparerBoutiqueServeur(premier, decalage, sqlRoles);
+    if (prepare.issue == Issue::Occupe) {
+        refuserBoutiqueExistante();
+    }
+    if (!prepare.fait()) {
+        refuserServeur();
+    }
+    ecrire("Boutique préparée sur le serveur %s : catalogue et registre vides.\n",
+           serveurDuMagasin().c_str());
+    ecrire("Mot de passe enregistré sur le serveur.\n");
+    direSqlRoles(sqlRoles);
+    return 0;
+}
+
+// Whether donnee/serveur.conf puts the shop on a server, which is then reached before anything
+// else is done.
+bool surServeur() {
+    if (!joindreServeur().fait()) {
+        refuserServeur();
+    }
+    return !serveurDuMagasin().empty();
+}
+
 int preparer() {
-    verifierServeur();
+    if (surServeur()) {
+        return preparerSurServeur();
+    }
     verifierDossier();
     ecrire("Préparation de la boutique dans ce dossier.\n");
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];
     const Effaceur effacePremier(premier);
     const Effaceur effaceSecond(second);
-    // boutique often reads the same input next (the demo, a script): only the lines answered
-    // here are taken from it.
-    lireSansAvance();
-    lireMotDePasse(premier, second);
-    const int decalage = lireDecalage();
+    const int decalage = lireReponses(premier, second);
     // Only now, with every answer in hand, is anything written: an input that ends early
     // leaves the directory as it was.
     preparerDonnees();

@@ -25,9 +25,10 @@ inline e2e::Donnees avecConf(const std::string& conf) {
 /// its serveur.conf alone (where it would otherwise create the data files): each stops once the
 /// interface is chosen (boutique) or at once (boutique-init), with `ligne` (for boutique-init
 /// its own line, or `ligne` after its prefix when `ligneInit` is empty) on standard error,
-/// status 1, and donnee/ as it was.
+/// status 1, and donnee/ as it was. Without `avecInit`, boutique-init is not run (it would
+/// prepare a shop where the sessions find none).
 inline void verifierRefus(const char* nom, const e2e::Donnees& avant, const std::string& ligne,
-                          const std::string& ligneInit = "") {
+                          const std::string& ligneInit = "", bool avecInit = true) {
     SCOPED_TRACE(nom);
     // Answers the rest of a session would take: none is read.
     const std::string suite = "patron\n12\n";
@@ -43,7 +44,7 @@ inline void verifierRefus(const char* nom, const e2e::Donnees& avant, const std:
         attendu.out(e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT).err(ligne + "\n");
         e2e::verifier(e2e::lancer("2\n1\n" + suite, avant), attendu, avant, 1);
     }
-    {
+    if (avecInit) {
         SCOPED_TRACE("boutique-init");
         e2e::Options options;
         options.programme = init::programme();

@@ -6,9 +6,11 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/core_logic/connexion_serveur.hpp"
+#include "e2e/execution.hpp"
 #include "serveur/serveur_essai.hpp"
 
 namespace base_essai {
@@ -66,5 +68,45 @@ inline std::string creerBase(const std::string& dossier, const std::string& base
     sql(essai.get(), "CREATE DATABASE " + base + " OWNER " + proprietaire);
     return chaine(dossier, base, proprietaire);
 }
+
+/// What preparerSchema gives an administrator to run when no role of the shop exists and the
+/// connection may create none.
+inline const std::string SQL_ROLES =
+    "CREATE ROLE boutique_caisse NOLOGIN;\n"
+    "CREATE ROLE boutique_responsable NOLOGIN;\n"
+    "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
+    "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
+    "boutique_caisse;\n"
+    "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
+    "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
+    "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
+    "boutique_responsable;\n";
+
+/// A server of the test's own (serveur_essai.sh), for what concerns the whole server (its
+/// roles): started by the constructor, stopped by the destructor. `dossier` is its socket's
+/// directory, empty (with a test failure) when it could not start.
+class ServeurPropre {
+  public:
+    ServeurPropre() : etat_(e2e::dossierTemporaire() + "/etat") {
+        // exec: the script's parent is this test, whose end stops the server in any case.
+        const std::string demarrer =
+            std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " + etat_ + " >/dev/null";
+        EXPECT_EQ(std::system(demarrer.c_str()), 0) << demarrer;
+        const std::string lu = e2e::lireFichier(etat_).value_or("");
+        dossier = lu.substr(0, lu.find('\n'));
+        EXPECT_FALSE(dossier.empty());
+    }
+    ~ServeurPropre() {
+        const std::string arreter = std::string(SCRIPT_SERVEUR_ESSAI) + " arreter " + etat_;
+        EXPECT_EQ(std::system(arreter.c_str()), 0) << arreter;
+    }
+    ServeurPropre(const ServeurPropre&) = delete;
+    ServeurPropre& operator=(const ServeurPropre&) = delete;
+
+    std::string dossier;
+
+  private:
+    std::string etat_;
+};
 
 }  // namespace base_essai

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/core_logic/format.hpp"
-#include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/serveur_essai.hpp"
 
@@ -177,9 +175,9 @@ TEST(BoutiqueServeur, LeCatalogueEtSesReelsReviennentExacts) {
         {1.5f, "1.50"},
         {3.99f, "3.99"},
         {0.1f, "0.10"},
-        {3.14159f, "3.14159"},   // more decimals than the files keep
-        {0.004f, "0.004"},       // prints 0.00, is not 0
-        {-0.0f, "-0"},           // prints 0.00, and its sign stays
+        {3.14159f, "3.14159"},  // more decimals than the files keep
+        {0.004f, "0.004"},      // prints 0.00, is not 0
+        {-0.0f, "-0"},          // prints 0.00, and its sign stays
         {-2.5f, "-2.50"},
         {123456792.0f, "123456792.00"},
         {3.0e38f, "300000000549775575777803994281145270272.00"},
@@ -211,14 +209,15 @@ TEST(BoutiqueServeur, LeCatalogueEtSesReelsReviennentExacts) {
         EXPECT_EQ(montant(lu.prix[i]), montant(prix[i]));
         EXPECT_EQ(montant(lu.volume[i]), montant(volume[i]));
     }
-    EXPECT_EQ(valeur(c.get(), "SELECT string_agg(poids, ' ' ORDER BY position) FROM "
-                              "boutique.articles WHERE position < 2"),
+    EXPECT_EQ(valeur(c.get(),
+                     "SELECT string_agg(poids, ' ' ORDER BY position) FROM "
+                     "boutique.articles WHERE position < 2"),
               "1.50 3.99");
 
     // A value that no file would hold is refused at the load, not taken as some float.
     for (const char* faux : {"abc", "1.5x", "nan", ""}) {
-        sql(c.get(), std::string("UPDATE boutique.articles SET prix = '") + faux +
-                         "' WHERE position = 1");
+        sql(c.get(),
+            std::string("UPDATE boutique.articles SET prix = '") + faux + "' WHERE position = 1");
         InstantaneServeur instantane;
         const ReponseServeur r = lireTables(c.get(), instantane);
         EXPECT_FALSE(r.fait) << faux;
@@ -328,8 +327,9 @@ TEST(BoutiqueServeur, PreparerDeuxFois) {
     ASSERT_TRUE(preparer(c.get(), 0, sqlRoles).fait);
     EXPECT_EQ(lire(c.get()).nbClients, 0);
     EXPECT_EQ(valeur(c.get(), "SELECT count(*) FROM boutique.mot_de_passe"), "0");
-    EXPECT_EQ(valeur(c.get(), "SELECT version || ' ' || demenagee || ' [' || jeton || ']' FROM "
-                              "boutique.etat"),
+    EXPECT_EQ(valeur(c.get(),
+                     "SELECT version || ' ' || demenagee || ' [' || jeton || ']' FROM "
+                     "boutique.etat"),
               std::to_string(VERSION_SCHEMA) + " false []");
     // Identities go on from where they were: a row of before is never taken for a new one.
     ASSERT_TRUE(ecrire(c.get(), r).fait);
@@ -396,6 +396,9 @@ TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
         bool trouve = false;
         EXPECT_TRUE(ecrireCagnotte(c.get(), 1, 7.5f, trouve).fait);
         EXPECT_TRUE(trouve);
+        bool peut = true;
+        EXPECT_TRUE(lireDroitResponsable(c.get(), peut).fait);
+        EXPECT_FALSE(peut);
 
         std::string chiffre;
         int decalage = 0;
@@ -408,32 +411,34 @@ TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
         EXPECT_TRUE(ecrireCatalogue(c.get(), {}, {}, {}, {}, 0).droitRefuse());
         EXPECT_TRUE(ecrire(c.get(), r).droitRefuse());
         EXPECT_TRUE(marquerDemenagee(c.get()).droitRefuse());
-        verifierDroits(
-            c.get(),
-            {
-                {"UPDATE boutique.clients SET cagnotte = '1.00' WHERE numero = 1", true},
-                {"INSERT INTO boutique.clients (position, numero, cagnotte, etat)"
-                 " VALUES (5, 2, '0.00', 0)",
-                 false},
-                {"DELETE FROM boutique.clients", false},
-                {"UPDATE boutique.clients SET numero = 2", false},
-                {"UPDATE boutique.clients SET etat = 1", false},
-                {"UPDATE boutique.clients SET position = 3", false},
-                {"INSERT INTO boutique.articles VALUES (9, 1, '1', '1', '1')", false},
-                {"UPDATE boutique.articles SET prix = '0.00'", false},
-                {"DELETE FROM boutique.articles", false},
-                {"TRUNCATE boutique.clients", false},
-                {"SELECT chiffre FROM boutique.mot_de_passe", false},
-                {"SELECT count(*) FROM boutique.mot_de_passe", false},
-                {"UPDATE boutique.etat SET version = 9", false},
-                {"CREATE TABLE boutique.autre (x int)", false},
-            });
+        verifierDroits(c.get(),
+                       {
+                           {"UPDATE boutique.clients SET cagnotte = '1.00' WHERE numero = 1", true},
+                           {"INSERT INTO boutique.clients (position, numero, cagnotte, etat)"
+                            " VALUES (5, 2, '0.00', 0)",
+                            false},
+                           {"DELETE FROM boutique.clients", false},
+                           {"UPDATE boutique.clients SET numero = 2", false},
+                           {"UPDATE boutique.clients SET etat = 1", false},
+                           {"UPDATE boutique.clients SET position = 3", false},
+                           {"INSERT INTO boutique.articles VALUES (9, 1, '1', '1', '1')", false},
+                           {"UPDATE boutique.articles SET prix = '0.00'", false},
+                           {"DELETE FROM boutique.articles", false},
+                           {"TRUNCATE boutique.clients", false},
+                           {"SELECT chiffre FROM boutique.mot_de_passe", false},
+                           {"SELECT count(*) FROM boutique.mot_de_passe", false},
+                           {"UPDATE boutique.etat SET version = 9", false},
+                           {"CREATE TABLE boutique.autre (x int)", false},
+                       });
     }
     {
         SCOPED_TRACE("responsable");
         const ConnexionServeur c =
             base_essai::connecter(base_essai::chaine(dossier, base, responsable));
         ASSERT_NE(c, nullptr);
+        bool peut = false;
+        EXPECT_TRUE(lireDroitResponsable(c.get(), peut).fait);
+        EXPECT_TRUE(peut);
         Registre deux = r;
         deux.ajouter(2, 1.0f, 0);  // a new identity from the sequence
         EXPECT_TRUE(ecrire(c.get(), deux).fait);
@@ -445,6 +450,19 @@ TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
         EXPECT_TRUE(lireMotDePasse(c.get(), chiffre, decalage, present).fait);
         EXPECT_EQ(chiffre, "zyx");
         EXPECT_EQ(lire(c.get()).nbClients, 2);
+    }
+    {
+        SCOPED_TRACE("ni l'un ni l'autre");
+        const std::string autre = base_essai::nomUnique("autre");
+        sql(proprietaire.get(), "CREATE ROLE " + autre + " LOGIN");
+        const ConnexionServeur c = base_essai::connecter(base_essai::chaine(dossier, base, autre));
+        ASSERT_NE(c, nullptr);
+        bool peut = true;
+        EXPECT_TRUE(lireDroitResponsable(c.get(), peut).droitRefuse());
+        EXPECT_FALSE(peut);
+        EtatBoutique etat = EtatBoutique::Absente;
+        int version = 0;
+        EXPECT_TRUE(lireEtatBoutique(c.get(), etat, version).droitRefuse());
     }
 }
 
@@ -507,19 +525,8 @@ TEST(BoutiqueServeur, ReponsesDuServeur) {
 // prepared all the same and the statements an administrator must run are given; once they are
 // run, the roles have their rights. A server of its own: roles belong to the whole server.
 TEST(BoutiqueServeur, RolesQueLaConnexionNePeutCreer) {
-    const std::string etat = e2e::dossierTemporaire() + "/etat";
-    const std::string demarrer =
-        std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " + etat + " >/dev/null";
-    ASSERT_EQ(std::system(demarrer.c_str()), 0);
-    struct Arret {
-        std::string etat;
-        ~Arret() {
-            const std::string arreter = std::string(SCRIPT_SERVEUR_ESSAI) + " arreter " + etat;
-            std::system(arreter.c_str());
-        }
-    } arret{etat};
-    const std::string lu = e2e::lireFichier(etat).value_or("");
-    const std::string dossier = lu.substr(0, lu.find('\n'));
+    const base_essai::ServeurPropre serveur;
+    const std::string& dossier = serveur.dossier;
     ASSERT_FALSE(dossier.empty());
     const ConnexionServeur c =
         base_essai::connecter(base_essai::creerBase(dossier, "magasin", "gerant"));
@@ -527,16 +534,7 @@ TEST(BoutiqueServeur, RolesQueLaConnexionNePeutCreer) {
     std::string sqlRoles;
     const ReponseServeur r = preparer(c.get(), 0, sqlRoles);
     ASSERT_TRUE(r.fait) << r.message;
-    EXPECT_EQ(sqlRoles,
-              "CREATE ROLE boutique_caisse NOLOGIN;\n"
-              "CREATE ROLE boutique_responsable NOLOGIN;\n"
-              "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
-              "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
-              "boutique_caisse;\n"
-              "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
-              "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
-              "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
-              "boutique_responsable;\n");
+    EXPECT_EQ(sqlRoles, base_essai::SQL_ROLES);
     EtatBoutique e = EtatBoutique::Absente;
     int version = 0;
     ASSERT_TRUE(lireEtatBoutique(c.get(), e, version).fait);

@@ -19,28 +19,23 @@ TEST(ServeurE2e, InjoignableRefuseOuSansBoutique) {
     const std::string sansBoutique =
         "Le serveur " + dossier +
         " (base vide) ne tient aucune boutique : lancez boutique-init pour l'y préparer.";
-    const std::string sansBoutiqueInit =
-        "boutique-init : le serveur " + dossier +
-        " (base vide) ne tient aucune boutique, et ce boutique-init ne sait pas encore en "
-        "préparer une : retirez donnee/serveur.conf pour préparer la boutique dans donnee/.";
     struct Cas {
         const char* nom;
         std::string conf;
         std::string ligne;
-        std::string ligneInit = {};
+        bool avecInit = true;  // boutique-init prepares a shop where there is none
     };
     const Cas cas[] = {
         {"injoignable", "host=" + vide + " dbname=vide user=caisse\n",
          serveur_essai::connexionImpossible(vide, serveur_essai::SANS_SERVEUR)},
         {"authentification refusée", serveur_essai::chaineRefusee(dossier, passfile) + "\n",
          serveur_essai::connexionImpossible(dossier, serveur_essai::motDePasseRefuse(passfile))},
-        {"sans boutique", serveur_essai::chaineCaisse(dossier) + "\n", sansBoutique,
-         sansBoutiqueInit},
+        {"sans boutique", serveur_essai::chaineCaisse(dossier) + "\n", sansBoutique, false},
         {"sans boutique, par une URI", "postgresql://caisse@/vide?host=" + dossier, sansBoutique,
-         sansBoutiqueInit},
+         false},
     };
     for (const Cas& c : cas) {
-        serveur::verifierRefus(c.nom, serveur::avecConf(c.conf), c.ligne, c.ligneInit);
+        serveur::verifierRefus(c.nom, serveur::avecConf(c.conf), c.ligne, "", c.avecInit);
     }
 }
 

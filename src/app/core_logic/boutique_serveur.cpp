@@ -135,9 +135,21 @@ ReponseServeur valeurIllisible(const char* table, int ligne) {
                  std::to_string(ligne) + " une valeur qu'aucun fichier ne tiendrait.");
 }
 
-ReponseServeur tropDeLignes(const char* table) {
-    return refus(std::string("La table boutique.") + table + " tient plus de " +
-                 std::to_string(TAILLE_MAX) + " lignes.");
+// Runs `requete`, the SELECT of the rows of `table`, into `resultat`; `nb` is their count,
+// refused past what the tables hold.
+ReponseServeur lireLignes(pg_conn* connexion, const char* requete, const char* table,
+                          ResultatServeur& resultat, int& nb) {
+    resultat = executer(connexion, requete);
+    const ReponseServeur reponse = reponseDe(connexion, resultat.get());
+    if (!reponse.fait) {
+        return reponse;
+    }
+    nb = pq().ntuples(resultat.get());
+    if (nb > TAILLE_MAX) {
+        return refus(std::string("La table boutique.") + table + " tient plus de " +
+                     std::to_string(TAILLE_MAX) + " lignes.");
+    }
+    return reponse;
 }
 
 // The tables of a new shop. The one-row tables have a key that can only be true; positions are
@@ -244,10 +256,11 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
     etat = EtatBoutique::Absente;
     version = 0;
     // The catalogue says whether the table is there whatever this role may read.
-    const ResultatServeur table = executer(connexion,
-                                           "SELECT 1 FROM pg_catalog.pg_class c"
-                                           " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                                           " WHERE n.nspname = 'boutique' AND c.relname = 'etat'");
+    const ResultatServeur table =
+        executer(connexion,
+                 "SELECT 1 FROM pg_catalog.pg_class c"
+                 " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                 " WHERE n.nspname = 'boutique' AND c.relname = 'etat'");
     ReponseServeur reponse = reponseDe(connexion, table.get());
     if (!reponse.fait || pq().ntuples(table.get()) == 0) {
         return reponse;
@@ -281,6 +294,23 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
     return reponse;
 }
 
+ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
+    responsable = false;
+    const ResultatServeur r =
+        executer(connexion,
+                 // One right per call: a list of rights asks whether any of them is held.
+                 "SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')"
+                 " AND has_table_privilege('boutique.mot_de_passe', 'INSERT')"
+                 " AND has_table_privilege('boutique.articles', 'INSERT')"
+                 " AND has_table_privilege('boutique.articles', 'DELETE')"
+                 " AND has_table_privilege('boutique.clients', 'INSERT')"
+                 " AND has_table_privilege('boutique.clients', 'DELETE')");
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    responsable = reponse.fait && pq().ntuples(r.get()) == 1 &&
+                  std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    return reponse;
+}
+
 ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
     const std::string debut = std::string("BEGIN ISOLATION LEVEL ") + isolation;
     return lancer(connexion, debut.c_str());
@@ -304,15 +334,13 @@ void annuler(pg_conn* connexion) {
 ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
     instantane.nbArticles = 0;
     instantane.nbClients = 0;
-    const ResultatServeur articles = executer(
-        connexion, "SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position");
-    ReponseServeur reponse = reponseDe(connexion, articles.get());
+    ResultatServeur articles;
+    int nbArticles = 0;
+    ReponseServeur reponse = lireLignes(
+        connexion, "SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position",
+        "articles", articles, nbArticles);
     if (!reponse.fait) {
         return reponse;
-    }
-    const int nbArticles = pq().ntuples(articles.get());
-    if (nbArticles > TAILLE_MAX) {
-        return tropDeLignes("articles");
     }
     for (int i = 0; i < nbArticles; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -323,16 +351,14 @@ ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
             return valeurIllisible("articles", i);
         }
     }
-    const ResultatServeur clients =
-        executer(connexion,
-                 "SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position");
-    reponse = reponseDe(connexion, clients.get());
+    ResultatServeur clients;
+    int nbClients = 0;
+    reponse = lireLignes(
+        connexion,
+        "SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position",
+        "clients", clients, nbClients);
     if (!reponse.fait) {
         return reponse;
-    }
-    const int nbClients = pq().ntuples(clients.get());
-    if (nbClients > TAILLE_MAX) {
-        return tropDeLignes("clients");
     }
     for (int i = 0; i < nbClients; ++i) {
         const auto k = static_cast<std::size_t>(i);

@@ -45,6 +45,11 @@ enum class EtatBoutique {
 /// (0 when Absente).
 ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version);
 
+/// Whether the role of `connexion` may do the manager's work on the shop (read the password,
+/// write the catalogue and the register's rows): false for a till's role. REQUIRES: a shop
+/// there (EtatBoutique other than Absente); a role without any right on it gets 42501.
+ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable);
+
 /// The whole shop as one consistent read gives it: the tables as the loaders fill them, each
 /// client row with its identity, and the password as the file holds it.
 struct InstantaneServeur {
@@ -101,11 +106,13 @@ ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, 
 std::string texteDuReel(float valeur);
 
 /// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
-/// `depuis` (0: none) to VERSION_SCHEMA, with empty tables and no password; creates the two
-/// group roles when this connection may (CREATEROLE), and grants them the tables. When the roles
-/// cannot be created, `sqlRoles` receives the statements an administrator must run (and the
-/// grants follow once they exist: a later boutique-init makes them). REQUIRES: within a
-/// transaction.
+/// `depuis` (0: none) to VERSION_SCHEMA; creates the two group roles when this connection may
+/// (CREATEROLE or superuser), and grants them the tables. From 0 the shop is new: empty tables,
+/// no password, no mark (the tables of a shop moved out are emptied); from VERSION_SCHEMA the
+/// shop is kept and only the roles and grants are made again. When a role is missing and cannot
+/// be created, `sqlRoles` receives the statements an administrator must run (the roles and all
+/// the grants); it is empty otherwise. REQUIRES: within a transaction (a savepoint keeps it
+/// going when another run creates a role meanwhile).
 ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRoles);
 
 /// Marks the shop as moved back to the files: every session refuses it from then on.

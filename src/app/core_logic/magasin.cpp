@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "app/core_logic/articles.hpp"
@@ -385,4 +386,100 @@ Resultat creerPremierMotDePasse(char* mdp, int decalage) {
         default:
             return echec(0);
     }
+}
+
+// ---- boutique-init on the shop's server ----
+
+namespace {
+
+// How many times a transaction that the server asks to run again (another run's at the same
+// moment) is run before its failure is said.
+constexpr int ESSAIS_TRANSACTION = 5;
+
+// Runs `etapes` (a ReponseServeur of the connection) in one SERIALIZABLE transaction, committed
+// when done and `ecrire` is still true, rolled back otherwise, and run again when the server
+// refused it for another transaction's sake: a conflict, or the same new name (a schema) made
+// by another run meanwhile.
+template <typename Etapes>
+ReponseServeur enUneTransaction(bool& ecrire, Etapes&& etapes) {
+    for (int essai = 1;; ++essai) {
+        ecrire = true;
+        ReponseServeur r = commencer(serveur.get(), "SERIALIZABLE");
+        if (r.fait) {
+            r = etapes();
+        }
+        if (r.fait && ecrire) {
+            r = valider(serveur.get());
+        } else if (!r.connexionPerdue) {
+            annuler(serveur.get());
+        }
+        if (r.fait || r.connexionPerdue || !(r.aRejouer() || r.code == "23505") ||
+            essai == ESSAIS_TRANSACTION) {
+            return r;
+        }
+    }
+}
+
+Resultat refusDuServeurSur(const char* quoi, const ReponseServeur& r) {
+    return refuserServeur("Le serveur " + serveurDuMagasin() + " a refusé " + quoi + " : " +
+                          r.message);
+}
+
+}  // namespace
+
+Resultat boutiqueDuServeur(EtatBoutique& etat, int& version) {
+    ReponseServeur r = commencer(serveur.get(), "REPEATABLE READ READ ONLY");
+    if (r.fait) {
+        r = lireEtatBoutique(serveur.get(), etat, version);
+    }
+    if (!r.connexionPerdue) {
+        annuler(serveur.get());
+    }
+    return r.fait ? Resultat{} : refusDuServeurSur("la lecture de sa boutique", r);
+}
+
+Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sqlRoles) {
+    char chiffre[MDP_TAMPON] = {};
+    const Effaceur effaceChiffre(chiffre);
+    std::strncpy(chiffre, mdp, MDP_LONGUEUR_MAX);
+    chiffrementCesar(chiffre, decalage);
+    bool ecrire = true;
+    bool existe = false;
+    const ReponseServeur r = enUneTransaction(ecrire, [&] {
+        // Another boutique-init may have prepared it since the dialogue began.
+        EtatBoutique etat = EtatBoutique::Absente;
+        int version = 0;
+        ReponseServeur etape = lireEtatBoutique(serveur.get(), etat, version);
+        existe = etape.fait && etat != EtatBoutique::Absente && etat != EtatBoutique::Demenagee;
+        if (!etape.fait || existe) {
+            ecrire = false;
+            return etape;
+        }
+        etape = preparerSchema(serveur.get(), 0, sqlRoles);
+        return etape.fait ? ecrireMotDePasse(serveur.get(), chiffre, decalage) : etape;
+    });
+    if (!r.fait) {
+        return refusDuServeurSur("la préparation de la boutique", r);
+    }
+    return existe ? Resultat{Issue::Occupe, EEXIST} : Resultat{};
+}
+
+Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles) {
+    bool ecrire = true;
+    bool changee = false;
+    const ReponseServeur r = enUneTransaction(ecrire, [&] {
+        EtatBoutique etat = EtatBoutique::Absente;
+        int version = 0;
+        const ReponseServeur etape = lireEtatBoutique(serveur.get(), etat, version);
+        changee = etape.fait && (etat != EtatBoutique::Ancienne || version != depuis);
+        if (!etape.fait || changee) {
+            ecrire = false;
+            return etape;
+        }
+        return preparerSchema(serveur.get(), depuis, sqlRoles);
+    });
+    if (!r.fait) {
+        return refusDuServeurSur("la mise à jour de la boutique", r);
+    }
+    return changee ? Resultat{Issue::Occupe, 0} : Resultat{};
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "app/core_logic/boutique_serveur.hpp"
 #include "app/core_logic/tables.hpp"
 
 /// What a caller of the store must tell apart.
@@ -208,3 +209,23 @@ void finirPreparation();
 /// creerMotDePasse). Done; Echec with EEXIST when a password is stored already (nothing said);
 /// Echec with erreur 0 when it could not be stored (the reason said).
 Resultat creerPremierMotDePasse(char* mdp, int decalage);
+
+// ---- boutique-init on the shop's server ----
+
+/// What the server that joindreServeur reached holds of a shop (see lireEtatBoutique), read as
+/// one snapshot. Done; Serveur (see signalerServeur) when it cannot be read. REQUIRES: the run
+/// is on a server (joindreServeur done and serveurDuMagasin() not empty).
+Resultat boutiqueDuServeur(EtatBoutique& etat, int& version);
+
+/// Prepares a new shop on the server in one transaction: the schema (from nothing, or anew over
+/// a shop moved back to the files), empty tables, and the password `mdp` enciphered with
+/// `decalage` as the password file holds it. `sqlRoles` receives the statements an
+/// administrator must run when the roles could not be created (see preparerSchema). Done;
+/// Occupe when the server holds a shop in use by then (nothing written); Serveur (see
+/// signalerServeur) when the server refused or failed, nothing written. `mdp` is left as given.
+Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sqlRoles);
+
+/// Migrates the server's shop from schema `depuis` to VERSION_SCHEMA in one transaction, its
+/// rows kept; `sqlRoles` as preparerBoutiqueServeur. Done; Occupe when the shop is no longer on
+/// schema `depuis` (nothing written); Serveur as preparerBoutiqueServeur.
+Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles);
