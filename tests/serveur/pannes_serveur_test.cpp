@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
@@ -42,34 +43,15 @@ std::string programmesPostgres() {
     return choisi + "/bin";
 }
 
-// A PostgreSQL server of the test's own, started by serveur_essai.sh (so that it is stopped
-// however the test ends), which the test may stop and start again.
+// A server of the test's own (base_essai::ServeurPropre) that the test stops and starts again.
 class ServeurPropre {
   public:
-    ServeurPropre() : etat_(e2e::dossierTemporaire() + "/etat") {
-        // exec: the script's parent is this test program, whose end its watcher waits for.
-        const std::string demarrer =
-            std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " + etat_ + " >/dev/null";
-        if (std::system(demarrer.c_str()) != 0) {
-            ADD_FAILURE() << "serveur_essai.sh demarrer a échoué";
-            return;
-        }
-        const std::string lu = e2e::lireFichier(etat_).value_or("");
-        dossier_ = lu.substr(0, lu.find('\n'));
-    }
-    ~ServeurPropre() {
-        const std::string arreter = std::string(SCRIPT_SERVEUR_ESSAI) + " arreter " + etat_;
-        std::system(arreter.c_str());
-    }
-    ServeurPropre(const ServeurPropre&) = delete;
-    ServeurPropre& operator=(const ServeurPropre&) = delete;
-
-    const std::string& dossier() const { return dossier_; }
+    const std::string& dossier() const { return serveur_.dossier; }
 
     // Stops the server at once, as a crash would: its sessions' connections are cut.
     void arreter() { pgCtl("-m immediate -w stop"); }
     void redemarrer() {
-        pgCtl("-l " + dossier_ + "/serveur.log -w -o '-c listen_addresses= -k " + dossier_ +
+        pgCtl("-l " + dossier() + "/serveur.log -w -o '-c listen_addresses= -k " + dossier() +
               " -c fsync=off' start");
     }
 
@@ -80,15 +62,14 @@ class ServeurPropre {
         const std::string compte =
             ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
         const std::string commande =
-            "cd " + dossier_ + " && " + compte + "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 " +
-            programmesPostgres() + "/pg_ctl -D " + dossier_ + "/donnees " + arguments +
+            "cd " + dossier() + " && " + compte + "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 " +
+            programmesPostgres() + "/pg_ctl -D " + dossier() + "/donnees " + arguments +
             " </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- "
             "9>&-";
         EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
     }
 
-    std::string etat_;
-    std::string dossier_;
+    base_essai::ServeurPropre serveur_;
 };
 
 // What the runs say of the server of `boutique` when it cannot be reached.
@@ -98,10 +79,48 @@ std::string injoignable(const BoutiqueSurServeur& boutique) {
            serveur_essai::SANS_SERVEUR + "\n";
 }
 
+// libpq's words for a statement on a connection that the server's stop cut.
+const std::string COUPEE =
+    "server closed the connection unexpectedly This probably means the server terminated "
+    "abnormally before or while processing the request.\n";
+
 std::string locksPerdus(const BoutiqueSurServeur& boutique) {
     return "La connexion au serveur " + boutique.dossier + " (base " + boutique.base +
            ") a été perdue pendant la session (le serveur a redémarré) : les modifications de "
            "cette session ne sont pas enregistrées.\n";
+}
+
+// Waits (10 s at most) until a session of `boutique`'s server waits for a lock.
+void attendreUnVerrouEnAttente(const BoutiqueSurServeur& boutique) {
+    const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(regard, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        if (base_essai::valeur(regard.get(), "SELECT count(*) FROM pg_locks WHERE NOT granted") !=
+            "0") {
+            return;
+        }
+        ::usleep(10000);
+    }
+    ADD_FAILURE() << "aucune session n'attend de verrou";
+}
+
+// A client session of `boutique` whose quit's save waits for client 1's row: the test's own
+// connection holds it with an update not committed yet.
+void sauvegardeEnAttente(essai::RunEnAttente& run, const BoutiqueSurServeur& boutique) {
+    run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
+    ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
+    base_essai::sql(boutique.connexion.get(), "BEGIN");
+    base_essai::sql(boutique.connexion.get(),
+                    "UPDATE boutique.clients SET cagnotte = '99.00' WHERE numero = 1");
+    run.taper("20\n");
+    attendreUnVerrouEnAttente(boutique);
+}
+
+// The rows of `boutique`, read on a new connection, are those it was made with.
+void verifierInchangee(const BoutiqueSurServeur& boutique) {
+    const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
+    ASSERT_NE(apres, nullptr);
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, CLIENTS));
 }
 
 // A session of each interface waiting at its menu when the server stops: what the quit then
@@ -174,10 +193,32 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
         }
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), attendu);
         EXPECT_EQ(statut, 1);
-        const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
-        ASSERT_NE(apres, nullptr);
-        EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, CLIENTS));
+        verifierInchangee(boutique);
     }
+}
+
+// A save waiting for a row that the test holds when the server stops: the server out of reach
+// is said and the save offered again; answered no, nothing is written, status 1.
+TEST(PannesServeur, ServeurArretePendantUnEnregistrement) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    const BoutiqueSurServeur boutique(serveur.dossier(), "pendant", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+    sauvegardeEnAttente(run, boutique);
+    serveur.arreter();
+    ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT));
+    EXPECT_EQ(run.finir("0\n"), 1);
+    // One line; libpq's words depend on how far the server's stop has gone.
+    const std::string dit = e2e::lireFichier(erreur).value_or("?");
+    const std::string debut = "Connexion impossible au serveur " + boutique.dossier + " (base " +
+                              boutique.base +
+                              ") : " + serveur_essai::echecSurLaSocket(boutique.dossier);
+    EXPECT_EQ(dit.substr(0, debut.size()), debut) << dit;
+    EXPECT_EQ(dit.find('\n'), dit.size() - 1) << dit;
+    serveur.redemarrer();
+    verifierInchangee(boutique);
 }
 
 // A session whose server restarted while it waited has lost its locks with its connection: its
@@ -195,8 +236,16 @@ TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
     essai::RunEnAttente responsable(poste, erreurs + "/responsable", {e2e::programmeBoutique()});
     responsable.taper("1\npatron\n");
     ASSERT_TRUE(responsable.attendreInvite(INVITE_MENU));
+    essai::RunEnAttente attente(poste, erreurs + "/attente", {e2e::programmeBoutique()});
+    attente.taper("2\n");
+    ASSERT_TRUE(attente.attendreInvite("Veuillez saisir votre numéro de client : "));
     serveur.arreter();
     serveur.redemarrer();
+    // A till that waited for a number cannot look it up on a connection that is gone.
+    EXPECT_EQ(attente.finir("2\n0\n100\n100\n9\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/attente").value_or("?"),
+              "Impossible de lire la boutique du serveur " + boutique.dossier + " (base " +
+                  boutique.base + ") : " + COUPEE);
     // Another till takes client 1, whose lock the restart freed.
     const sur_serveur::Run autre =
         sur_serveur::lancerDans(poste, "2\n1\n0\n100\n100\n3\n101\n1\n9\n0\n");
@@ -224,25 +273,12 @@ TEST(PannesServeur, EnregistrementRejoueApresUnConflit) {
     ASSERT_TRUE(boutique.prete());
     const std::string erreur = e2e::dossierTemporaire() + "/erreur";
     essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
-    run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
-    ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
-    // The row held by an update not yet committed: the session's save waits for it.
-    pg_conn* test = boutique.connexion.get();
-    base_essai::sql(test, "BEGIN");
-    base_essai::sql(test, "UPDATE boutique.clients SET cagnotte = '99.00' WHERE numero = 1");
-    run.taper("20\n");
-    const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
-    ASSERT_NE(regard, nullptr);
-    for (int i = 0; i < 1000 && base_essai::valeur(regard.get(),
-                                                   "SELECT count(*) FROM pg_locks WHERE NOT "
-                                                   "granted") == "0";
-         ++i) {
-        ::usleep(10000);
-    }
-    base_essai::sql(test, "COMMIT");
+    sauvegardeEnAttente(run, boutique);
+    base_essai::sql(boutique.connexion.get(), "COMMIT");
     EXPECT_EQ(run.finir(""), 0);
     EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
-    EXPECT_EQ(sur_serveur::fichiersDuServeur(test).second, "1 32.00 0\n2 20.00 0\n");
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
+              "1 32.00 0\n2 20.00 0\n");
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <libpq-fe.h>
 
 #include <string>
+#include <utility>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
-#include "e2e/serveur_commun.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/boutique_sur_serveur.hpp"
 #include "serveur/serveur_essai.hpp"
@@ -134,7 +134,8 @@ TEST(SessionsServeur, CoteACote) {
 }
 
 // A till's role is refused the manager's interface before the password prompt, serves its
-// clients, and may change neither the catalogue nor the register nor read the password.
+// clients, and may change neither the catalogue nor the register nor read the password; a role
+// refused even the kitty is told so at the quit, status 1.
 TEST(SessionsServeur, RoleDeCaisse) {
     BOUTIQUE_SUR_SERVEUR(boutique, "caisse", MAGASIN);
     const std::string role = "poste_" + boutique.base;
@@ -188,8 +189,26 @@ TEST(SessionsServeur, RoleDeCaisse) {
             return lireMotDePasse(caisse.get(), chiffre, decalage, present);
         });
     }
-    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).first,
-              MAGASIN.fichiers().articles);
+    {
+        SCOPED_TRACE("un rôle qui ne peut que lire");
+        const std::string lecteur = "lecteur_" + boutique.base;
+        base_essai::sql(boutique.connexion.get(), "CREATE ROLE " + lecteur + " LOGIN");
+        base_essai::sql(boutique.connexion.get(), "GRANT USAGE ON SCHEMA boutique TO " + lecteur);
+        base_essai::sql(boutique.connexion.get(),
+                        "GRANT SELECT ON ALL TABLES IN SCHEMA boutique TO " + lecteur);
+        const sur_serveur::Run run =
+            sur_serveur::lancerDans(boutique.poste("host=" + boutique.dossier +
+                                                   " dbname=" + boutique.base + " user=" + lecteur),
+                                    "2\n2\n0\n100\n100\n3\n101\n1\n9\n0\n");
+        const std::string refus = "Le serveur " + boutique.dossier + " (base " + boutique.base +
+                                  ") refuse cet enregistrement au rôle de ce poste : ERROR: "
+                                  "permission denied for table clients\n";
+        EXPECT_EQ(run.erreur, refus);
+        EXPECT_EQ(run.statut, 1);
+    }
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()),
+              std::make_pair(MAGASIN.fichiers().articles,
+                             std::string("1 32.00 0\n2 20.00 0\n3 5.00 1\n2 7.25 0\n")));
 }
 
 // A shop that this program may not use, or that boutique-init keeps, is refused by both

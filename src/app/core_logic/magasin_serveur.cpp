@@ -272,13 +272,11 @@ Resultat prendreSessionResponsable() {
 }
 
 Resultat ouvrirInterfaceResponsable() {
-    std::string valeur;
-    const ReponseServeur r =
-        demander("SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')", {}, &valeur);
-    if (!r.fait) {
+    bool responsable = false;
+    if (const ReponseServeur r = lireDroitResponsable(connexion(), responsable); !r.fait) {
         return lectureRefusee(r);
     }
-    if (valeur != "t") {
+    if (!responsable) {
         return refuser("Ce poste se connecte au serveur " + nomServeur +
                        " avec un rôle de caisse : l'interface responsable n'y est pas ouverte.");
     }
