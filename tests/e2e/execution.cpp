@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "app/core_logic/verrous.hpp"
-#include "support/boutique_sur_serveur.hpp"
+#include "support/e2e_serveur.hpp"
 #include "support/processus.hpp"
 
 namespace e2e {
@@ -57,7 +57,7 @@ std::string dossierTemporaire() {
 
 std::optional<std::string> lireFichier(const std::string& chemin) {
     std::optional<std::string> duServeur;
-    if (sur_serveur::fichierDuServeur(chemin, duServeur)) {
+    if (e2e_serveur::fichierDuServeur(chemin, duServeur)) {
         return duServeur;
     }
     std::ifstream f(chemin, std::ios::binary);
@@ -86,7 +86,7 @@ Donnees lireDossier(const std::string& dossier) {
         }
         fichiers[nom] = lireFichier(entree.path().string()).value_or("<illisible>");
     }
-    sur_serveur::remplacerParLeServeur(dossier, fichiers);
+    e2e_serveur::remplacerParLeServeur(dossier, fichiers);
     return fichiers;
 }
 
@@ -96,8 +96,8 @@ void preparerDonnees(const std::string& dossier, const Donnees& donnees) {
         ecrireFichier(dossier + "/donnee/" + nom, contenu);
     }
     // A test that writes its own serveur.conf is about that file: its shop stays where it is.
-    if (sur_serveur::actif() && donnees.count("serveur.conf") == 0) {
-        sur_serveur::placer(dossier);
+    if (e2e_serveur::actif() && donnees.count("serveur.conf") == 0) {
+        e2e_serveur::placer(dossier);
     }
 }
 
@@ -161,7 +161,7 @@ Execution lancer(const std::string& entree, const Donnees& avant, const Options&
             resultat.statut = statut;
             resultat.apres = std::move(apres);
         }
-        sur_serveur::liberer(travail);
+        e2e_serveur::liberer(travail);
     }
     return resultat;
 }

@@ -42,13 +42,13 @@ std::optional<std::string> lireFichier(const std::string& chemin);
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
 /// The files directly in `dossier`, by name, with their content; the sessions' lock file (named
 /// as in FICHIER_VERROU: it holds no data) is left out. When the runs keep their shop on the
-/// test server (sur_serveur::actif) and preparerDonnees moved this donnee/ there, the three
-/// data files are those the server's state makes (see sur_serveur::remplacerParLeServeur), and
+/// test server (e2e_serveur::actif) and preparerDonnees moved this donnee/ there, the three
+/// data files are those the server's state makes (see e2e_serveur::remplacerParLeServeur), and
 /// serveur.conf is left out.
 Donnees lireDossier(const std::string& dossier);
 /// Creates `dossier`/donnee and the files of `donnees` in it. When the runs keep their shop on
 /// the test server, that shop then moves into a database of its own, which donnee/serveur.conf
-/// names (see sur_serveur::placer), unless `donnees` holds a serveur.conf of its own.
+/// names (see e2e_serveur::placer), unless `donnees` holds a serveur.conf of its own.
 void preparerDonnees(const std::string& dossier, const Donnees& donnees);
 
 /// Runs `programme` in `dossier` with standard input from the file `entree` and the two

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace sur_serveur {
+namespace e2e_serveur {
 
 /// The files of a donnee/, by name, with their content.
 using Fichiers = std::map<std::string, std::string>;
@@ -41,4 +41,4 @@ bool fichierDuServeur(const std::string& chemin, std::optional<std::string>& con
 /// again; every database of the test program is dropped when it ends.
 void liberer(const std::string& travail);
 
-}  // namespace sur_serveur
+}  // namespace e2e_serveur

@@ -1,6 +1,6 @@
 // Test support: the shop of an end-to-end run kept on the test server rather than in donnee/'s
 // files.
-#include "support/boutique_sur_serveur.hpp"
+#include "support/e2e_serveur.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 #include "serveur/serveur_essai.hpp"
 #include "support/boutique.hpp"
 
-namespace sur_serveur {
+namespace e2e_serveur {
 
 namespace {
 
@@ -422,4 +422,4 @@ void liberer(const std::string& travail) {
     }
 }
 
-}  // namespace sur_serveur
+}  // namespace e2e_serveur
