@@ -72,8 +72,10 @@ const std::string& socket() {
     return dossier;
 }
 
-std::string chaine(const std::string& base, const char* role = "essai") {
-    return "host=" + socket() + " dbname=" + base + " user=" + role;
+// The connection string of the superuser essai to `base`: the runs' serveur.conf too, so that
+// both interfaces are open to them.
+std::string chaine(const std::string& base) {
+    return "host=" + socket() + " dbname=" + base + " user=essai";
 }
 
 std::string cle(const std::string& dossier) {
