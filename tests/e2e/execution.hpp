@@ -28,7 +28,8 @@ struct Options {
 
 /// Runs the program twice on copies of `avant` with `entree` as standard input: once with the
 /// two streams apart, once merged. `apres` and the status come from the first run; the test
-/// fails when the two runs disagree on the status or the files.
+/// fails when the two runs disagree on the status or the files. When the runs keep their shop on
+/// the test server, each run has a database of its own (see preparerDonnees).
 Execution lancer(const std::string& entree, const Donnees& avant = {}, const Options& options = {});
 
 /// A new empty directory under the system's temporary directory, removed at the end of the
