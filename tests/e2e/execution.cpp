@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/core_logic/verrous.hpp"
+#include "support/e2e_serveur.hpp"
 #include "support/processus.hpp"
 
 namespace e2e {
@@ -55,6 +56,10 @@ std::string dossierTemporaire() {
 }
 
 std::optional<std::string> lireFichier(const std::string& chemin) {
+    std::optional<std::string> duServeur;
+    if (e2e_serveur::fichierDuServeur(chemin, duServeur)) {
+        return duServeur;
+    }
     std::ifstream f(chemin, std::ios::binary);
     if (!f) {
         return std::nullopt;
@@ -81,6 +86,7 @@ Donnees lireDossier(const std::string& dossier) {
         }
         fichiers[nom] = lireFichier(entree.path().string()).value_or("<illisible>");
     }
+    e2e_serveur::remplacerParLeServeur(dossier, fichiers);
     return fichiers;
 }
 
@@ -88,6 +94,10 @@ void preparerDonnees(const std::string& dossier, const Donnees& donnees) {
     std::filesystem::create_directories(dossier + "/donnee");
     for (const auto& [nom, contenu] : donnees) {
         ecrireFichier(dossier + "/donnee/" + nom, contenu);
+    }
+    // A test that writes its own serveur.conf is about that file: its shop stays where it is.
+    if (e2e_serveur::actif() && donnees.count("serveur.conf") == 0) {
+        e2e_serveur::placer(dossier);
     }
 }
 
@@ -151,6 +161,7 @@ Execution lancer(const std::string& entree, const Donnees& avant, const Options&
             resultat.statut = statut;
             resultat.apres = std::move(apres);
         }
+        e2e_serveur::liberer(travail);
     }
     return resultat;
 }

@@ -28,21 +28,28 @@ struct Options {
 
 /// Runs the program twice on copies of `avant` with `entree` as standard input: once with the
 /// two streams apart, once merged. `apres` and the status come from the first run; the test
-/// fails when the two runs disagree on the status or the files.
+/// fails when the two runs disagree on the status or the files. When the runs keep their shop on
+/// the test server, each run has a database of its own (see preparerDonnees).
 Execution lancer(const std::string& entree, const Donnees& avant = {}, const Options& options = {});
 
 /// A new empty directory under the system's temporary directory, removed at the end of the
 /// test program's run.
 std::string dossierTemporaire();
 
-/// The whole content of a file, or nothing when it cannot be read.
+/// The whole content of a file, or nothing when it cannot be read. A data file of a donnee/
+/// moved to the test server is read as lireDossier gives it.
 std::optional<std::string> lireFichier(const std::string& chemin);
 /// Writes `contenu` to `chemin`, replacing it.
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
 /// The files directly in `dossier`, by name, with their content; the sessions' lock file (named
-/// as in FICHIER_VERROU: it holds no data) is left out.
+/// as in FICHIER_VERROU: it holds no data) is left out. When the runs keep their shop on the
+/// test server (e2e_serveur::actif) and preparerDonnees moved this donnee/ there, the three
+/// data files are those the server's state makes (see e2e_serveur::remplacerParLeServeur), and
+/// serveur.conf is left out.
 Donnees lireDossier(const std::string& dossier);
-/// Creates `dossier`/donnee and the files of `donnees` in it.
+/// Creates `dossier`/donnee and the files of `donnees` in it. When the runs keep their shop on
+/// the test server, that shop then moves into a database of its own, which donnee/serveur.conf
+/// names (see e2e_serveur::placer), unless `donnees` holds a serveur.conf of its own.
 void preparerDonnees(const std::string& dossier, const Donnees& donnees);
 
 /// Runs `programme` in `dossier` with standard input from the file `entree` and the two

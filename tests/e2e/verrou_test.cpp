@@ -57,12 +57,14 @@ Resultat executer(const std::string& base, const std::string& dossier, const std
     return r;
 }
 
-// BOUTIQUE laid out afresh: `dossier`/donnee holding its files, inside `base`, where the runs'
-// streams go.
+// BOUTIQUE (or another shop) laid out afresh: `dossier`/donnee holding its files, inside `base`,
+// where the runs' streams go.
 struct BoutiqueEnPlace {
     std::string base = e2e::dossierTemporaire();
     std::string dossier = base + "/travail";
-    BoutiqueEnPlace() { BOUTIQUE.preparer(dossier); }
+    explicit BoutiqueEnPlace(const essai::Boutique& boutique = BOUTIQUE) {
+        e2e::preparerDonnees(dossier, boutique.fichiers());
+    }
 };
 
 // One session of the shared scenario: how it gets to its menu and how it ends.
@@ -351,8 +353,7 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
 // A client that the manager removes and adds again is a new row: a kitty that the client's own
 // session saved meanwhile belongs to the row that was removed, never to the new one.
 TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
-    const BoutiqueEnPlace boutique;
-    e2e::ecrireFichier(boutique.dossier + "/donnee/client.txt", "7 0.00 0\n8 3.20 1\n");
+    const BoutiqueEnPlace boutique(essai::Boutique{ARTICLES, "7 0.00 0\n8 3.20 1\n"});
     RunEnAttente responsable(boutique.dossier, boutique.base + "/erreur-responsable",
                              commandeBoutique());
     responsable.taper(resp::session("10\n7\n0\n8\n7\n"));
