@@ -90,3 +90,9 @@ ResultatServeur executer(pg_conn* connexion, const char* requete,
     return ResultatServeur(pq().execParams(connexion, requete, static_cast<int>(parametres.size()),
                                            nullptr, parametres.begin(), nullptr, nullptr, 0));
 }
+
+void couvrirEnvoi(pg_conn* connexion) {
+    // Longer than the statement and the values that a password write sends before the word.
+    static const std::string couverture(1024, '-');
+    executer(connexion, "SELECT $1::text IS NULL", {couverture.c_str()});
+}

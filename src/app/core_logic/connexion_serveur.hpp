@@ -60,3 +60,9 @@ std::string surUneLigne(const char* message);
 /// outcome is in the result (PQresultStatus).
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres = {});
+
+/// Runs a statement of no effect whose one parameter covers what `connexion` last sent: libpq
+/// keeps the messages it sends in a buffer of the connection, which the next ones overwrite, so
+/// that a secret passed as a parameter (an enciphered password) would otherwise stay in memory
+/// until then.
+void couvrirEnvoi(pg_conn* connexion);

@@ -464,6 +464,7 @@ Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* sec
     const ReponseServeur r = enTransaction(
         SERIALISABLE, [&] { return ecrireMotDePasse(connexion(), chiffre, decalage); });
     explicit_bzero(chiffre.data(), chiffre.size());
+    couvrirEnvoi(connexion());
     const Resultat ecrit = apresEcriture(r);
     // Not offered again: the manager may change it again from the menu.
     return ecrit.fait() ? ecrit : echec(0);
