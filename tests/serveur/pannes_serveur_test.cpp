@@ -281,4 +281,33 @@ TEST(PannesServeur, EnregistrementRejoueApresUnConflit) {
               "1 32.00 0\n2 20.00 0\n");
 }
 
+// A save that waits for a row that a manager's save rewrites: the register rewritten with client
+// 1 removed and added again (a row of a new identity) takes the kitty all the same.
+TEST(PannesServeur, EnregistrementQuiAttendUneLigne) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    {
+        SCOPED_TRACE("le registre réécrit");
+        const BoutiqueSurServeur boutique(dossier, "reecrit", MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+        run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
+        ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
+        PGconn* c = boutique.connexion.get();
+        base_essai::sql(c, "BEGIN");
+        base_essai::sql(c, "DELETE FROM boutique.clients WHERE numero = 1");
+        base_essai::sql(c, "UPDATE boutique.clients SET position = 0 WHERE numero = 2");
+        base_essai::sql(c,
+                        "INSERT INTO boutique.clients (position, numero, cagnotte, etat)"
+                        " VALUES (1, 1, '50.00', 0)");
+        run.taper("20\n");
+        attendreUnVerrouEnAttente(boutique);
+        base_essai::sql(c, "COMMIT");
+        EXPECT_EQ(run.finir(""), 0);
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(c).second, "2 20.00 0\n1 32.00 0\n");
+    }
+}
+
 }  // namespace

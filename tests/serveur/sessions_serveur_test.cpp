@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
@@ -260,6 +262,39 @@ TEST(SessionsServeur, BoutiqueTenueParBoutiqueInit) {
     EXPECT_EQ(run.sortie, e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT);
     EXPECT_EQ(run.erreur, "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
     EXPECT_EQ(run.statut, 1);
+}
+
+// Tills that save the kitties of distinct clients at the same moment all save theirs, at the
+// first try or after the program runs the save again: none is refused, none lost.
+TEST(SessionsServeur, CaissesQuiEnregistrentEnMemeTemps) {
+    constexpr int CAISSES = 30;
+    Magasin magasin{{{101, 1.5, 2, 10}}, {}};
+    for (int n = 1; n <= CAISSES; ++n) {
+        magasin.clients.push_back({n, 50, 0});
+    }
+    BOUTIQUE_SUR_SERVEUR(boutique, "ensemble", magasin);
+    const std::string poste = boutique.poste();
+    const std::string erreurs = e2e::dossierTemporaire();
+    const std::string programme = e2e::programmeBoutique();
+    std::vector<std::unique_ptr<essai::RunEnAttente>> caisses;
+    for (int n = 1; n <= CAISSES; ++n) {
+        caisses.push_back(std::make_unique<essai::RunEnAttente>(
+            poste, erreurs + "/" + std::to_string(n), std::vector<std::string>{programme}));
+        caisses.back()->taper("2\n" + std::to_string(n) + "\n0\n100\n100\n3\n101\n2\n");
+        ASSERT_TRUE(caisses.back()->attendreInvite(INVITE_MENU));
+    }
+    // Every till answers its last question at once: 50 + 2 credited - 20 paid.
+    for (const auto& caisse : caisses) {
+        caisse->taper("9\n1\n20\n");
+    }
+    std::string attendu;
+    for (int n = 1; n <= CAISSES; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(caisses[static_cast<std::size_t>(n - 1)]->finir(""), 0);
+        EXPECT_EQ(e2e::lireFichier(erreurs + "/" + std::to_string(n)).value_or("?"), "");
+        attendu += std::to_string(n) + " 32.00 0\n";
+    }
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, attendu);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shop's store on its server: advisory locks held by the session's connection, each load one
-// REPEATABLE READ READ ONLY transaction, each save one SERIALIZABLE transaction run again on a
-// serialisation failure, and a session's answer to a server that stops or refuses.
+// REPEATABLE READ READ ONLY transaction, each save one transaction (SERIALIZABLE; a client's
+// kitty REPEATABLE READ, see CAGNOTTE) run again on a serialisation failure, and a
+// session's answer to a server that stops or refuses.
 #include "app/core_logic/magasin_serveur.hpp"
 
 #include <cerrno>
@@ -28,6 +29,17 @@ constexpr std::chrono::milliseconds PAUSE_VERROU{10};
 
 constexpr const char* LECTURE_SEULE = "REPEATABLE READ READ ONLY";
 constexpr const char* SERIALISABLE = "SERIALIZABLE";
+// A client's quit: one statement that looks up the first row of its number and writes that
+// row's kitty. Under SERIALIZABLE the lookup scans the register, so that tills saving distinct
+// clients at once abort one another; under REPEATABLE READ they never meet, and the save keeps
+// the outcome of some order of the sessions all the same. Another till writes only the kitty of
+// a row of another number, which the lookup does not read. The manager's save writes the
+// kitty's row only when that row changes (its order, number, state, or its removal): both
+// write it then, and the one that comes second is aborted (40001) and run again on the new rows,
+// so that the till finds the row the register then has. When the manager's save leaves the row
+// alone, the row it would write is that row as it found it, and the till's kitty stands: the
+// outcome of the till's save before the manager's.
+constexpr const char* CAGNOTTE = "REPEATABLE READ";
 
 ConnexionServeur* lien = nullptr;
 std::string chaineDuServeur;
@@ -359,7 +371,7 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
         return {};  // this session has no kitty of its own to write
     }
     bool trouve = false;
-    const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
+    const ReponseServeur r = enTransaction(CAGNOTTE, [&] {
         return ecrireCagnotte(connexion(), numero_client,
                               cagnotte[static_cast<std::size_t>(session)], trouve);
     });
