@@ -1,7 +1,7 @@
 // The shop's store on its server: advisory locks held by the session's connection, each load one
 // REPEATABLE READ READ ONLY transaction, each save one transaction (SERIALIZABLE; a client's
-// kitty REPEATABLE READ, see CAGNOTTE) run again on a serialisation failure, and a
-// session's answer to a server that stops or refuses.
+// kitty REPEATABLE READ, see CAGNOTTE) run again on a serialisation failure, lock waits bounded,
+// and a session's answer to a server that stops or refuses.
 #include "app/core_logic/magasin_serveur.hpp"
 
 #include <cerrno>
@@ -246,6 +246,15 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
                            "retirez donnee/serveur.conf de ce poste.");
         case EtatBoutique::Courante:
             break;
+    }
+    // A statement of this session that meets a lock held by another waits no longer than the
+    // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
+    // rather than keep the session waiting for ever.
+    const std::string attente = std::to_string(ATTENTE_VERROU_MAX.count()) + "ms";
+    if (const ReponseServeur r =
+            demander("SELECT set_config('lock_timeout', $1, false)", {attente.c_str()});
+        !r.fait) {
+        return lectureRefusee(r);
     }
     // Shared by every session for its whole run; boutique-init takes it alone while it moves
     // the shop, which a session waits for as long as the files' sessions wait for their lock.
