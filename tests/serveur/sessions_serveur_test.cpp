@@ -3,6 +3,7 @@
 // refuses of the shop the server holds.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -262,6 +263,37 @@ TEST(SessionsServeur, BoutiqueTenueParBoutiqueInit) {
     EXPECT_EQ(run.sortie, e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT);
     EXPECT_EQ(run.erreur, "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
     EXPECT_EQ(run.statut, 1);
+}
+
+// A session that waited while boutique-init moved the shop back to the files refuses the shop
+// it finds moved out once it may go on, as one that comes afterwards does.
+TEST(SessionsServeur, BoutiqueRameneePendantLAttente) {
+    BOUTIQUE_SUR_SERVEUR(boutique, "ramenee", MAGASIN);
+    PGconn* c = boutique.connexion.get();
+    const std::string cle =
+        std::to_string(CLE_BOUTIQUE) + ", " + std::to_string(OBJET_BOUTIQUE) + ")";
+    base_essai::sql(c, "SELECT pg_advisory_lock(" + cle);
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+    run.taper("2\n");
+    // Until the session has asked for the shop's lock (its last statement is the try).
+    bool attend = false;
+    for (int i = 0; i < 500 && !attend; ++i) {
+        attend = base_essai::valeur(c,
+                                    "SELECT count(*) FROM pg_stat_activity WHERE pid <> "
+                                    "pg_backend_pid() AND datname = current_database() AND "
+                                    "query LIKE '%pg_try_advisory_lock_shared%'") != "0";
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(attend);
+    base_essai::sql(c, "UPDATE boutique.etat SET demenagee = true");
+    base_essai::sql(c, "SELECT pg_advisory_unlock(" + cle);
+    EXPECT_EQ(run.finir("1\n0\n100\n100\n3\n101\n2\n9\n1\n20\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
+              "La boutique du serveur " + boutique.dossier + " (base " + boutique.base +
+                  ") a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
+                  "donnee/serveur.conf de ce poste.\n");
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(c).second, MAGASIN.fichiers().clients);
 }
 
 // Tills that save the kitties of distinct clients at the same moment all save theirs, at the

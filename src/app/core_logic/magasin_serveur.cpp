@@ -220,6 +220,34 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
     lien = &connexionDuMagasin;
     chaineDuServeur = chaine;
     nomServeur = nomDuServeur(connexion());
+    // A statement of this session that meets a lock held by another waits no longer than the
+    // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
+    // rather than keep the session waiting for ever.
+    const std::string attente = std::to_string(ATTENTE_VERROU_MAX.count()) + "ms";
+    if (const ReponseServeur r =
+            demander("SELECT set_config('lock_timeout', $1, false)", {attente.c_str()});
+        !r.fait) {
+        return lectureRefusee(r);
+    }
+    // Shared by every session for its whole run; boutique-init takes it alone while it moves
+    // the shop, which a session waits for as long as the files' sessions wait for their lock.
+    const Cle cle(CLE_BOUTIQUE, OBJET_BOUTIQUE);
+    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
+    for (;;) {
+        bool pris = false;
+        if (const ReponseServeur r = essayerVerrou(cle, true, pris); !r.fait) {
+            return lectureRefusee(r);
+        }
+        if (pris) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            return {Issue::AReessayer, 0};
+        }
+        std::this_thread::sleep_for(PAUSE_VERROU);
+    }
+    // Read once the lock is held: a boutique-init that held it meanwhile may have moved the shop
+    // back to the files, and no other moves it while this session holds it.
     EtatBoutique etat = EtatBoutique::Absente;
     int version = 0;
     if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
@@ -247,32 +275,7 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
         case EtatBoutique::Courante:
             break;
     }
-    // A statement of this session that meets a lock held by another waits no longer than the
-    // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
-    // rather than keep the session waiting for ever.
-    const std::string attente = std::to_string(ATTENTE_VERROU_MAX.count()) + "ms";
-    if (const ReponseServeur r =
-            demander("SELECT set_config('lock_timeout', $1, false)", {attente.c_str()});
-        !r.fait) {
-        return lectureRefusee(r);
-    }
-    // Shared by every session for its whole run; boutique-init takes it alone while it moves
-    // the shop, which a session waits for as long as the files' sessions wait for their lock.
-    const Cle cle(CLE_BOUTIQUE, OBJET_BOUTIQUE);
-    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
-    for (;;) {
-        bool pris = false;
-        if (const ReponseServeur r = essayerVerrou(cle, true, pris); !r.fait) {
-            return lectureRefusee(r);
-        }
-        if (pris) {
-            return {};
-        }
-        if (std::chrono::steady_clock::now() >= limite) {
-            return {Issue::AReessayer, 0};
-        }
-        std::this_thread::sleep_for(PAUSE_VERROU);
-    }
+    return {};
 }
 
 const std::string& raison() {
