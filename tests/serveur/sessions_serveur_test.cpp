@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,7 +127,7 @@ TEST(SessionsServeur, CoteACote) {
     EXPECT_EQ(attente.finir("1\n0\n100\n100\n3\n101\n1\n9\n1\n3\n"), 0);
     EXPECT_NE(attente.sortie().find("Il vous reste 30.00 euros dans votre cagnotte.\n"),
               std::string::npos);
-    // The manager's quit writes its own register (client 5 added) with the kitties saved
+    // The manager's quit writes its own register (client 5 added) with the attendues saved
     // meanwhile.
     EXPECT_EQ(responsable.finir("8\n5\n12\n"), 0);
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
@@ -296,7 +297,40 @@ TEST(SessionsServeur, BoutiqueRameneePendantLAttente) {
     EXPECT_EQ(sur_serveur::fichiersDuServeur(c).second, MAGASIN.fichiers().clients);
 }
 
-// Tills that save the kitties of distinct clients at the same moment all save theirs, at the
+// Sessions one after the other read, on the server, the amounts that the files' writer left
+// for them: a kitty credited a fraction of a cent goes back to two decimals at each save, as
+// on the files, so that the next session prints and adds what it would there.
+TEST(SessionsServeur, MontantsRelusCommeLesFichiersLesEcrivent) {
+    const Magasin magasin{{{301, 0.1, 0.1, 0.05}, {302, 0.1, 0.1, 3.99}}, {{1, 20, 0}}};
+    const std::string achat = "2\n1\n0\n100\n100\n3\n301\n1\n3\n302\n1\n9\n0\n";
+    const std::string sessions[] = {achat, achat, achat, "1\npatron\n4\n8\n6\n301\n12\n"};
+    BOUTIQUE_SUR_SERVEUR(boutique, "montants", magasin);
+    const std::string poste = boutique.poste();
+    e2e::Donnees fichiers = magasin.fichiers().fichiers();
+    for (const std::string& entree : sessions) {
+        SCOPED_TRACE(entree);
+        const e2e::Execution surFichiers = e2e::lancer(entree, fichiers);
+        fichiers = surFichiers.apres;
+        const sur_serveur::Run serveur = sur_serveur::lancerDans(poste, entree);
+        EXPECT_EQ(serveur.sortie, surFichiers.sortie);
+        EXPECT_EQ(serveur.statut, surFichiers.statut);
+        const auto [articles, clients] = sur_serveur::fichiersDuServeur(boutique.connexion.get());
+        EXPECT_EQ(clients, fichiers.at("client.txt"));
+        EXPECT_EQ(articles, fichiers.at("articles.txt"));
+    }
+    // What the server holds is what the files' writer wrote: each line's kitty.
+    std::string attendues;
+    std::istringstream lignes(fichiers.at("client.txt"));
+    for (std::string numero, cagnotte, etat; lignes >> numero >> cagnotte >> etat;) {
+        attendues += (attendues.empty() ? "" : " ") + cagnotte;
+    }
+    EXPECT_EQ(base_essai::valeur(boutique.connexion.get(),
+                                 "SELECT string_agg(cagnotte, ' ' ORDER BY position) FROM "
+                                 "boutique.clients"),
+              attendues);
+}
+
+// Tills that save the attendues of distinct clients at the same moment all save theirs, at the
 // first try or after the program runs the save again: none is refused, none lost.
 TEST(SessionsServeur, CaissesQuiEnregistrentEnMemeTemps) {
     constexpr int CAISSES = 30;

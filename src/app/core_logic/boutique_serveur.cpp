@@ -252,6 +252,17 @@ std::string texteDuReel(float valeur) {
     return std::string(texte, r.ptr);
 }
 
+float reelCommeEcrit(float valeur) {
+    char texte[64];
+    char* fin = formaterMontant(texte, texte + sizeof texte, static_cast<double>(valeur));
+    if (fin == nullptr) {
+        return valeur;
+    }
+    *fin = '\0';
+    float relu = valeur;
+    return reelDe(texte, relu) ? relu : valeur;
+}
+
 ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version) {
     etat = EtatBoutique::Absente;
     version = 0;

@@ -383,10 +383,9 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
         return {};  // this session has no kitty of its own to write
     }
     bool trouve = false;
-    const ReponseServeur r = enTransaction(CAGNOTTE, [&] {
-        return ecrireCagnotte(connexion(), numero_client,
-                              cagnotte[static_cast<std::size_t>(session)], trouve);
-    });
+    const float ecrite = reelCommeEcrit(cagnotte[static_cast<std::size_t>(session)]);
+    const ReponseServeur r = enTransaction(
+        CAGNOTTE, [&] { return ecrireCagnotte(connexion(), numero_client, ecrite, trouve); });
     if (r.fait && !trouve) {
         ecrireErreur(
             "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",
@@ -402,6 +401,13 @@ Resultat sauverResponsable(const ColonneInt& ref, const ColonneFloat& poids,
     if (perdu) {
         signalerPerdu();
         return echec(0);
+    }
+    // The amounts as the files' writer leaves them for the next session.
+    ColonneFloat poidsEcrits{}, volumesEcrits{}, prixEcrits{};
+    for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
+        poidsEcrits[i] = reelCommeEcrit(poids[i]);
+        volumesEcrits[i] = reelCommeEcrit(volume[i]);
+        prixEcrits[i] = reelCommeEcrit(prix[i]);
     }
     const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
         InstantaneServeur maintenant;
@@ -430,8 +436,11 @@ Resultat sauverResponsable(const ColonneInt& ref, const ColonneFloat& poids,
                 }
             }
         }
-        if (ReponseServeur ecrit =
-                ecrireCatalogue(connexion(), ref, poids, volume, prix, nbArticles);
+        for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
+            cagnottes[i] = reelCommeEcrit(cagnottes[i]);
+        }
+        if (ReponseServeur ecrit = ecrireCatalogue(connexion(), ref, poidsEcrits, volumesEcrits,
+                                                   prixEcrits, nbArticles);
             !ecrit.fait) {
             return ecrit;
         }
