@@ -247,12 +247,25 @@ TEST(BoutiqueServeur, LeMotDePasse) {
     EXPECT_EQ(decalage, -3);
     EXPECT_EQ(valeur(c.get(), "SELECT count(*) FROM boutique.mot_de_passe"), "1");
 
-    // Never more than the longest password, never an empty one: the stored one stays.
-    for (const std::string& faux : {std::string(21, 'a'), std::string()}) {
-        const ReponseServeur r = ecrireMotDePasse(c.get(), faux, 1);
-        EXPECT_FALSE(r.fait) << faux.size();
-        EXPECT_EQ(r.code, "23514") << faux.size();
+    // Never more than the longest password, never an empty one, never bytes that the base's
+    // encoding refuses: the stored one stays, and the refusal shows none of the bytes given.
+    struct Faux {
+        std::string mot;
+        const char* code;
+        const char* montre;  // what the server's own words would show of it
+    };
+    const Faux faux[] = {{std::string(21, 'a'), "23514", "aaaa"},
+                         {std::string(), "23514", "(t, , 1)"},
+                         {"mot\xe9tz", "22021", "0xe9"}};
+    for (const Faux& f : faux) {
+        SCOPED_TRACE(f.code + std::string(" ") + std::to_string(f.mot.size()));
+        const ReponseServeur r = ecrireMotDePasse(c.get(), f.mot, 1);
+        EXPECT_FALSE(r.fait);
+        EXPECT_EQ(r.code, f.code);
+        EXPECT_EQ(r.message.find(f.montre), std::string::npos) << r.message;
     }
+    ASSERT_TRUE(lireMotDePasse(c.get(), chiffre, decalage, present).fait);
+    EXPECT_EQ(chiffre, "Xy'z;--");
     EXPECT_TRUE(ecrireMotDePasse(c.get(), std::string(20, 'a'), 1).fait);
 }
 

@@ -281,4 +281,54 @@ TEST(PannesServeur, EnregistrementRejoueApresUnConflit) {
               "1 32.00 0\n2 20.00 0\n");
 }
 
+// A save that waits for a row that a manager's save rewrites: the register rewritten with client
+// 1 removed and added again (a row of a new identity) takes the kitty all the same, and a row
+// held by a transaction that does not end makes the save give up after the files' budget, said,
+// status 1, rather than wait for ever.
+TEST(PannesServeur, EnregistrementQuiAttendUneLigne) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    {
+        SCOPED_TRACE("le registre réécrit");
+        const BoutiqueSurServeur boutique(dossier, "reecrit", MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+        run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
+        ASSERT_TRUE(run.attendreInvite("Entrez le montant à déduire de votre cagnotte : "));
+        PGconn* c = boutique.connexion.get();
+        base_essai::sql(c, "BEGIN");
+        base_essai::sql(c, "DELETE FROM boutique.clients WHERE numero = 1");
+        base_essai::sql(c, "UPDATE boutique.clients SET position = 0 WHERE numero = 2");
+        base_essai::sql(c,
+                        "INSERT INTO boutique.clients (position, numero, cagnotte, etat)"
+                        " VALUES (1, 1, '50.00', 0)");
+        run.taper("20\n");
+        attendreUnVerrouEnAttente(boutique);
+        base_essai::sql(c, "COMMIT");
+        EXPECT_EQ(run.finir(""), 0);
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(c).second, "2 20.00 0\n1 32.00 0\n");
+    }
+    {
+        SCOPED_TRACE("une ligne tenue sans fin");
+        const BoutiqueSurServeur boutique(dossier, "tenue", MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+        sauvegardeEnAttente(run, boutique);
+        ASSERT_TRUE(run.attendreInvite("Au revoir !\n"));
+        EXPECT_EQ(run.finir(""), 1);
+        // One line; libpq's message names the row where the wait stopped after its reason.
+        const std::string dit = e2e::lireFichier(erreur).value_or("?");
+        const std::string debut = "Le serveur " + boutique.dossier + " (base " + boutique.base +
+                                  ") n'a pas fait l'enregistrement : ERROR: canceling statement "
+                                  "due to lock timeout";
+        EXPECT_EQ(dit.substr(0, debut.size()), debut) << dit;
+        EXPECT_EQ(dit.find('\n'), dit.size() - 1) << dit;
+        base_essai::sql(boutique.connexion.get(), "ROLLBACK");
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, CLIENTS);
+    }
+}
+
 }  // namespace

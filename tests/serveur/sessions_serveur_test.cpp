@@ -3,9 +3,13 @@
 // refuses of the shop the server holds.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
@@ -123,7 +127,7 @@ TEST(SessionsServeur, CoteACote) {
     EXPECT_EQ(attente.finir("1\n0\n100\n100\n3\n101\n1\n9\n1\n3\n"), 0);
     EXPECT_NE(attente.sortie().find("Il vous reste 30.00 euros dans votre cagnotte.\n"),
               std::string::npos);
-    // The manager's quit writes its own register (client 5 added) with the kitties saved
+    // The manager's quit writes its own register (client 5 added) with the attendues saved
     // meanwhile.
     EXPECT_EQ(responsable.finir("8\n5\n12\n"), 0);
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
@@ -260,6 +264,103 @@ TEST(SessionsServeur, BoutiqueTenueParBoutiqueInit) {
     EXPECT_EQ(run.sortie, e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT);
     EXPECT_EQ(run.erreur, "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
     EXPECT_EQ(run.statut, 1);
+}
+
+// A session that waited while boutique-init moved the shop back to the files refuses the shop
+// it finds moved out once it may go on, as one that comes afterwards does.
+TEST(SessionsServeur, BoutiqueRameneePendantLAttente) {
+    BOUTIQUE_SUR_SERVEUR(boutique, "ramenee", MAGASIN);
+    PGconn* c = boutique.connexion.get();
+    const std::string cle =
+        std::to_string(CLE_BOUTIQUE) + ", " + std::to_string(OBJET_BOUTIQUE) + ")";
+    base_essai::sql(c, "SELECT pg_advisory_lock(" + cle);
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+    run.taper("2\n");
+    // Until the session has asked for the shop's lock (its last statement is the try).
+    bool attend = false;
+    for (int i = 0; i < 500 && !attend; ++i) {
+        attend = base_essai::valeur(c,
+                                    "SELECT count(*) FROM pg_stat_activity WHERE pid <> "
+                                    "pg_backend_pid() AND datname = current_database() AND "
+                                    "query LIKE '%pg_try_advisory_lock_shared%'") != "0";
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(attend);
+    base_essai::sql(c, "UPDATE boutique.etat SET demenagee = true");
+    base_essai::sql(c, "SELECT pg_advisory_unlock(" + cle);
+    EXPECT_EQ(run.finir("1\n0\n100\n100\n3\n101\n2\n9\n1\n20\n"), 1);
+    EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
+              "La boutique du serveur " + boutique.dossier + " (base " + boutique.base +
+                  ") a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
+                  "donnee/serveur.conf de ce poste.\n");
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(c).second, MAGASIN.fichiers().clients);
+}
+
+// Sessions one after the other read, on the server, the amounts that the files' writer left
+// for them: a kitty credited a fraction of a cent goes back to two decimals at each save, as
+// on the files, so that the next session prints and adds what it would there.
+TEST(SessionsServeur, MontantsRelusCommeLesFichiersLesEcrivent) {
+    const Magasin magasin{{{301, 0.1, 0.1, 0.05}, {302, 0.1, 0.1, 3.99}}, {{1, 20, 0}}};
+    const std::string achat = "2\n1\n0\n100\n100\n3\n301\n1\n3\n302\n1\n9\n0\n";
+    const std::string sessions[] = {achat, achat, achat, "1\npatron\n4\n8\n6\n301\n12\n"};
+    BOUTIQUE_SUR_SERVEUR(boutique, "montants", magasin);
+    const std::string poste = boutique.poste();
+    e2e::Donnees fichiers = magasin.fichiers().fichiers();
+    for (const std::string& entree : sessions) {
+        SCOPED_TRACE(entree);
+        const e2e::Execution surFichiers = e2e::lancer(entree, fichiers);
+        fichiers = surFichiers.apres;
+        const sur_serveur::Run serveur = sur_serveur::lancerDans(poste, entree);
+        EXPECT_EQ(serveur.sortie, surFichiers.sortie);
+        EXPECT_EQ(serveur.statut, surFichiers.statut);
+        const auto [articles, clients] = sur_serveur::fichiersDuServeur(boutique.connexion.get());
+        EXPECT_EQ(clients, fichiers.at("client.txt"));
+        EXPECT_EQ(articles, fichiers.at("articles.txt"));
+    }
+    // What the server holds is what the files' writer wrote: each line's kitty.
+    std::string attendues;
+    std::istringstream lignes(fichiers.at("client.txt"));
+    for (std::string numero, cagnotte, etat; lignes >> numero >> cagnotte >> etat;) {
+        attendues += (attendues.empty() ? "" : " ") + cagnotte;
+    }
+    EXPECT_EQ(base_essai::valeur(boutique.connexion.get(),
+                                 "SELECT string_agg(cagnotte, ' ' ORDER BY position) FROM "
+                                 "boutique.clients"),
+              attendues);
+}
+
+// Tills that save the attendues of distinct clients at the same moment all save theirs, at the
+// first try or after the program runs the save again: none is refused, none lost.
+TEST(SessionsServeur, CaissesQuiEnregistrentEnMemeTemps) {
+    constexpr int CAISSES = 30;
+    Magasin magasin{{{101, 1.5, 2, 10}}, {}};
+    for (int n = 1; n <= CAISSES; ++n) {
+        magasin.clients.push_back({n, 50, 0});
+    }
+    BOUTIQUE_SUR_SERVEUR(boutique, "ensemble", magasin);
+    const std::string poste = boutique.poste();
+    const std::string erreurs = e2e::dossierTemporaire();
+    const std::string programme = e2e::programmeBoutique();
+    std::vector<std::unique_ptr<essai::RunEnAttente>> caisses;
+    for (int n = 1; n <= CAISSES; ++n) {
+        caisses.push_back(std::make_unique<essai::RunEnAttente>(
+            poste, erreurs + "/" + std::to_string(n), std::vector<std::string>{programme}));
+        caisses.back()->taper("2\n" + std::to_string(n) + "\n0\n100\n100\n3\n101\n2\n");
+        ASSERT_TRUE(caisses.back()->attendreInvite(INVITE_MENU));
+    }
+    // Every till answers its last question at once: 50 + 2 credited - 20 paid.
+    for (const auto& caisse : caisses) {
+        caisse->taper("9\n1\n20\n");
+    }
+    std::string attendu;
+    for (int n = 1; n <= CAISSES; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(caisses[static_cast<std::size_t>(n - 1)]->finir(""), 0);
+        EXPECT_EQ(e2e::lireFichier(erreurs + "/" + std::to_string(n)).value_or("?"), "");
+        attendu += std::to_string(n) + " 32.00 0\n";
+    }
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, attendu);
 }
 
 }  // namespace

@@ -252,6 +252,17 @@ std::string texteDuReel(float valeur) {
     return std::string(texte, r.ptr);
 }
 
+float reelCommeEcrit(float valeur) {
+    char texte[64];
+    char* fin = formaterMontant(texte, texte + sizeof texte, static_cast<double>(valeur));
+    if (fin == nullptr) {
+        return valeur;
+    }
+    *fin = '\0';
+    float relu = valeur;
+    return reelDe(texte, relu) ? relu : valeur;
+}
+
 ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version) {
     etat = EtatBoutique::Absente;
     version = 0;
@@ -493,9 +504,15 @@ ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, 
         return reponse;
     }
     const std::string d = std::to_string(decalage);
-    return lancer(connexion,
-                  "INSERT INTO boutique.mot_de_passe (chiffre, decalage) VALUES ($1, $2::int)",
-                  {chiffre.c_str(), d.c_str()});
+    ReponseServeur insere = lancer(
+        connexion, "INSERT INTO boutique.mot_de_passe (chiffre, decalage) VALUES ($1, $2::int)",
+        {chiffre.c_str(), d.c_str()});
+    // The server's words for a value it refuses (a check, an encoding) quote the value's bytes:
+    // they are not passed on.
+    if (!insere.fait && (insere.code.rfind("22", 0) == 0 || insere.code.rfind("23", 0) == 0)) {
+        insere.message = "le serveur n'admet pas ce mot de passe (SQLSTATE " + insere.code + ").";
+    }
+    return insere;
 }
 
 ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRoles) {

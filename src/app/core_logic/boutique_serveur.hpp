@@ -105,6 +105,11 @@ ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, 
 /// on the server reads the very floats the files would give it.
 std::string texteDuReel(float valeur);
 
+/// The float that a session reads back from the data files once their writer has written
+/// `valeur` (two decimals): what a session's save must store for the next session to read what
+/// it would read on the files. `valeur` itself when the writer cannot write it.
+float reelCommeEcrit(float valeur);
+
 /// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
 /// `depuis` (0: none) to VERSION_SCHEMA; creates the two group roles when this connection may
 /// (CREATEROLE or superuser), and grants them the tables. From 0 the shop is new: empty tables,

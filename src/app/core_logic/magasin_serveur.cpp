@@ -1,6 +1,7 @@
 // The shop's store on its server: advisory locks held by the session's connection, each load one
-// REPEATABLE READ READ ONLY transaction, each save one SERIALIZABLE transaction run again on a
-// serialisation failure, and a session's answer to a server that stops or refuses.
+// REPEATABLE READ READ ONLY transaction, each save one transaction (SERIALIZABLE; a client's
+// kitty REPEATABLE READ, see CAGNOTTE) run again on a serialisation failure, lock waits bounded,
+// and a session's answer to a server that stops or refuses.
 #include "app/core_logic/magasin_serveur.hpp"
 
 #include <algorithm>
@@ -34,6 +35,17 @@ constexpr std::chrono::milliseconds PAUSE_VERROU{10};
 
 constexpr const char* LECTURE_SEULE = "REPEATABLE READ READ ONLY";
 constexpr const char* SERIALISABLE = "SERIALIZABLE";
+// A client's quit: one statement that looks up the first row of its number and writes that
+// row's kitty. Under SERIALIZABLE the lookup scans the register, so that tills saving distinct
+// clients at once abort one another; under REPEATABLE READ they never meet, and the save keeps
+// the outcome of some order of the sessions all the same. Another till writes only the kitty of
+// a row of another number, which the lookup does not read. The manager's save writes the
+// kitty's row only when that row changes (its order, number, state, or its removal): both
+// write it then, and the one that comes second is aborted (40001) and run again on the new rows,
+// so that the till finds the row the register then has. When the manager's save leaves the row
+// alone, the row it would write is that row as it found it, and the till's kitty stands: the
+// outcome of the till's save before the manager's.
+constexpr const char* CAGNOTTE = "REPEATABLE READ";
 
 ConnexionServeur* lien = nullptr;
 std::string chaineDuServeur;
@@ -222,6 +234,34 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
     lien = &connexionDuMagasin;
     chaineDuServeur = chaine;
     nomServeur = nomDuServeur(connexion());
+    // A statement of this session that meets a lock held by another waits no longer than the
+    // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
+    // rather than keep the session waiting for ever.
+    const std::string attente = std::to_string(ATTENTE_VERROU_MAX.count()) + "ms";
+    if (const ReponseServeur r =
+            demander("SELECT set_config('lock_timeout', $1, false)", {attente.c_str()});
+        !r.fait) {
+        return lectureRefusee(r);
+    }
+    // Shared by every session for its whole run; boutique-init takes it alone while it moves
+    // the shop, which a session waits for as long as the files' sessions wait for their lock.
+    const Cle cle(CLE_BOUTIQUE, OBJET_BOUTIQUE);
+    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
+    for (;;) {
+        bool pris = false;
+        if (const ReponseServeur r = essayerVerrou(cle, true, pris); !r.fait) {
+            return lectureRefusee(r);
+        }
+        if (pris) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            return {Issue::AReessayer, 0};
+        }
+        std::this_thread::sleep_for(PAUSE_VERROU);
+    }
+    // Read once the lock is held: a boutique-init that held it meanwhile may have moved the shop
+    // back to the files, and no other moves it while this session holds it.
     EtatBoutique etat = EtatBoutique::Absente;
     int version = 0;
     if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
@@ -249,23 +289,7 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
         case EtatBoutique::Courante:
             break;
     }
-    // Shared by every session for its whole run; boutique-init takes it alone while it moves
-    // the shop, which a session waits for as long as the files' sessions wait for their lock.
-    const Cle cle(CLE_BOUTIQUE, OBJET_BOUTIQUE);
-    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
-    for (;;) {
-        bool pris = false;
-        if (const ReponseServeur r = essayerVerrou(cle, true, pris); !r.fait) {
-            return lectureRefusee(r);
-        }
-        if (pris) {
-            return {};
-        }
-        if (std::chrono::steady_clock::now() >= limite) {
-            return {Issue::AReessayer, 0};
-        }
-        std::this_thread::sleep_for(PAUSE_VERROU);
-    }
+    return {};
 }
 
 const std::string& raison() {
@@ -373,10 +397,9 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
         return {};  // this session has no kitty of its own to write
     }
     bool trouve = false;
-    const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
-        return ecrireCagnotte(connexion(), numero_client,
-                              cagnotte[static_cast<std::size_t>(session)], trouve);
-    });
+    const float ecrite = reelCommeEcrit(cagnotte[static_cast<std::size_t>(session)]);
+    const ReponseServeur r = enTransaction(
+        CAGNOTTE, [&] { return ecrireCagnotte(connexion(), numero_client, ecrite, trouve); });
     if (r.fait && !trouve) {
         ecrireErreur(
             "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",
@@ -392,6 +415,13 @@ Resultat sauverResponsable(const ColonneInt& ref, const ColonneFloat& poids,
     if (perdu) {
         signalerPerdu();
         return echec(0);
+    }
+    // The amounts as the files' writer leaves them for the next session.
+    ColonneFloat poidsEcrits{}, volumesEcrits{}, prixEcrits{};
+    for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
+        poidsEcrits[i] = reelCommeEcrit(poids[i]);
+        volumesEcrits[i] = reelCommeEcrit(volume[i]);
+        prixEcrits[i] = reelCommeEcrit(prix[i]);
     }
     const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
         InstantaneServeur maintenant;
@@ -420,8 +450,11 @@ Resultat sauverResponsable(const ColonneInt& ref, const ColonneFloat& poids,
                 }
             }
         }
-        if (ReponseServeur ecrit =
-                ecrireCatalogue(connexion(), ref, poids, volume, prix, nbArticles);
+        for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
+            cagnottes[i] = reelCommeEcrit(cagnottes[i]);
+        }
+        if (ReponseServeur ecrit = ecrireCatalogue(connexion(), ref, poidsEcrits, volumesEcrits,
+                                                   prixEcrits, nbArticles);
             !ecrit.fait) {
             return ecrit;
         }
