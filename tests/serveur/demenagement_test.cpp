@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -558,8 +559,17 @@ struct PointDArret {
     std::string perdue = "";
 };
 
+// The environment option of strace for a traced run: LeakSanitizer cannot work under ptrace,
+// and would end a sanitized build's run with its own error.
+std::string sansFuites() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = asan != nullptr ? asan : "";
+    return "ASAN_OPTIONS=" + options + (options.empty() ? "" : ":") + "detect_leaks=0";
+}
+
 std::vector<std::string> strace(const PointDArret& p) {
-    std::vector<std::string> options = {"/usr/bin/strace",  "-f", "-qq", "-o", "/dev/null", "-e",
+    std::vector<std::string> options = {"/usr/bin/strace",  "-f", "-qq",       "-E",
+                                        sansFuites(),       "-o", "/dev/null", "-e",
                                         "trace=" + p.appels};
     if (!p.chemin.empty()) {
         options.push_back("-P");
@@ -602,8 +612,8 @@ std::vector<Commit> commitsDe(const e2e::Donnees& fichiers,
     const std::string ici = poste(fichiers);
     const std::string trace = ici + "/trace";
     const Passage run = init(ici, arguments, MOT_DE_PASSE,
-                             {"/usr/bin/strace", "-f", "-qq", "-s", "32", "-o", trace, "-e",
-                              "trace=sendto,recvfrom", "-e", "signal=none"});
+                             {"/usr/bin/strace", "-f", "-qq", "-E", sansFuites(), "-s", "32", "-o",
+                              trace, "-e", "trace=sendto,recvfrom", "-e", "signal=none"});
     EXPECT_EQ(run.statut, 0) << run.erreur;
     std::istringstream lignes(e2e::lireFichier(trace).value_or(""));
     std::string ligne;

@@ -399,7 +399,10 @@ ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& dec
     if (!entierDe(pq().getvalue(r.get(), 0, 1), decalage)) {
         return refus("La table boutique.mot_de_passe tient un décalage illisible.");
     }
-    chiffre = pq().getvalue(r.get(), 0, 0);
+    // The result's copy is wiped before libpq frees it: freed memory keeps what it held.
+    char* lu = pq().getvalue(r.get(), 0, 0);
+    chiffre = lu;
+    explicit_bzero(lu, chiffre.size());
     present = true;
     return reponse;
 }

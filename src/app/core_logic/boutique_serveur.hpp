@@ -76,7 +76,9 @@ void annuler(pg_conn* connexion);
 ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane);
 
 /// Reads the stored password: the enciphered word (at most MDP_LONGUEUR_MAX bytes) and its
-/// shift, as the password file holds them. `present` is false when the shop has none yet.
+/// shift, as the password file holds them. `present` is false when the shop has none yet. No
+/// copy is left but `chiffre`, which the caller wipes, and the connection's buffers (see
+/// couvrirEchanges).
 ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& decalage,
                               bool& present);
 

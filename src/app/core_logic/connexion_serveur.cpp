@@ -91,8 +91,8 @@ ResultatServeur executer(pg_conn* connexion, const char* requete,
                                            nullptr, parametres.begin(), nullptr, nullptr, 0));
 }
 
-void couvrirEnvoi(pg_conn* connexion) {
-    // Longer than the statement and the values that a password write sends before the word.
+void couvrirEchanges(pg_conn* connexion) {
+    // Longer than the statement and the values before the word, either way.
     static const std::string couverture(1024, '-');
-    executer(connexion, "SELECT $1::text IS NULL", {couverture.c_str()});
+    executer(connexion, "SELECT $1::text", {couverture.c_str()});
 }

@@ -61,8 +61,8 @@ std::string surUneLigne(const char* message);
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres = {});
 
-/// Runs a statement of no effect whose one parameter covers what `connexion` last sent: libpq
-/// keeps the messages it sends in a buffer of the connection, which the next ones overwrite, so
-/// that a secret passed as a parameter (an enciphered password) would otherwise stay in memory
-/// until then.
-void couvrirEnvoi(pg_conn* connexion);
+/// Runs a statement of no effect whose one parameter, sent and sent back, covers what
+/// `connexion` last sent and received: libpq keeps the messages of a connection in buffers that
+/// only the next ones overwrite, so that a secret passed or read as a value (an enciphered
+/// password) would otherwise stay in memory until then.
+void couvrirEchanges(pg_conn* connexion);

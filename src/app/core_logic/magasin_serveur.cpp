@@ -468,6 +468,7 @@ int verifierMotDePasse(char* saisi, std::size_t longueur) {
     int decalage = 0;
     bool present = false;
     const ReponseServeur r = lireMotDePasse(connexion(), chiffre, decalage, present);
+    couvrirEchanges(connexion());
     if (!r.fait) {
         ecrireErreur("Impossible de lire la boutique du serveur %s : %s\n", nomServeur.c_str(),
                      r.message.c_str());
@@ -497,7 +498,7 @@ Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* sec
     const ReponseServeur r = enTransaction(
         SERIALISABLE, [&] { return ecrireMotDePasse(connexion(), chiffre, decalage); });
     explicit_bzero(chiffre.data(), chiffre.size());
-    couvrirEnvoi(connexion());
+    couvrirEchanges(connexion());
     const Resultat ecrit = apresEcriture(r);
     // Not offered again: the manager may change it again from the menu.
     return ecrit.fait() ? ecrit : echec(0);
