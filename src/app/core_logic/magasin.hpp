@@ -40,9 +40,12 @@ void exiger(Resultat resultat);
 
 /// Chooses the store of this run, before anything is loaded: the data files of donnee/, or,
 /// when donnee/serveur.conf exists, the server it names, to which the run connects at once.
-/// Done on the files; Serveur when the connection string is refused (see
-/// lireConfigurationServeur), when the server cannot be reached or refuses the connection, and
-/// with ENOENT once it is reached: it holds no shop this program can use yet.
+/// On a server, it then takes the shop's shared lock for the run and reads what the server holds
+/// under it. Done on the files and for a shop this program uses; Serveur when the connection
+/// string is refused (see lireConfigurationServeur), when the server cannot be reached or
+/// refuses the connection, and when it holds no shop, one on an older or a newer schema, or one
+/// moved back to the files (signalerServeur says which); AReessayer when boutique-init holds the
+/// shop longer than a run waits.
 Resultat choisirMagasin();
 
 /// boutique-init's way to the server: connects, as choisirMagasin does, to the server that
