@@ -22,9 +22,6 @@
 #include "app/core_logic/libpq.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 
-namespace {
-
-// What `resultat` says of the statement just run on `connexion`.
 ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat) {
     ReponseServeur reponse;
     const ExecStatusType statut =
@@ -40,6 +37,8 @@ ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat) {
     reponse.connexionPerdue = pq().status(connexion) == CONNECTION_BAD;
     return reponse;
 }
+
+namespace {
 
 // A failure of this program's own making (a value the server holds that no file would).
 ReponseServeur refus(std::string message) {

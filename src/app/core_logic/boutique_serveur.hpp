@@ -8,6 +8,7 @@
 #include "app/core_logic/tables.hpp"
 
 struct pg_conn;
+struct pg_result;
 
 /// The version of the schema this program reads and writes. A shop on an older one is
 /// migrated by boutique-init; a newer one is refused.
@@ -31,6 +32,10 @@ struct ReponseServeur {
     /// The role of this connection may not do it (42501).
     bool droitRefuse() const { return code == "42501"; }
 };
+
+/// What `resultat` (null: libpq could not allocate one) says of the statement just run on
+/// `connexion`.
+ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat);
 
 /// What a database holds of a shop.
 enum class EtatBoutique {
@@ -70,6 +75,35 @@ struct InstantaneServeur {
 ReponseServeur commencer(pg_conn* connexion, const char* isolation);
 ReponseServeur valider(pg_conn* connexion);
 void annuler(pg_conn* connexion);
+
+/// How many times boutique-init runs a transaction that the server refused for another
+/// transaction's sake before it says the failure.
+inline constexpr int ESSAIS_TRANSACTION = 5;
+
+/// Runs `etapes` (which give a ReponseServeur) in one SERIALIZABLE transaction on `connexion`:
+/// committed when they are done and `ecrire` (made true before each try) is still true, rolled
+/// back otherwise; run again, ESSAIS_TRANSACTION times at most, when the server refused it for
+/// another transaction's sake: a conflict (see aRejouer), or the same new name (a schema) made by
+/// another run meanwhile (23505). A transaction whose connection was lost is not run again.
+template <typename Etapes>
+ReponseServeur enUneTransaction(pg_conn* connexion, bool& ecrire, Etapes&& etapes) {
+    for (int essai = 1;; ++essai) {
+        ecrire = true;
+        ReponseServeur r = commencer(connexion, "SERIALIZABLE");
+        if (r.fait) {
+            r = etapes();
+        }
+        if (r.fait && ecrire) {
+            r = valider(connexion);
+        } else if (!r.connexionPerdue) {
+            annuler(connexion);
+        }
+        if (r.fait || r.connexionPerdue || !(r.aRejouer() || r.code == "23505") ||
+            essai == ESSAIS_TRANSACTION) {
+            return r;
+        }
+    }
+}
 
 /// Reads the catalogue and the register into `instantane`, in their order. REQUIRES: within a
 /// transaction when both must be one consistent read.

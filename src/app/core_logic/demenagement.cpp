@@ -362,26 +362,11 @@ void rendreAuxFichiers() {
 // another run meanwhile, which the next try then finds).
 void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
                         const std::string& jeton) {
-    constexpr int ESSAIS = 5;
-    pg_conn* c = serveur.get();
     std::string sqlRoles;
     bool libre = true;
-    ReponseServeur reponse;
-    for (int essai = 1;; ++essai) {
-        reponse = commencer(c, "SERIALIZABLE");
-        if (reponse.fait) {
-            reponse = ecrireLaBoutique(c, boutique, jeton, sqlRoles, libre);
-        }
-        if (reponse.fait && libre) {
-            reponse = valider(c);
-        } else if (!reponse.connexionPerdue) {
-            annuler(c);
-        }
-        if (reponse.fait || reponse.connexionPerdue ||
-            !(reponse.aRejouer() || reponse.code == "23505") || essai == ESSAIS) {
-            break;
-        }
-    }
+    const ReponseServeur reponse = enUneTransaction(serveur.get(), libre, [&] {
+        return ecrireLaBoutique(serveur.get(), boutique, jeton, sqlRoles, libre);
+    });
     if (reponse.fait && !libre) {
         rendreAuxFichiers();
         ecrireErreur(

@@ -392,34 +392,6 @@ Resultat creerPremierMotDePasse(char* mdp, int decalage) {
 
 namespace {
 
-// How many times a transaction that the server asks to run again (another run's at the same
-// moment) is run before its failure is said.
-constexpr int ESSAIS_TRANSACTION = 5;
-
-// Runs `etapes` (a ReponseServeur of the connection) in one SERIALIZABLE transaction, committed
-// when done and `ecrire` is still true, rolled back otherwise, and run again when the server
-// refused it for another transaction's sake: a conflict, or the same new name (a schema) made
-// by another run meanwhile.
-template <typename Etapes>
-ReponseServeur enUneTransaction(bool& ecrire, Etapes&& etapes) {
-    for (int essai = 1;; ++essai) {
-        ecrire = true;
-        ReponseServeur r = commencer(serveur.get(), "SERIALIZABLE");
-        if (r.fait) {
-            r = etapes();
-        }
-        if (r.fait && ecrire) {
-            r = valider(serveur.get());
-        } else if (!r.connexionPerdue) {
-            annuler(serveur.get());
-        }
-        if (r.fait || r.connexionPerdue || !(r.aRejouer() || r.code == "23505") ||
-            essai == ESSAIS_TRANSACTION) {
-            return r;
-        }
-    }
-}
-
 Resultat refusDuServeurSur(const char* quoi, const ReponseServeur& r) {
     return refuserServeur("Le serveur " + serveurDuMagasin() + " a refusé " + quoi + " : " +
                           r.message);
@@ -445,7 +417,7 @@ Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sql
     chiffrementCesar(chiffre, decalage);
     bool ecrire = true;
     bool existe = false;
-    const ReponseServeur r = enUneTransaction(ecrire, [&] {
+    const ReponseServeur r = enUneTransaction(serveur.get(), ecrire, [&] {
         // Another boutique-init may have prepared it since the dialogue began.
         EtatBoutique etat = EtatBoutique::Absente;
         int version = 0;
@@ -467,7 +439,7 @@ Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sql
 Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles) {
     bool ecrire = true;
     bool changee = false;
-    const ReponseServeur r = enUneTransaction(ecrire, [&] {
+    const ReponseServeur r = enUneTransaction(serveur.get(), ecrire, [&] {
         EtatBoutique etat = EtatBoutique::Absente;
         int version = 0;
         const ReponseServeur etape = lireEtatBoutique(serveur.get(), etat, version);

@@ -75,25 +75,13 @@ Resultat refuser(std::string ligne, int erreur = 0) {
 // One statement of this module, its first value in `valeur` when it gives rows.
 ReponseServeur demander(const char* requete, std::initializer_list<const char*> parametres,
                         std::string* valeur = nullptr) {
-    ReponseServeur reponse;
     const ResultatServeur resultat = executer(connexion(), requete, parametres);
-    const ExecStatusType statut =
-        resultat != nullptr ? pq().resultStatus(resultat.get()) : PGRES_FATAL_ERROR;
-    if (statut == PGRES_TUPLES_OK || statut == PGRES_COMMAND_OK) {
-        if (valeur != nullptr) {
-            *valeur = statut == PGRES_TUPLES_OK && pq().ntuples(resultat.get()) > 0 &&
-                              pq().getisnull(resultat.get(), 0, 0) == 0
-                          ? pq().getvalue(resultat.get(), 0, 0)
-                          : "";
-        }
-        return reponse;
+    const ReponseServeur reponse = reponseDe(connexion(), resultat.get());
+    if (reponse.fait && valeur != nullptr) {
+        *valeur = pq().ntuples(resultat.get()) > 0 && pq().getisnull(resultat.get(), 0, 0) == 0
+                      ? pq().getvalue(resultat.get(), 0, 0)
+                      : "";
     }
-    reponse.fait = false;
-    const char* code =
-        resultat != nullptr ? pq().resultErrorField(resultat.get(), PG_DIAG_SQLSTATE) : nullptr;
-    reponse.code = code != nullptr ? code : "";
-    reponse.message = messageDuServeur(connexion(), resultat.get());
-    reponse.connexionPerdue = pq().status(connexion()) != CONNECTION_OK;
     return reponse;
 }
 
