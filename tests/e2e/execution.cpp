@@ -133,6 +133,17 @@ int executer(const std::string& dossier, const std::string& programme,
     return essai::attendreStatut(pid);
 }
 
+Execution lancerDans(const std::string& dossier, const std::string& entree) {
+    const std::string fichiers = dossierTemporaire();
+    ecrireFichier(fichiers + "/entree", entree);
+    Execution run;
+    run.statut = executer(dossier, programmeBoutique(), {}, fichiers + "/entree",
+                          fichiers + "/sortie", fichiers + "/erreur");
+    run.sortie = lireFichier(fichiers + "/sortie").value_or("");
+    run.erreur = lireFichier(fichiers + "/erreur").value_or("");
+    return run;
+}
+
 Execution lancer(const std::string& entree, const Donnees& avant, const Options& options) {
     const std::string programme =
         options.programme.empty() ? programmeBoutique() : options.programme;

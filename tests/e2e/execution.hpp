@@ -58,6 +58,11 @@ int executer(const std::string& dossier, const std::string& programme,
              const std::vector<std::string>& arguments, const std::string& entree,
              const std::string& sortie, const std::string& erreur);
 
+/// Runs boutique once in `dossier` (which holds its donnee/) with `entree` as standard input,
+/// as a user would start it: `sortie`, `erreur` and `statut` of what it gave (`melange` and
+/// `apres` are left empty).
+Execution lancerDans(const std::string& dossier, const std::string& entree);
+
 /// The path of the boutique executable under test.
 std::string programmeBoutique();
 

@@ -40,22 +40,8 @@ std::vector<std::string> commandeBoutique(std::vector<std::string> devant = {}) 
     return devant;
 }
 
-struct Resultat {
-    int statut = -1;
-    std::string sortie;
-    std::string erreur;
-};
-
-// A run on `dossier` with a whole input from a file, as a user would start it.
-Resultat executer(const std::string& base, const std::string& dossier, const std::string& entree) {
-    e2e::ecrireFichier(base + "/entree", entree);
-    Resultat r;
-    r.statut = e2e::executer(dossier, e2e::programmeBoutique(), {}, base + "/entree",
-                             base + "/sortie", base + "/erreur");
-    r.sortie = e2e::lireFichier(base + "/sortie").value_or("");
-    r.erreur = e2e::lireFichier(base + "/erreur").value_or("");
-    return r;
-}
+// A run on a laid-out directory with a whole input, as a user would start it.
+using Resultat = e2e::Execution;
 
 // BOUTIQUE (or another shop) laid out afresh: `dossier`/donnee holding its files, inside `base`,
 // where the runs' streams go.
@@ -137,7 +123,7 @@ TEST(Sessions, LeMemeClientNEstServiQuUneFois) {
     premier.taper(SESSIONS[0].jusquAuMenu);
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
 
-    const Resultat second = executer(base, dossier, "2\n7\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
+    const Resultat second = e2e::lancerDans(dossier, "2\n7\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
     EXPECT_EQ(second.statut, 0);
     EXPECT_EQ(second.erreur, "Le client 7 est déjà servi sur un autre poste.\n");
     EXPECT_TRUE(second.sortie.starts_with(client::CHOIX_CLIENT + client::INVITE_NUMERO +
@@ -160,14 +146,14 @@ TEST(Sessions, UnSeulResponsableALaFois) {
     premier.taper(resp::session(""));
     ASSERT_TRUE(premier.attendreInvite(e2e::INVITE_MENU));
 
-    const Resultat second = executer(base, dossier, resp::session("8\n11\n12\n"));
+    const Resultat second = e2e::lancerDans(dossier, resp::session("8\n11\n12\n"));
     EXPECT_EQ(second.statut, 1);
     EXPECT_EQ(second.sortie, resp::CHOIX_RESPONSABLE + resp::BIENVENUE);
     EXPECT_EQ(second.erreur, AUTRE_RESPONSABLE);
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
 
     // A client is served meanwhile.
-    const Resultat client = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
+    const Resultat client = e2e::lancerDans(dossier, "2\n7\n0\n10\n10\n9\n0\n");
     EXPECT_EQ(client.statut, 0);
     EXPECT_EQ(client.erreur, "");
 
@@ -177,7 +163,7 @@ TEST(Sessions, UnSeulResponsableALaFois) {
     apres["client.txt"] = "7 12.50 0\n8 3.20 1\n9 1.00 0\n11 0.00 0\n";
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), apres);
 
-    const Resultat ensuite = executer(base, dossier, resp::session("4\n12\n"));
+    const Resultat ensuite = e2e::lancerDans(dossier, resp::session("4\n12\n"));
     EXPECT_EQ(ensuite.statut, 0);
     EXPECT_EQ(ensuite.erreur, "");
     EXPECT_NE(ensuite.sortie.find("\t 11\t\t 0.00\t\t 0\n\n"), std::string::npos);
@@ -211,7 +197,7 @@ TEST(Sessions, LeResponsableChangeLeRegistrePendantLesAchats) {
         client.taper(c.debutClient);
         ASSERT_TRUE(client.attendreInvite(e2e::INVITE_MENU));
         const Resultat responsable =
-            executer(boutique.base, boutique.dossier, resp::session(c.responsable));
+            e2e::lancerDans(boutique.dossier, resp::session(c.responsable));
         EXPECT_EQ(responsable.statut, 0);
         EXPECT_EQ(client.finir(c.finClient), 0);
         EXPECT_EQ(e2e::lireFichier(boutique.base + "/erreur-client").value_or("?"), c.erreurClient);
@@ -247,7 +233,7 @@ TEST(Sessions, UneCaisseQuiAttendaitPartDuFichierTelQuIlEstAuNumero) {
         RunEnAttente caisse(boutique.dossier, boutique.base + "/erreur-caisse", commandeBoutique());
         caisse.taper("2\n");
         ASSERT_TRUE(caisse.attendreInvite(client::INVITE_NUMERO));
-        const Resultat autre = executer(boutique.base, boutique.dossier, c.autre);
+        const Resultat autre = e2e::lancerDans(boutique.dossier, c.autre);
         EXPECT_EQ(autre.statut, 0);
         EXPECT_EQ(autre.erreur, "");
         caisse.taper(c.numero);
@@ -337,7 +323,7 @@ TEST(Sessions, UnClientRetireAvantSonVerrouEstUnNumeroInconnu) {
     const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reprise(
         &programme, [](const pid_t* p) { ::kill(*p, SIGCONT); });
 
-    const Resultat responsable = executer(boutique.base, dossier, resp::session("10\n7\n0\n12\n"));
+    const Resultat responsable = e2e::lancerDans(dossier, resp::session("10\n7\n0\n12\n"));
     EXPECT_EQ(responsable.statut, 0);
     EXPECT_EQ(responsable.erreur, "");
     ASSERT_EQ(::kill(programme, SIGCONT), 0);
@@ -360,8 +346,7 @@ TEST(Sessions, UnClientRetirePuisAjouteEstUneLigneNeuve) {
     ASSERT_TRUE(responsable.attendreInvite("\t Veuillez entrer le numéro du nouveau client\n" +
                                            resp::menu()));
     // Client 7 buys one article 1 (0.00 + 0.40) while the manager works.
-    const Resultat client =
-        executer(boutique.base, boutique.dossier, "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
+    const Resultat client = e2e::lancerDans(boutique.dossier, "2\n7\n0\n10\n10\n3\n1\n1\n9\n0\n");
     EXPECT_EQ(client.statut, 0);
     EXPECT_EQ(client.erreur, "");
     EXPECT_EQ(e2e::lireFichier(boutique.dossier + "/donnee/client.txt"), "7 0.40 0\n8 3.20 1\n");
@@ -414,7 +399,7 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
     EXPECT_EQ(e2e::lireFichier(dossier + "/donnee/client.txt"), BOUTIQUE.clients);
 
     const auto debut = std::chrono::steady_clock::now();
-    const Resultat suivant = executer(base, dossier, "2\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
+    const Resultat suivant = e2e::lancerDans(dossier, "2\n9\n0\n50\n50\n3\n2\n2\n9\n0\n");
     EXPECT_EQ(suivant.statut, 0);
     EXPECT_EQ(suivant.erreur, "");
     e2e::Donnees apres = BOUTIQUE.fichiers();  // the killed save's temporary file swept away
@@ -428,11 +413,10 @@ TEST(Sessions, UneSessionTueePendantSaSauvegardeLibereLeVerrou) {
 // nothing and says to try again.
 TEST(Sessions, UnVerrouTenuTropLongtempsRefuseLeChargement) {
     const BoutiqueEnPlace boutique;
-    const std::string& base = boutique.base;
     const std::string& dossier = boutique.dossier;
     const int verrou = essai::tenirVerrou(dossier, OCTET_DONNEES);
     ASSERT_GE(verrou, 0);
-    const Resultat r = executer(base, dossier, "2\n7\n0\n10\n10\n9\n0\n");
+    const Resultat r = e2e::lancerDans(dossier, "2\n7\n0\n10\n10\n9\n0\n");
     ::close(verrou);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie, client::CHOIX_CLIENT);
@@ -466,7 +450,7 @@ TEST(Verrou, UneConnexionEnAttenteNeBloquePersonne) {
     premier.taper("1\n");
     ASSERT_TRUE(premier.attendreInvite(resp::INVITE_MDP));
 
-    const Resultat second = executer(base, dossier, resp::session("12\n"));
+    const Resultat second = e2e::lancerDans(dossier, resp::session("12\n"));
     EXPECT_EQ(second.statut, 0);
     EXPECT_EQ(second.erreur, "");
     EXPECT_EQ(e2e::lireDossier(dossier + "/donnee"), BOUTIQUE.fichiers());
@@ -517,7 +501,7 @@ TEST(Verrou, UnFichierDeVerrouPerduArreteLesEnregistrements) {
             e2e::ecrireFichier(verrou, "");
         }
         if (!c.secondResponsable.empty()) {
-            const Resultat second = executer(boutique.base, boutique.dossier, c.secondResponsable);
+            const Resultat second = e2e::lancerDans(boutique.dossier, c.secondResponsable);
             EXPECT_EQ(second.statut, 0);
             EXPECT_EQ(second.erreur, "");
         }
@@ -567,9 +551,8 @@ TEST(Verrou, LeResponsableVoitQuiEstALaCaisse) {
     const std::string SUPPRIMER =
         "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n";
     const std::string INCHANGE = "\t La cagnotte n'a pas été changé. Au revoir ! \n";
-    const Resultat r =
-        executer(boutique.base, boutique.dossier,
-                 resp::session("9\n7\n1\n9\n9\n1\n10\n7\n1\n10\n9\n1\n9\n7\n0\n12\n"));
+    const Resultat r = e2e::lancerDans(
+        boutique.dossier, resp::session("9\n7\n1\n9\n9\n1\n10\n7\n1\n10\n9\n1\n9\n7\n0\n12\n"));
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie, resp::ouverture() + NUMERO + SERVI + SUSPENDRE + INCHANGE + resp::menu() +
@@ -583,8 +566,7 @@ TEST(Verrou, LeResponsableVoitQuiEstALaCaisse) {
 
     // Once the till has quit, no one serves client 7 any more.
     EXPECT_EQ(client.finir("9\n0\n"), 0);
-    const Resultat ensuite =
-        executer(boutique.base, boutique.dossier, resp::session("10\n7\n1\n12\n"));
+    const Resultat ensuite = e2e::lancerDans(boutique.dossier, resp::session("10\n7\n1\n12\n"));
     EXPECT_EQ(ensuite.sortie, resp::ouverture() + NUMERO + SUPPRIMER +
                                   "\t Le client 7 n'a pas été supprimé.\n" + resp::FIN);
 }

@@ -142,19 +142,7 @@ struct BoutiqueSurServeur {
 
 /// What one run of boutique in `travail` gave with `entree` typed: standard output, standard
 /// error and the status.
-struct Run {
-    std::string sortie, erreur;
-    int statut = -1;
-};
-inline Run lancerDans(const std::string& travail, const std::string& entree) {
-    const std::string fichiers = e2e::dossierTemporaire();
-    e2e::ecrireFichier(fichiers + "/entree", entree);
-    Run run;
-    run.statut = e2e::executer(travail, e2e::programmeBoutique(), {}, fichiers + "/entree",
-                               fichiers + "/sortie", fichiers + "/erreur");
-    run.sortie = e2e::lireFichier(fichiers + "/sortie").value_or("");
-    run.erreur = e2e::lireFichier(fichiers + "/erreur").value_or("");
-    return run;
-}
+using Run = e2e::Execution;
+using e2e::lancerDans;
 
 }  // namespace sur_serveur
