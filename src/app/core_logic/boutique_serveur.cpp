@@ -35,6 +35,11 @@ ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat) {
     reponse.code = code != nullptr ? code : "";
     reponse.message = messageDuServeur(connexion, resultat);
     reponse.connexionPerdue = pq().status(connexion) == CONNECTION_BAD;
+    if (silenceDe(connexion).survenu) {
+        reponse.sansReponse = reponse.connexionPerdue = true;
+        reponse.message =
+            "aucune réponse en " + std::to_string(delaiDeReponseMs(connexion) / 1000) + " s.";
+    }
     return reponse;
 }
 
@@ -329,6 +334,7 @@ ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
 ReponseServeur valider(pg_conn* connexion) {
     const ResultatServeur r = executer(connexion, "COMMIT");
     ReponseServeur reponse = reponseDe(connexion, r.get());
+    reponse.peutEtreFait = reponse.sansReponse && silenceDe(connexion).apresEnvoi;
     // A transaction that had failed ends in a rollback that COMMIT reports as done.
     if (reponse.fait && std::strcmp(pq().cmdStatus(r.get()), "COMMIT") != 0) {
         reponse = refus("La transaction avait échoué : rien n'a été écrit.");

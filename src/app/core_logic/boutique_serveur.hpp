@@ -27,6 +27,12 @@ struct ReponseServeur {
 
     /// The connection itself is gone (the server stopped, the network cut): nothing was done.
     bool connexionPerdue = false;
+    /// The server did not answer within the exchange's bound (see executer): the connection
+    /// was closed, so it counts as gone too.
+    bool sansReponse = false;
+    /// A COMMIT had gone whole to the server when it stopped answering (see valider): the
+    /// transaction may have been done.
+    bool peutEtreFait = false;
     /// A serialisation failure or a deadlock (40001, 40P01): the transaction may be run again.
     bool aRejouer() const { return code == "40001" || code == "40P01"; }
     /// The role of this connection may not do it (42501).
@@ -71,7 +77,7 @@ struct InstantaneServeur {
 };
 
 /// Runs BEGIN with `isolation` ("REPEATABLE READ READ ONLY", "SERIALIZABLE", ...), COMMIT,
-/// ROLLBACK on `connexion`.
+/// ROLLBACK on `connexion`. A COMMIT left unanswered once sent is peutEtreFait.
 ReponseServeur commencer(pg_conn* connexion, const char* isolation);
 ReponseServeur valider(pg_conn* connexion);
 void annuler(pg_conn* connexion);

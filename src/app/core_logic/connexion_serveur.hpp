@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct pg_conn;
 struct pg_result;
@@ -55,11 +56,46 @@ std::string messageDuServeur(pg_conn* connexion, pg_result* resultat = nullptr);
 /// A message of libpq (null: none) on one line, as messageDuServeur gives it.
 std::string surUneLigne(const char* message);
 
+/// How much longer than the sessions' bounded lock wait (ATTENTE_VERROU_MAX) an exchange waits
+/// for the server's answer at least: a statement that waits for a lock as long as it may is
+/// never cut.
+inline constexpr int MARGE_REPONSE_MS = 5000;
+
+/// How long an exchange on `connexion` waits for the server's answer, in milliseconds: the larger
+/// of the connection's tcp_user_timeout (DELAI_SANS_ACCUSE_MS when absent or 0) and
+/// ATTENTE_VERROU_MAX plus MARGE_REPONSE_MS.
+int delaiDeReponseMs(pg_conn* connexion);
+
+/// Whether the server left the last exchange on `connexion` unanswered past its bound (the
+/// connection was then closed), and whether the statement had gone whole to the server by then.
+struct Silence {
+    bool survenu = false;
+    bool apresEnvoi = false;
+};
+Silence silenceDe(pg_conn* connexion);
+
+/// When the server that `connexion` reached had started, as it said at connection (empty when it
+/// could not say): a later connection that reads another time reached a server that restarted.
+std::string demarrageDuServeur(pg_conn* connexion);
+
 /// Runs one statement whose values are all passed apart from its text, as parameters $1, $2…
-/// (text, or null): no text that anyone types is ever part of a statement. The statement's
-/// outcome is in the result (PQresultStatus).
+/// (text, or null): no text that anyone types is ever part of a statement. It is sent without
+/// blocking and its answer awaited for delaiDeReponseMs at most: past that, the connection is
+/// closed (see silenceDe) and the server's process that served it is ended from a new
+/// connection, so that its locks go with it; it is matched by its process id and its start, so
+/// that no other session's process is ever ended. The statement's outcome is in the result
+/// (PQresultStatus); null when it could not be sent or had no answer.
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres = {});
+
+/// Runs `requete`, a COPY … FROM STDIN, with `donnees` as its data (COPY's text format, which
+/// ligneDeCopie makes), within the same bound as executer: a value sent as data is never part of
+/// a statement, which a server may write in its log.
+ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees);
+
+/// One row of COPY's text format: the fields separated by tabs, each one's backslashes, tabs,
+/// line breaks and carriage returns escaped, and the line break that ends the row.
+std::string ligneDeCopie(std::initializer_list<std::string_view> champs);
 
 /// Runs a statement of no effect whose one parameter, sent and sent back, covers what
 /// `connexion` last sent and received: libpq keeps the messages of a connection in buffers that

@@ -8,6 +8,7 @@
 
 // The functions of libpq that the program calls, by their names without "PQ".
 #define LIBPQ_FONCTIONS(X) \
+    X(backendPID)          \
     X(clear)               \
     X(cmdStatus)           \
     X(connectStartParams)  \
@@ -15,19 +16,27 @@
     X(conninfo)            \
     X(conninfoFree)        \
     X(conninfoParse)       \
+    X(consumeInput)        \
     X(db)                  \
     X(errorMessage)        \
-    X(execParams)          \
     X(finish)              \
+    X(flush)               \
     X(freemem)             \
+    X(getResult)           \
     X(getisnull)           \
     X(getvalue)            \
     X(host)                \
+    X(isBusy)              \
     X(ntuples)             \
+    X(putCopyData)         \
+    X(putCopyEnd)          \
     X(resultErrorField)    \
     X(resultErrorMessage)  \
     X(resultStatus)        \
+    X(sendQueryParams)     \
     X(setNoticeProcessor)  \
+    X(setnonblocking)      \
+    X(socket)              \
     X(status)
 
 /// libpq's functions, each typed as libpq-fe.h declares it: pq().finish(connexion).
