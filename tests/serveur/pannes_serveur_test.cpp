@@ -84,6 +84,12 @@ const std::string COUPEE =
     "server closed the connection unexpectedly This probably means the server terminated "
     "abnormally before or while processing the request.\n";
 
+// What the checkout says when it cannot read client `numero`'s card state again.
+std::string carteNonRelue(int numero) {
+    return "L'état de la carte du client " + std::to_string(numero) +
+           " n'a pas pu être relu : celui du début de la session est gardé.\n";
+}
+
 std::string locksPerdus(const BoutiqueSurServeur& boutique) {
     return "La connexion au serveur " + boutique.dossier + " (base " + boutique.base +
            ") a été perdue pendant la session (le serveur a redémarré) : les modifications de "
@@ -181,7 +187,8 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
         if (!c.redemarreAvantLaReponse) {
             serveur.redemarrer();
         }
-        std::string attendu;
+        // The checkout reads the card's state before the save, and keeps the session's.
+        std::string attendu = c.debut == client ? carteNonRelue(1) : "";
         for (int i = 0; i < c.fois; ++i) {
             attendu += injoignable(boutique);
         }
@@ -254,7 +261,8 @@ TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
     const std::string apresAutre = "1 51.00 0\n2 20.00 0\n";
 
     EXPECT_EQ(client.finir("3\n101\n2\n9\n1\n20\n"), 1);
-    EXPECT_EQ(e2e::lireFichier(erreurs + "/client").value_or("?"), locksPerdus(boutique));
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/client").value_or("?"),
+              carteNonRelue(1) + locksPerdus(boutique));
     EXPECT_EQ(responsable.finir("5\n102\n1\n1\n1\n8\n9\n12\n"), 1);
     EXPECT_EQ(e2e::lireFichier(erreurs + "/responsable").value_or("?"), locksPerdus(boutique));
     EXPECT_EQ(responsable.sortie().find("Sauvegarde des"), std::string::npos);

@@ -438,7 +438,11 @@ ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
     }
     std::set<long long> surLeServeur;
     for (int i = 0; i < pq().ntuples(tenues.get()); ++i) {
-        surLeServeur.insert(std::atoll(pq().getvalue(tenues.get(), i, 0)));
+        long long tenue = 0;
+        if (!entierDe(pq().getvalue(tenues.get(), i, 0), INT64_MIN, INT64_MAX, tenue)) {
+            return valeurIllisible("clients", i);
+        }
+        surLeServeur.insert(tenue);
     }
     // The rows that keep their identity (the first row to give one the server holds), and the
     // new ones.
@@ -489,6 +493,27 @@ ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
                   " SELECT * FROM unnest($1::int[], $2::int[], $3::text[], $4::int[])"
                   " AS d(position, numero, cagnotte, etat) ORDER BY position",
                   {p.c_str(), n.c_str(), c.c_str(), e.c_str()});
+}
+
+ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& trouve) {
+    trouve = false;
+    const std::string n = std::to_string(numero);
+    const ResultatServeur r = executer(
+        connexion,
+        "SELECT etat FROM boutique.clients WHERE numero = $1::int ORDER BY position LIMIT 1",
+        {n.c_str()});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    if (!reponse.fait || pq().ntuples(r.get()) == 0) {
+        return reponse;
+    }
+    int lu = 0;
+    if (pq().getisnull(r.get(), 0, 0) != 0 || !entierDe(pq().getvalue(r.get(), 0, 0), lu)) {
+        return refus("La table boutique.clients tient pour le client " + n +
+                     " un état de carte qu'aucun fichier ne tiendrait.");
+    }
+    etat = lu;
+    trouve = true;
+    return reponse;
 }
 
 ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve) {

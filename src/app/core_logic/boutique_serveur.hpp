@@ -135,6 +135,11 @@ ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
                               const ColonneFloat& cagnotte, const ColonneInt& etat,
                               const ColonneInt& identite, int nbClients);
 
+/// Reads the card state of the first row of client `numero` into `etat`; `trouve` is false when
+/// the register has no row for that number (`etat` is left then). A value that no file would
+/// hold is refused, `etat` left as it was.
+ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& trouve);
+
 /// Gives the first row of client `numero` the kitty `cagnotte`; `trouve` is false when the
 /// register has no row for that number (nothing is written then).
 ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve);

@@ -126,7 +126,9 @@ class EtapeDuMagasin {
 };
 
 /// Gives the client's first row the card state that the store holds for it now (see
-/// rafraichir_etat_client). Silent; the state stays as it was when it cannot be read.
+/// rafraichir_etat_client). The state stays the one the session read at its start when the
+/// store cannot say: silent on the files; on a server, said on standard error (a server that
+/// does not answer, a failed read, a value no file would hold), and the caller goes on.
 void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
                           int nbClients);
 

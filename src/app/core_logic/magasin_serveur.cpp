@@ -54,6 +54,8 @@ std::string raisonServeur;
 // The session's locks went with a connection lost and made again: nothing is written then.
 bool perdu = false;
 bool perteDite = false;
+// The server restarted since the session connected (see connexionPerdue).
+bool redemarre = false;
 // The identity of each row of the register as the last load read it: the manager's save
 // follows its rows by them.
 ColonneInt identitesChargees{};
@@ -165,6 +167,11 @@ Resultat connexionPerdue() {
         ecrireErreur("%s\n", message.c_str());
         return refuser(message, ENOTCONN);
     }
+    // A process of the session that stopped answering, or a cut line, loses the connection too:
+    // only a server that started again since this session's connection has restarted.
+    const std::string avant = demarrageDuServeur(connexion());
+    const std::string apres = demarrageDuServeur(nouvelle.get());
+    redemarre = !avant.empty() && !apres.empty() && avant != apres;
     perdu = true;
     signalerPerdu();
     return echec(0);
@@ -174,6 +181,18 @@ Resultat connexionPerdue() {
 Resultat apresEcriture(const ReponseServeur& r) {
     if (r.fait) {
         return {};
+    }
+    if (r.sansReponse && r.peutEtreFait) {
+        // Offered again, it could be done twice; what became of it is known only on the server.
+        ecrireErreur("Le serveur %s ne répond pas : la sauvegarde a peut-être été enregistrée.\n",
+                     nomServeur.c_str());
+        return echec(0);
+    }
+    if (r.sansReponse) {
+        const std::string ligne =
+            "Le serveur " + nomServeur + " ne répond pas : rien n'a été enregistré.";
+        ecrireErreur("%s\n", ligne.c_str());
+        return refuser(ligne, ENOTCONN);
     }
     if (connexionCoupee(r)) {
         return connexionPerdue();
@@ -363,14 +382,19 @@ void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, Colonn
     if (session < 0) {
         return;
     }
-    const std::string numero = std::to_string(numero_client);
-    std::string valeur;
-    const ReponseServeur r = demander(
-        "SELECT etat FROM boutique.clients WHERE numero = $1::int ORDER BY position LIMIT 1",
-        {numero.c_str()}, &valeur);
     // The state loaded stays when the server cannot say, or has no row for the client.
-    if (r.fait && !valeur.empty()) {
-        etat[static_cast<std::size_t>(session)] = std::stoi(valeur);
+    bool trouve = false;
+    const ReponseServeur r =
+        lireEtatCarte(connexion(), numero_client, etat[static_cast<std::size_t>(session)], trouve);
+    if (r.sansReponse) {
+        ecrireErreur(
+            "Le serveur %s ne répond pas : l'état de la carte est celui du début de la session.\n",
+            nomServeur.c_str());
+    } else if (!r.fait) {
+        ecrireErreur(
+            "L'état de la carte du client %d n'a pas pu être relu : celui du début de la session "
+            "est gardé.\n",
+            numero_client);
     }
 }
 
@@ -499,9 +523,9 @@ bool signalerPerdu() {
     if (!perteDite) {
         perteDite = true;
         ecrireErreur(
-            "La connexion au serveur %s a été perdue pendant la session (le serveur a "
-            "redémarré) : les modifications de cette session ne sont pas enregistrées.\n",
-            nomServeur.c_str());
+            "La connexion au serveur %s a été perdue pendant la session%s : les modifications de "
+            "cette session ne sont pas enregistrées.\n",
+            nomServeur.c_str(), redemarre ? " (le serveur a redémarré)" : "");
     }
     return true;
 }
