@@ -536,10 +536,13 @@ ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, 
     if (!reponse.fait) {
         return reponse;
     }
-    const std::string d = std::to_string(decalage);
-    ReponseServeur insere = lancer(
-        connexion, "INSERT INTO boutique.mot_de_passe (chiffre, decalage) VALUES ($1, $2::int)",
-        {chiffre.c_str(), d.c_str()});
+    // As COPY's data, which no server writes in its log, unlike a statement's parameters
+    // (log_statement): the log would keep the enciphered word, which the shift gives back.
+    std::string ligne = ligneDeCopie({chiffre, std::to_string(decalage)});
+    const ResultatServeur r =
+        copier(connexion, "COPY boutique.mot_de_passe (chiffre, decalage) FROM STDIN", ligne);
+    explicit_bzero(ligne.data(), ligne.size());
+    ReponseServeur insere = reponseDe(connexion, r.get());
     // The server's words for a value it refuses (a check, an encoding) quote the value's bytes:
     // they are not passed on.
     if (!insere.fait && (insere.code.rfind("22", 0) == 0 || insere.code.rfind("23", 0) == 0)) {

@@ -143,10 +143,11 @@ void finirLeProcessus(const Suivi& suivi) {
     if (nouvelle == nullptr) {
         return;
     }
-    // Its start too: the same id may have gone to another session's process since. A second at
-    // most to see it end: a process stopped by a signal ends only once it runs again.
+    // Its start too: the same id may have gone to another session's process since. A moment to
+    // see it end, so that its locks are free once this returns; a process stopped by a signal
+    // ends only once it runs again, and is not waited for longer.
     executer(nouvelle.get(),
-             "SELECT pg_catalog.pg_terminate_backend(pid, 1000) FROM pg_catalog.pg_stat_activity"
+             "SELECT pg_catalog.pg_terminate_backend(pid, 250) FROM pg_catalog.pg_stat_activity"
              " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
              {suivi.processus.c_str(), suivi.debut.c_str()});
 }

@@ -1,0 +1,179 @@
+// Sessions whose server keeps the connection open but stops answering: the session's server
+// process stopped (SIGSTOP), or a commit waiting for a synchronous standby that is down. Each
+// exchange gives up at its bound, the line says what became of the step, and the process is
+// ended from a new connection.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/verrous.hpp"
+#include "e2e/execution.hpp"
+#include "serveur/base_essai.hpp"
+#include "serveur/boutique_sur_serveur.hpp"
+#include "serveur/serveur_essai.hpp"
+#include "support/processus.hpp"
+
+namespace {
+
+using sur_serveur::BoutiqueSurServeur;
+using sur_serveur::Magasin;
+using Horloge = std::chrono::steady_clock;
+
+const Magasin MAGASIN{{{101, 1.5, 2, 10}}, {{1, 50, 0}, {2, 20, 0}}};
+const std::string CLIENTS = MAGASIN.fichiers().clients;
+
+const std::string INVITE_MENU = "Vous choisissez: ";
+const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+const std::string QUESTION_DEDUIRE =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string ENCORE_CLIENT = "Enregistrer à nouveau ? (1 pour Oui, 0 pour Non) : ";
+const std::string ENCORE_RESPONSABLE = "Enregistrer à nouveau ? ( Oui = 0 / Non = 1 ) : ";
+const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
+
+// The shortest bound an exchange may have: tcp_user_timeout at 1 ms gives way to the lock wait
+// and its margin.
+const std::string BORNE_COURTE = " tcp_user_timeout=1";
+constexpr auto BORNE = ATTENTE_VERROU_MAX + std::chrono::milliseconds(MARGE_REPONSE_MS);
+
+std::string nom(const BoutiqueSurServeur& boutique) {
+    return boutique.dossier + " (base " + boutique.base + ")";
+}
+
+std::string perdue(const BoutiqueSurServeur& boutique) {
+    return "La connexion au serveur " + nom(boutique) +
+           " a été perdue pendant la session : les modifications de cette session ne sont pas "
+           "enregistrées.\n";
+}
+
+// The one server process, other than the test's own, connected to `boutique`'s database.
+int processusDeLaSession(const BoutiqueSurServeur& boutique) {
+    for (int i = 0; i < 500; ++i) {
+        const std::string pid =
+            base_essai::valeur(boutique.connexion.get(),
+                               "SELECT pid FROM pg_stat_activity WHERE datname = current_database()"
+                               " AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+        if (pid != "<aucune>") {
+            return std::stoi(pid);
+        }
+        ::usleep(10000);
+    }
+    ADD_FAILURE() << "aucune session sur la base " << boutique.base;
+    return -1;
+}
+
+// Whether server process `pid` has ended (within 5 s).
+bool processusFini(const BoutiqueSurServeur& boutique, int pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (base_essai::valeur(boutique.connexion.get(),
+                               "SELECT count(*) FROM pg_stat_activity WHERE pid = " +
+                                   std::to_string(pid)) == "0") {
+            return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// Each step whose exchange meets a stopped server process: the prompt that follows comes within
+// the bound and a second, with its line; the process, once it runs again, has been ended.
+TEST(SilenceServeur, ProcessusArreteALaLectureOuALEnregistrement) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const std::string client = "2\n1\n0\n100\n100\n3\n101\n2\n";
+    const std::string responsable = "1\npatron\n";
+    struct Cas {
+        const char* nom;
+        std::string avant;  // typed before the process is stopped, up to `invite`
+        std::string invite;
+        std::string puis;  // typed once it is stopped, up to `attendue`
+        std::string attendue;
+        std::string fin;
+        std::string dit;  // "%s" for the server's name, then what follows it
+        bool perdue;      // then the lost connection's line, at the quit
+    };
+    const Cas cas[] = {
+        {"la lecture de l'état de la carte", client, INVITE_MENU, "9\n", QUESTION_DEDUIRE, "0\n",
+         " ne répond pas : l'état de la carte est celui du début de la session.\n", true},
+        {"l'enregistrement d'un client", client + "9\n1\n", INVITE_MONTANT, "20\n", ENCORE_CLIENT,
+         "0\n", " ne répond pas : rien n'a été enregistré.\n", false},
+        {"l'enregistrement du responsable", responsable, INVITE_MENU, "12\n", ENCORE_RESPONSABLE,
+         "1\n", " ne répond pas : rien n'a été enregistré.\n", false},
+        {"un changement de mot de passe", responsable + "11\n0\nneuf\nneuf\n", INVITE_DECALAGE,
+         "5\n", INVITE_MENU, "12\n", " ne répond pas : rien n'a été enregistré.\n", true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const BoutiqueSurServeur boutique(dossier, "arret" + std::to_string(&c - cas), MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        int pid = -1;
+        int statut = -1;
+        {
+            essai::RunEnAttente run(boutique.poste(boutique.chaine + BORNE_COURTE), erreur,
+                                    {e2e::programmeBoutique()});
+            run.taper(c.avant);
+            ASSERT_TRUE(run.attendreInvite(c.invite));
+            pid = processusDeLaSession(boutique);
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            const auto debut = Horloge::now();
+            run.taper(c.puis);
+            const bool invite = run.attendreInvite(c.attendue);
+            const auto duree = Horloge::now() - debut;
+            ::kill(pid, SIGCONT);
+            ASSERT_TRUE(invite) << run.sortie();
+            EXPECT_LT(duree, BORNE + std::chrono::seconds(1));
+            EXPECT_GE(duree, BORNE);
+            statut = run.finir(c.fin);
+        }
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
+                  "Le serveur " + nom(boutique) + c.dit + (c.perdue ? perdue(boutique) : ""));
+        EXPECT_EQ(statut, 1);
+        EXPECT_TRUE(processusFini(boutique, pid));
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, CLIENTS);
+    }
+}
+
+// A commit that waits for a synchronous standby that is down: the till says that its save may
+// have been done and ends, status 1, without offering it again; its process ended, the commit
+// it had made on the server is there.
+TEST(SilenceServeur, SecoursSynchroneAbsentAuCommit) {
+    base_essai::ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier.empty());
+    const BoutiqueSurServeur boutique(serveur.dossier, "secours", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    const ConnexionServeur essai =
+        base_essai::connecter(base_essai::chaine(serveur.dossier, "postgres"));
+    ASSERT_NE(essai, nullptr);
+    base_essai::sql(essai.get(), "ALTER SYSTEM SET synchronous_standby_names = 'secours'");
+    base_essai::sql(essai.get(), "SELECT pg_reload_conf()");
+    for (int i = 0; i < 500; ++i) {
+        const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
+        if (base_essai::valeur(regard.get(), "SHOW synchronous_standby_names") == "secours") {
+            break;
+        }
+        ::usleep(10000);
+    }
+    const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    essai::RunEnAttente run(boutique.poste(boutique.chaine + BORNE_COURTE), erreur,
+                            {e2e::programmeBoutique()});
+    run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n");
+    ASSERT_TRUE(run.attendreInvite(QUESTION_DEDUIRE));
+    const auto debut = Horloge::now();
+    EXPECT_EQ(run.finir("0\n"), 1);
+    EXPECT_LT(Horloge::now() - debut, BORNE + std::chrono::seconds(1));
+    EXPECT_TRUE(run.sortie().ends_with(QUESTION_DEDUIRE + "Au revoir !\n")) << run.sortie();
+    EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
+              "Le serveur " + nom(boutique) +
+                  " ne répond pas : la sauvegarde a peut-être été enregistrée.\n");
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
+              "1 52.00 0\n2 20.00 0\n");
+}
+
+}  // namespace
