@@ -143,4 +143,73 @@ TEST(Connexion, ChaqueEchecSurUneLigne) {
     }
 }
 
+// The bound of every exchange: the string's tcp_user_timeout when it is longer than the lock
+// wait and its margin, the program's own when the string sets none or 0.
+TEST(Connexion, BorneDesEchanges) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const struct {
+        const char* reglage;
+        int attendue;
+    } cas[] = {
+        {"", DELAI_SANS_ACCUSE_MS},         {" tcp_user_timeout=0", DELAI_SANS_ACCUSE_MS},
+        {" tcp_user_timeout=1", 10000},     {" tcp_user_timeout=9999", 10000},
+        {" tcp_user_timeout=40000", 40000},
+    };
+    for (const auto& c : cas) {
+        std::string message;
+        const ConnexionServeur connexion =
+            connecterServeur(serveur_essai::chaineCaisse(dossier) + c.reglage, message);
+        ASSERT_NE(connexion, nullptr) << message;
+        EXPECT_EQ(delaiDeReponseMs(connexion.get()), c.attendue) << c.reglage;
+        EXPECT_FALSE(demarrageDuServeur(connexion.get()).empty());
+    }
+}
+
+// A row of COPY's text format: what would end a field or a row, or start an escape, is escaped.
+TEST(Connexion, LigneDeCopie) {
+    const struct {
+        std::initializer_list<std::string_view> champs;
+        std::string attendue;
+    } cas[] = {
+        {{"sdwurq", "3"}, "sdwurq\t3\n"},
+        {{"", "0"}, "\t0\n"},
+        {{"a\\b", "1"}, "a\\\\b\t1\n"},
+        {{"a\tb\nc\rd", "2"}, "a\\tb\\nc\\rd\t2\n"},
+        {{"\\."}, "\\\\.\n"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(ligneDeCopie(c.champs), c.attendue) << c.attendue;
+    }
+}
+
+// A COPY's data reach the table as they were, whatever bytes they hold.
+TEST(Connexion, CopieDesDonnees) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    std::string message;
+    const ConnexionServeur connexion =
+        connecterServeur(serveur_essai::chaineCaisse(dossier), message);
+    ASSERT_NE(connexion, nullptr) << message;
+    const ResultatServeur table = executer(
+        connexion.get(), "CREATE TEMPORARY TABLE copie (texte text NOT NULL, nombre int NOT NULL)");
+    ASSERT_EQ(PQresultStatus(table.get()), PGRES_COMMAND_OK);
+    const std::string texte = "a\\b\tc\nd\re\\.f";
+    const ResultatServeur copie = copier(connexion.get(), "COPY copie (texte, nombre) FROM STDIN",
+                                         ligneDeCopie({texte, "7"}));
+    ASSERT_EQ(PQresultStatus(copie.get()), PGRES_COMMAND_OK)
+        << messageDuServeur(connexion.get(), copie.get());
+    const ResultatServeur lu = executer(connexion.get(), "SELECT texte, nombre FROM copie");
+    ASSERT_EQ(PQntuples(lu.get()), 1);
+    EXPECT_EQ(PQgetvalue(lu.get(), 0, 0), texte);
+    EXPECT_STREQ(PQgetvalue(lu.get(), 0, 1), "7");
+    // Refused data: the server's error, and the connection goes on.
+    const ResultatServeur refusee =
+        copier(connexion.get(), "COPY copie (texte, nombre) FROM STDIN", ligneDeCopie({"x", "y"}));
+    EXPECT_EQ(PQresultStatus(refusee.get()), PGRES_FATAL_ERROR);
+    EXPECT_STREQ(PQresultErrorField(refusee.get(), PG_DIAG_SQLSTATE), "22P02");
+    const ResultatServeur encore = executer(connexion.get(), "SELECT count(*) FROM copie");
+    EXPECT_STREQ(PQgetvalue(encore.get(), 0, 0), "1");
+}
+
 }  // namespace

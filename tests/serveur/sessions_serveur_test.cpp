@@ -364,3 +364,39 @@ TEST(SessionsServeur, CaissesQuiEnregistrentEnMemeTemps) {
 }
 
 }  // namespace
+
+// A card state that its owner made unreadable during the session (the column's type changed, an
+// odd value): the quit keeps the state read at the start, says so, and saves the kitty.
+TEST(SessionsServeur, EtatDeCarteIllisibleALaSortie) {
+    BOUTIQUE_SUR_SERVEUR(boutique, "illisible", MAGASIN);
+    const struct {
+        const char* nom;
+        const char* changement;
+    } cas[] = {
+        {"pas un nombre", "UPDATE boutique.clients SET etat = 'x' WHERE numero = 1"},
+        {"hors des entiers", "UPDATE boutique.clients SET etat = '99999999999' WHERE numero = 1"},
+        {"aucune valeur", "UPDATE boutique.clients SET etat = NULL WHERE numero = 1"},
+    };
+    base_essai::sql(boutique.connexion.get(),
+                    "ALTER TABLE boutique.clients ALTER COLUMN etat TYPE text,"
+                    " ALTER COLUMN etat DROP NOT NULL");
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        base_essai::sql(boutique.connexion.get(),
+                        "UPDATE boutique.clients SET etat = '0', cagnotte = '50.00'"
+                        " WHERE numero = 1");
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+        run.taper("2\n1\n0\n100\n100\n3\n101\n2\n");
+        ASSERT_TRUE(run.attendreInvite(INVITE_MENU));
+        base_essai::sql(boutique.connexion.get(), c.changement);
+        EXPECT_EQ(run.finir("9\n0\n"), 0);
+        EXPECT_TRUE(run.sortie().ends_with("Au revoir !\n")) << run.sortie();
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
+                  "L'état de la carte du client 1 n'a pas pu être relu : celui du début de la "
+                  "session est gardé.\n");
+        EXPECT_EQ(base_essai::valeur(boutique.connexion.get(),
+                                     "SELECT cagnotte FROM boutique.clients WHERE numero = 1"),
+                  "52.00");
+    }
+}
