@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 #include "app/core_logic/articles.hpp"
@@ -56,11 +57,21 @@ Resultat deSauvegarde(int code) {
     return code == 0 ? Resultat{} : echec(0);
 }
 
-// Runs `charger` under one hold of the data lock, so that the tables it reads are one snapshot.
+// Done while the data files are still the shop of a run on the files; Serveur, with its line,
+// once the shop has moved to its server since the run chose the files (defined with the refusals
+// of the server, whose reason it gives).
+Resultat resteSurLesFichiers();
+
+// Runs `charger` under one hold of the data lock, so that the tables it reads are one snapshot,
+// unless the shop has left the files meanwhile: a move holds the lock from its serveur.conf to
+// the renames of the data files, so that the hold sees it not begun or done.
 template <typename Charger>
 Resultat sousVerrou(Charger&& charger) {
     const GardeDonnees garde;
-    const Resultat pris = deVerrou(garde.resultat, Issue::AReessayer);
+    Resultat pris = deVerrou(garde.resultat, Issue::AReessayer);
+    if (pris.fait()) {
+        pris = resteSurLesFichiers();
+    }
     if (pris.fait()) {
         charger();
     }
@@ -93,6 +104,32 @@ bool surServeur() {
 Resultat refuserServeur(std::string raison, int erreur = 0) {
     refusDuServeur = std::move(raison);
     return {Issue::Serveur, erreur};
+}
+
+// A move to the server writes donnee/serveur.conf before it renames the data files away
+// (demenagement.cpp): with serveur.conf there and every data file gone, the shop is on its
+// server; with the files there, it is still theirs. A file that cannot be told gone counts as
+// there.
+bool passeeSurServeur() {
+    if (!serveurChoisi()) {
+        return false;
+    }
+    for (const char* chemin : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
+        struct stat etat {};
+        if (::lstat(chemin, &etat) == 0 || errno != ENOENT) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Resultat resteSurLesFichiers() {
+    if (!passeeSurServeur()) {
+        return {};
+    }
+    return refuserServeur(
+        "La boutique est passée sur son serveur pendant que ce poste attendait : relancez "
+        "boutique.");
 }
 
 }  // namespace
@@ -306,7 +343,13 @@ int verifierMotDePasse(char* saisi, std::size_t longueur) {
     if (surServeur()) {
         return magasin_serveur::verifierMotDePasse(saisi, longueur);
     }
-    return decodageMDP(saisi, longueur);
+    const int verifie = decodageMDP(saisi, longueur);
+    if (verifie == MDP_ILLISIBLE) {
+        // The password file may have left with the others while the prompt waited: no lock
+        // keeps a move out of the password check.
+        exiger(resteSurLesFichiers());
+    }
+    return verifie;
 }
 
 Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,

@@ -16,7 +16,8 @@ enum class Issue {
     Echec,       // failed: `erreur` is the system's errno, or 0 when the store has said why
     AReessayer,  // failed for now: another session kept the store busy longer than a run waits
     Interdit,    // failed: this account may not use the store (`erreur`); see signalerInterdit
-    Serveur,     // failed: the shop's server cannot be used (ENOENT: it holds no shop); see
+    Serveur,     // failed: the shop's server cannot be used (ENOENT: it holds no shop), or, on
+                 // the files, the shop has moved to its server since the run began; see
                  // signalerServeur
 };
 
@@ -87,7 +88,9 @@ Resultat prendreSessionResponsable();
 /// Opens the store and loads the catalogue and the register as one snapshot (no session
 /// replaces either file between the two reads): a session's start. The loaders say what they
 /// must (see chargementArticles, charger_clients). Fails as ouvrirMagasin; AReessayer when the
-/// store stays busy too long, Echec (errno) when it cannot be locked: nothing read then.
+/// store stays busy too long, Echec (errno) when it cannot be locked; on the files, Serveur (see
+/// signalerServeur) when the shop has moved to its server since the run began (donnee/serveur.conf
+/// there, every data file gone): nothing read then.
 Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                         ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                         ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
@@ -95,8 +98,8 @@ Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volu
 /// Reads both tables again as one snapshot, printing nothing: each takes what its file holds now
 /// (a missing file gives an empty table) and is noted as read whole. A file that cannot be read
 /// whole leaves its table as it was and is noted so, so that it is not replaced (see
-/// retenirErreurDeChargement). REQUIRES: the store open (a load or a session took it). AReessayer
-/// or Echec as chargerMagasin, the tables and the notes left as they were.
+/// retenirErreurDeChargement). REQUIRES: the store open (a load or a session took it). AReessayer,
+/// Echec or Serveur as chargerMagasin, the tables and the notes left as they were.
 Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
@@ -106,7 +109,8 @@ Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
 /// session of this client may have saved its kitty meanwhile). Done when the client is held;
 /// Occupe when another session serves it; Echec with ENOENT when the register has no such client
 /// (before its session was taken, or once it was, which is then given back). Raises
-/// MagasinIndisponible when the store cannot be read or locked at all.
+/// MagasinIndisponible when the store cannot be read or locked at all, or has moved to its server
+/// (see chargerMagasin).
 Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
@@ -178,7 +182,8 @@ inline constexpr int MDP_ILLISIBLE = -1;  // the password cannot be read
 inline constexpr int MDP_INCORRECT = -2;
 
 /// Checks a typed password of `longueur` bytes against the stored one, as decodageMDP does;
-/// returns one of the MDP_ codes.
+/// returns one of the MDP_ codes. On the files, raises MagasinIndisponible (Serveur) when the
+/// password file has gone with the shop to its server (see chargerMagasin).
 int verifierMotDePasse(char* saisi, std::size_t longueur);
 
 /// Stores `premier` with the shift when the two typings are equal, as verifModifMDP does. Done,
