@@ -14,6 +14,7 @@
 #include "app/core_logic/lecture_cachee.hpp"
 #include "app/core_logic/magasin.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/nom_application.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "main/version.hpp"
@@ -442,6 +443,8 @@ void saisirPourLeServeur(char* mdp, int& decalage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every connection of the tool, the moves' included, shows the server who makes it.
+    nommerLesConnexions("boutique-init");
     int statut = 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         ecrire("%s%s", USAGE, AIDE);

@@ -2,8 +2,10 @@
 #include "main/boutique.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "app/core_logic/magasin.hpp"
+#include "app/core_logic/nom_application.hpp"
 #include "app/core_logic/saisie.hpp"
 #include "app/core_logic/sortie.hpp"
 #include "app/interface/interface_client.hpp"
@@ -18,9 +20,13 @@ constexpr int INTERFACE_CLIENT = 2;
 // Why the run could not have the store, on standard error.
 void direIndisponible(const Resultat& resultat) {
     switch (resultat.issue) {
-        case Issue::AReessayer:
-            ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
+        case Issue::AReessayer: {
+            // On a server, who held the shop follows, when the server names someone.
+            const std::string qui = quiRetientLeMagasin();
+            ecrireErreur("Une autre session utilise déjà donnee/ ; réessayez plus tard.%s%s\n",
+                         qui.empty() ? "" : " ", qui.c_str());
             break;
+        }
         case Issue::Occupe:
             ecrireErreur(
                 "Un autre responsable travaille déjà sur donnee/ ; réessayez quand il aura "
@@ -85,6 +91,8 @@ int lancerBoutique() {
     int statut = 0;
     try {
         const int choix = choixInterface();
+        // Known from here: the server shows it for each connection of the run.
+        nommerLesConnexions(choix == INTERFACE_RESPONSABLE ? "boutique bureau" : "boutique caisse");
         // On a server, the password and the tables are there: it is reached before either.
         exiger(choisirMagasin());
         if (choix == INTERFACE_RESPONSABLE) {

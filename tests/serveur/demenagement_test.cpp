@@ -482,14 +482,18 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
         SCOPED_TRACE(c.nom);
         const std::string ici = poste(c.fichiers);
         ConnexionServeur session;
+        std::string ligne = c.ligne;
         if (c.session) {
             session = base_essai::connecter(base.chaine);
             base_essai::sql(session.get(), "SELECT pg_advisory_lock_shared(" +
                                                std::to_string(CLE_BOUTIQUE) + ", " +
                                                std::to_string(OBJET_BOUTIQUE) + ")");
+            // The session is named: the test's connection bears libpq's fallback name.
+            ligne += " La boutique est retenue par « boutique » (rôle essai, processus " +
+                     base_essai::valeur(session.get(), "SELECT pg_backend_pid()") + ").";
         }
         const Passage run = init(ici, {"--fichiers"});
-        EXPECT_EQ(run.erreur, dite(c.ligne));
+        EXPECT_EQ(run.erreur, dite(ligne));
         EXPECT_EQ(run.sortie, "");
         EXPECT_EQ(run.statut, 1);
         EXPECT_EQ(contenu(ici), c.fichiers);
@@ -530,8 +534,18 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
         session.taper(debut);
         ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
         const Passage run = init(ici, {"--fichiers"});
-        EXPECT_EQ(run.erreur, dite("une session est ouverte sur la boutique du serveur " +
-                                   base.serveur() + " : réessayez quand toutes sont fermées."));
+        // The open session is named, as the server shows it.
+        const ConnexionServeur c = base_essai::connecter(base.chaine);
+        const std::string nom = base_essai::valeur(
+            c.get(),
+            "SELECT application_name || ' » (rôle ' || usename || ', processus ' || pid FROM "
+            "pg_stat_activity WHERE datname = current_database() AND application_name LIKE "
+            "'boutique caisse %'");
+        EXPECT_EQ(run.erreur,
+                  dite("une session est ouverte sur la boutique du serveur " + base.serveur() +
+                       " : réessayez quand toutes sont fermées. La boutique est "
+                       "retenue par « " +
+                       nom + ")."));
         EXPECT_EQ(run.statut, 1);
         EXPECT_TRUE(fs::exists(ici + "/donnee/serveur.conf"));
         EXPECT_EQ(session.finir(fin), 0);

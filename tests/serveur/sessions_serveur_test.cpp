@@ -254,15 +254,21 @@ TEST(SessionsServeur, BoutiqueRefusee) {
 }
 
 // While boutique-init holds the shop, a session waits the files' budget, then gives up with the
-// files' text.
+// files' text, followed by who holds it (here the test's own connection, which bears libpq's
+// fallback name "boutique").
 TEST(SessionsServeur, BoutiqueTenueParBoutiqueInit) {
     BOUTIQUE_SUR_SERVEUR(boutique, "tenue", MAGASIN);
     base_essai::sql(boutique.connexion.get(), "SELECT pg_advisory_lock(" +
                                                   std::to_string(CLE_BOUTIQUE) + ", " +
                                                   std::to_string(OBJET_BOUTIQUE) + ")");
+    const std::string processus =
+        base_essai::valeur(boutique.connexion.get(), "SELECT pg_backend_pid()");
     const sur_serveur::Run run = sur_serveur::lancerDans(boutique.poste(), "2\n1\n0\n1\n1\n9\n");
     EXPECT_EQ(run.sortie, e2e::CHOIX_INTERFACE + e2e::CHOISI_CLIENT);
-    EXPECT_EQ(run.erreur, "Une autre session utilise déjà donnee/ ; réessayez plus tard.\n");
+    EXPECT_EQ(run.erreur,
+              "Une autre session utilise déjà donnee/ ; réessayez plus tard. La boutique est "
+              "retenue par « boutique » (rôle essai, processus " +
+                  processus + ").\n");
     EXPECT_EQ(run.statut, 1);
 }
 

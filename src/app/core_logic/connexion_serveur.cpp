@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/core_logic/libpq.hpp"
+#include "app/core_logic/nom_application.hpp"
 #include "app/core_logic/verrous.hpp"
 
 namespace {
@@ -236,7 +237,7 @@ ConnexionServeur connecter(const std::string& chaine, std::string& message, bool
                                 nullptr};
     const char* const valeurs[] = {
         "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(), sansAccuse.c_str(),
-        delai.c_str(), "boutique",         chaine.c_str(),     nullptr};
+        delai.c_str(), nomDesConnexions(), chaine.c_str(),     nullptr};
     ConnexionServeur connexion(pq().connectdbParams(cles, valeurs, 1));
     if (connexion == nullptr) {
         message = "Connexion impossible au serveur : mémoire épuisée.";

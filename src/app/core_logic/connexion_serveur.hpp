@@ -39,10 +39,11 @@ struct LibererResultat {
 using ResultatServeur = std::unique_ptr<pg_result, LibererResultat>;
 
 /// Connects to the server that the connection string `chaine` names (as given: libpq's own
-/// defaults, service file and PG* variables apply), with this program's keepalives and a
-/// connection delay that the string may change. Null when it could not: `message` is then the
-/// French line, without its line break, that names the server (its host and database as libpq
-/// reports them, never a password) and gives libpq's message on one line.
+/// defaults, service file and PG* variables apply), with this program's keepalives, a
+/// connection delay and the run's name (nomDesConnexions), which the string may change. Null
+/// when it could not: `message` is then the French line, without its line break, that names the
+/// server (its host and database as libpq reports them, never a password) and gives libpq's
+/// message on one line.
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message);
 
 /// The server of `connexion` as the messages name it: its host (a socket's directory, a name or

@@ -29,6 +29,7 @@
 #include "app/core_logic/clients.hpp"
 #include "app/core_logic/configuration_serveur.hpp"
 #include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/detenteurs.hpp"
 #include "app/core_logic/donnees.hpp"
 #include "app/core_logic/libpq.hpp"
 #include "app/core_logic/magasin.hpp"
@@ -698,10 +699,14 @@ bool ramener() {
     connecter(serveur, configuration.chaine);
     reserverDonnee();
     if (!prendreLaBoutique(serveur)) {
+        // Who holds the shop follows, when the server names someone.
+        Detenteurs detenteurs;
+        lireDetenteurs(serveur.get(), CLE_BOUTIQUE, OBJET_BOUTIQUE, true, detenteurs);
+        const std::string qui = texteDesDetenteurs(detenteurs);
         ecrireErreur(
             "boutique-init : une session est ouverte sur la boutique du serveur %s : réessayez "
-            "quand toutes sont fermées.\n",
-            serveur.nom.c_str());
+            "quand toutes sont fermées.%s%s\n",
+            serveur.nom.c_str(), qui.empty() ? "" : " ", qui.c_str());
         throw Refus{};
     }
     const EtatDuServeur etat = lireEtat(serveur);

@@ -165,6 +165,10 @@ Resultat choisirMagasin() {
     return magasin_serveur::ouvrir(serveur, chaineDuServeur);
 }
 
+std::string quiRetientLeMagasin() {
+    return magasin_serveur::retenuePar();
+}
+
 void signalerServeur(const char* prefixe) {
     // The server's store says why its own operations failed; the door, why it was not reached.
     const std::string& raison =

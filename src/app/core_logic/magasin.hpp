@@ -45,9 +45,15 @@ void exiger(Resultat resultat);
 /// under it. Done on the files and for a shop this program uses; Serveur when the connection
 /// string is refused (see lireConfigurationServeur), when the server cannot be reached or
 /// refuses the connection, and when it holds no shop, one on an older or a newer schema, or one
-/// moved back to the files (signalerServeur says which); AReessayer when boutique-init holds the
-/// shop longer than a run waits.
+/// moved back to the files (signalerServeur says which); AReessayer when boutique-init, or any
+/// connection that takes the shop's lock exclusively, holds the shop longer than a run waits
+/// (quiRetientLeMagasin names it).
 Resultat choisirMagasin();
+
+/// After choisirMagasin gave AReessayer on a server, the sentence that names who held the shop
+/// (their application_name, login and server process), without its newline; empty on the files
+/// and when the server named no one.
+std::string quiRetientLeMagasin();
 
 /// boutique-init's way to the server: connects, as choisirMagasin does, to the server that
 /// donnee/serveur.conf names, whatever it holds. Done on the files (no serveur.conf) and once

@@ -14,6 +14,7 @@
 
 #include "app/core_logic/boutique_serveur.hpp"
 #include "app/core_logic/clients.hpp"
+#include "app/core_logic/detenteurs.hpp"
 #include "app/core_logic/libpq.hpp"
 #include "app/core_logic/mot_de_passe.hpp"
 #include "app/core_logic/sortie.hpp"
@@ -51,6 +52,8 @@ ConnexionServeur* lien = nullptr;
 std::string chaineDuServeur;
 std::string nomServeur;
 std::string raisonServeur;
+// Who kept the shop's lock from the last opening that gave up.
+std::string retenue;
 // The session's locks went with a connection lost and made again: nothing is written then.
 bool perdu = false;
 bool perteDite = false;
@@ -263,6 +266,10 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
             break;
         }
         if (std::chrono::steady_clock::now() >= limite) {
+            // Named when the server shows who: left unnamed when it cannot say.
+            Detenteurs detenteurs;
+            lireDetenteurs(connexion(), CLE_BOUTIQUE, OBJET_BOUTIQUE, false, detenteurs);
+            retenue = texteDesDetenteurs(detenteurs);
             return {Issue::AReessayer, 0};
         }
         std::this_thread::sleep_for(PAUSE_VERROU);
@@ -301,6 +308,10 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
 
 const std::string& raison() {
     return raisonServeur;
+}
+
+const std::string& retenuePar() {
+    return retenue;
 }
 
 bool actif() {

@@ -15,12 +15,17 @@ namespace magasin_serveur {
 /// Opens the store on the shop that `connexion` (made from `chaine`) reaches: checks what the
 /// database holds (a shop of this program's schema) and takes the shared lock of the shop's
 /// sessions, waiting at most the files' budget. Done; Serveur (see raison) when the database
-/// holds no shop this program uses or cannot be read; AReessayer when boutique-init keeps the
-/// shop longer than that.
+/// holds no shop this program uses or cannot be read; AReessayer when boutique-init, or any
+/// connection that takes the shop's lock exclusively, keeps the shop longer than that (see
+/// retenuePar).
 Resultat ouvrir(ConnexionServeur& connexion, const std::string& chaine);
 
 /// The line that says why the last Serveur result of this module came (without its newline).
 const std::string& raison();
+
+/// The sentence that names who kept the shop's lock when ouvrir gave AReessayer (see
+/// texteDesDetenteurs), without its newline; empty when the server named no one.
+const std::string& retenuePar();
 
 /// Whether the store of this run is the server (ouvrir was done).
 bool actif();
