@@ -1,0 +1,124 @@
+// Test support: a relay between the tests' clients and the test server, in a thread of the test
+// program. It passes each connection on to the server's socket, and on the test's word freezes
+// the connections open, cuts them, loses the answer to a COMMIT, delays what passes, and counts
+// the round trips and the connections.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace essai {
+
+struct Liaison;
+
+/// A relay on a Unix socket of its own, `dossier()`/.s.PGSQL.`port()`, in a new private
+/// directory: a libpq string "host=<dossier()> port=<port()> dbname=..." (or, the port being
+/// PostgreSQL's own, base_essai::chaine with dossier()) reaches the server through it. Each
+/// connection it accepts is passed on to the socket of the server; the client's messages and
+/// the server's are read as the protocol frames them, so that a COMMIT and the answer to it are
+/// found by content, and the start-up exchange is told apart. Every order below takes effect
+/// before it returns. The relay stops in its destructor, which closes every connection.
+class Relais {
+  public:
+    /// Listens, and passes each connection on to the socket of `dossierServeur` for `portServeur`
+    /// (the test server's: serveur_essai::dossier()). A relay that cannot listen is a test
+    /// failure, and has an empty dossier().
+    explicit Relais(const std::string& dossierServeur, int portServeur = 5432);
+    ~Relais();
+    Relais(const Relais&) = delete;
+    Relais& operator=(const Relais&) = delete;
+
+    /// The directory of the relay's socket, as the host of a libpq string; the name that the
+    /// program's messages give a server reached through the relay.
+    const std::string& dossier() const { return dossier_; }
+    /// The port of the relay's socket: PostgreSQL's own, so that a string without one reaches it.
+    int port() const { return PORT; }
+
+    /// Which sides of the connections open a cut closes.
+    enum class Cote {
+        Client,  // the client's alone: the server's process stays, as on a pulled cable
+        LesDeux,
+    };
+
+    /// Everything passes again: the frozen connections take up where they stopped (what they
+    /// held passes on), nothing is delayed, no COMMIT is waited for. The relay's state at start.
+    void passer();
+    /// The connections open now stop passing anything either way, and stay open: a server that
+    /// keeps the connection but never answers. Each side is closed only when its other end
+    /// closes. The connections opened afterwards pass.
+    void geler();
+    /// Closes the connections open now on `cote`; a server side kept open stays so, silent,
+    /// until the server closes it or the relay ends. The connections opened afterwards pass.
+    void couper(Cote cote = Cote::Client);
+    /// The `rang`-th COMMIT that a client sends from now on, over any connection (a simple query
+    /// or a Parse whose whole text is COMMIT, in any case, with blanks and semicolons around), is
+    /// passed to the server with the rest of its exchange (up to its Sync); what the client sends
+    /// after it goes nowhere. The server's answer to it, once whole, is dropped and that
+    /// connection closed on both sides: the COMMIT was done, and the client never learns it
+    /// (nor how the statements of the same exchange before it went). Once only.
+    void couperAuCommit(int rang = 1);
+    /// Each chunk read from either side is passed on `delai` later (zero: at once).
+    void retarder(std::chrono::milliseconds delai);
+
+    /// The round trips since the start or the last remettreEchanges: each time a client sends
+    /// after it last received something from the server, its start-up exchange not counted.
+    /// Statements sent together (a pipeline) count once.
+    int echanges() const { return echanges_.load(); }
+    /// Sets the count of round trips back to zero.
+    void remettreEchanges() { echanges_.store(0); }
+    /// The connections accepted since the start.
+    int connexions() const { return connexions_.load(); }
+    /// The COMMITs that clients sent since the start (as couperAuCommit finds them).
+    int commits() const { return commits_.load(); }
+    /// Whether the COMMIT that couperAuCommit waited for came, and its answer was lost.
+    bool commitCoupe() const { return commitCoupe_.load(); }
+
+  private:
+    static constexpr int PORT = 5432;
+
+    // Runs `ordre` in the relay's thread, between two rounds, and waits for it to be done.
+    void commander(std::function<void()> ordre);
+    // The relay's thread: one poll over every socket, until the destructor.
+    void boucle();
+    void accepter();
+    void lireClient(Liaison& l);
+    void lireServeur(Liaison& l);
+    bool ecrire(Liaison& l, bool versLeServeur);
+    void fermer(Liaison& l, bool client, bool serveur);
+    bool finDuMessageClient(Liaison& l, char type, bool sansType, const std::string& debut);
+    bool finDuMessageServeur(Liaison& l, char type, bool octetSeul, bool dansLaReponse);
+
+    std::string dossier_;
+    std::string socket_;
+    std::string socketServeur_;
+    int ecoute_ = -1;
+    int reveil_ = -1;  // an eventfd: an order waits, or the relay stops
+    std::list<Liaison> liaisons_;
+
+    // The relay's own state, read and changed in its thread only (orders run there).
+    std::chrono::milliseconds delai_{0};
+    int rangCommit_ = 0;
+
+    std::atomic<int> echanges_{0};
+    std::atomic<int> connexions_{0};
+    std::atomic<int> commits_{0};
+    std::atomic<bool> commitCoupe_{false};
+
+    std::mutex verrou_;
+    std::condition_variable faits_;
+    std::vector<std::function<void()>> ordres_;
+    unsigned long demandes_ = 0;
+    unsigned long executes_ = 0;
+    bool arreter_ = false;
+    bool termine_ = false;  // the thread has ended
+    std::thread fil_;
+};
+
+}  // namespace essai
