@@ -24,6 +24,7 @@
 #include "serveur/serveur_essai.hpp"
 #include "support/boutique.hpp"
 #include "support/processus.hpp"
+#include "support/relais.hpp"
 
 namespace {
 
@@ -91,19 +92,26 @@ e2e::Donnees demo() {
             {"client.txt", e2e::lireFichier((source / "client.txt").string()).value_or("")}};
 }
 
-// A database of its own for the test (its name after `suffixe`), and its connection string.
+// A database of its own for the test (its name after `suffixe`), and the connection string of
+// the runs, which reach it through `relais` when one is given; the test's own reads go straight
+// to the server.
 struct Base {
     std::string dossier = serveur_essai::dossier();
     std::string nom;
     std::string chaine;
-    explicit Base(const std::string& suffixe = "") {
+    std::string directe;
+    std::string hote;  // the socket's directory of the runs' string
+    explicit Base(const std::string& suffixe = "", const essai::Relais* relais = nullptr) {
         nom = base_essai::nomUnique("dem" + suffixe);
-        chaine = base_essai::creerBase(dossier, nom);
+        directe = base_essai::creerBase(dossier, nom);
+        hote = relais != nullptr ? relais->dossier() : dossier;
+        chaine = directe.empty() ? "" : base_essai::chaine(hote, nom);
     }
-    std::string serveur() const { return dossier + " (base " + nom + ")"; }
+    // The server as the runs' messages name it.
+    std::string serveur() const { return hote + " (base " + nom + ")"; }
     // What the server holds, in one line: its state and its rows in their order.
     std::string boutique() const {
-        const ConnexionServeur c = base_essai::connecter(chaine);
+        const ConnexionServeur c = base_essai::connecter(directe);
         if (base_essai::valeur(c.get(),
                                "SELECT count(*) FROM pg_namespace WHERE nspname = "
                                "'boutique'") == "0") {
@@ -121,7 +129,7 @@ struct Base {
     }
     // The server's catalogue and register as the files' writer writes them.
     std::pair<std::string, std::string> tables() const {
-        const ConnexionServeur c = base_essai::connecter(chaine);
+        const ConnexionServeur c = base_essai::connecter(directe);
         return sur_serveur::fichiersDuServeur(c.get());
     }
 };
@@ -556,12 +564,14 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
     EXPECT_EQ(e2e::lireFichier(erreurs + "/serveur").value_or("?"), "");
 }
 
-// ---- Kill points: the move cut off at one of its system calls (strace injects SIGKILL there, or
-// a lost connection), a client's session run, then the move run again.
+// ---- Kill points: the move cut off at one of its system calls (strace injects SIGKILL there), or
+// the answer to one of its COMMITs lost (the relay of the tests), a client's session run, then
+// the move run again.
 
-// Where a run is cut off: the `fois`-th call of `appels` on `chemin` (any path when empty), and
-// where the shop is then for the sessions. The run is killed there, or, with `perdue`, that call
-// fails as if the connection were cut: the run then says so in one line, which begins
+// Where a run is cut off, and where the shop is then for the sessions. The run is killed at the
+// `fois`-th call of `appels` on `chemin` (any path when empty); or, with `perdue`, its
+// connection goes through the relay, which passes its `fois`-th COMMIT to the server and loses
+// the answer with the connection: the run then says so in one line, which begins
 // "boutique-init : le serveur <S> " and ends with `perdue`.
 enum class Ou { Fichiers, Aucune, Serveur, Ramenee };
 struct PointDArret {
@@ -590,21 +600,25 @@ std::vector<std::string> strace(const PointDArret& p) {
         options.push_back(p.chemin);
     }
     options.push_back("-e");
-    options.push_back("inject=" + p.appels +
-                      (p.perdue.empty() ? ":signal=KILL" : ":error=ECONNRESET") +
-                      ":when=" + std::to_string(p.fois));
+    options.push_back("inject=" + p.appels + ":signal=KILL:when=" + std::to_string(p.fois));
     return options;
 }
 
-// Runs boutique-init in `ici` with `arguments`, cut off at `point`: killed, or told that the
-// connection was lost, as the point says.
+// Runs boutique-init in `ici` with `arguments`, cut off at `point`: killed, or, through
+// `relais` (which the string of `base` goes through), told that the connection was lost, as the
+// point says.
 void couper(const std::string& ici, const Base& base, const std::vector<std::string>& arguments,
-            const PointDArret& point) {
-    const Passage run = init(ici, arguments, MOT_DE_PASSE, strace(point));
+            const PointDArret& point, essai::Relais* relais = nullptr) {
     if (point.perdue.empty()) {
+        const Passage run = init(ici, arguments, MOT_DE_PASSE, strace(point));
         ASSERT_EQ(run.statut, 128 + SIGKILL) << run.erreur;
         return;
     }
+    ASSERT_NE(relais, nullptr);
+    relais->couperAuCommit(point.fois);
+    const Passage run = init(ici, arguments, MOT_DE_PASSE);
+    relais->passer();
+    EXPECT_TRUE(relais->commitCoupe()) << "le COMMIT attendu n'est pas venu";
     EXPECT_TRUE(commencePar(run.erreur, "boutique-init : le serveur " + base.serveur() + " ") &&
                 run.erreur.ends_with(point.perdue + "\n") &&
                 run.erreur.find('\n') == run.erreur.size() - 1)
@@ -612,49 +626,44 @@ void couper(const std::string& ici, const Base& base, const std::vector<std::str
     EXPECT_EQ(run.statut, 1);
 }
 
-// The calls of a run that carry a COMMIT: the rank of its sendto among the sendto calls, and of
-// the recvfrom that reads its answer among the recvfrom calls.
-struct Commit {
-    int envoi = 1;
-    int reponse = 1;
-};
-
-// The COMMITs, in their order, of a run of `arguments` in a fresh copy of `fichiers`, found by
-// tracing it.
-std::vector<Commit> commitsDe(const e2e::Donnees& fichiers,
-                              const std::vector<std::string>& arguments) {
+// The ranks, in their order, of the sendto calls that carry a COMMIT among the sendto calls of
+// a run of `arguments` in a fresh copy of `fichiers`, found by tracing it.
+std::vector<int> envoisDeCommit(const e2e::Donnees& fichiers,
+                                const std::vector<std::string>& arguments) {
     const std::string ici = poste(fichiers);
     const std::string trace = ici + "/trace";
     const Passage run = init(ici, arguments, MOT_DE_PASSE,
                              {"/usr/bin/strace", "-f", "-qq", "-E", sansFuites(), "-s", "32", "-o",
-                              trace, "-e", "trace=sendto,recvfrom", "-e", "signal=none"});
+                              trace, "-e", "trace=sendto", "-e", "signal=none"});
     EXPECT_EQ(run.statut, 0) << run.erreur;
     std::istringstream lignes(e2e::lireFichier(trace).value_or(""));
     std::string ligne;
-    std::vector<Commit> commits;
-    int envois = 0;
-    int receptions = 0;
-    bool enAttente = false;
+    std::vector<int> envois;
+    int rang = 0;
     while (std::getline(lignes, ligne)) {
         if (ligne.find(" sendto(") != std::string::npos) {
-            ++envois;
+            ++rang;
             if (ligne.find("COMMIT") != std::string::npos) {
-                commits.push_back({envois, 0});
-                enAttente = true;
-            }
-        } else if (ligne.find(" recvfrom(") != std::string::npos) {
-            ++receptions;
-            if (enAttente) {
-                commits.back().reponse = receptions;
-                enAttente = false;
+                envois.push_back(rang);
             }
         }
     }
-    if (commits.empty()) {
+    if (envois.empty()) {
         ADD_FAILURE() << "aucun COMMIT dans la trace";
-        commits.push_back({});
+        envois.push_back(1);
     }
-    return commits;
+    return envois;
+}
+
+// The COMMITs that a run of `arguments` in `ici` sends, counted by `relais`, through which the
+// run's string goes; the run must succeed.
+int commitsParLeRelais(const essai::Relais& relais, const std::string& ici,
+                       const std::vector<std::string>& arguments) {
+    const int avant = relais.commits();
+    const Passage run = init(ici, arguments, MOT_DE_PASSE);
+    EXPECT_EQ(run.statut, 0) << run.erreur;
+    EXPECT_GT(relais.commits(), avant) << "aucun COMMIT vu par le relais";
+    return relais.commits() - avant;
 }
 
 // After a kill: the store that sessions use (the server when serveur.conf is there, the files
@@ -729,14 +738,19 @@ std::string sessionApresLArret(const std::string& ici, const Base& base,
 
 TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     const e2e::Donnees fichiers = demo();
-    // The shop on the server once moved whole, and the rank of the move's COMMIT.
+    essai::Relais relais(serveur_essai::dossier());
+    ASSERT_FALSE(relais.dossier().empty());
+    // The shop on the server once moved whole, and the rank of the move's COMMIT, among the
+    // sendto calls and among the COMMITs that the relay sees.
     // The first move on the server may create the roles: it makes more statements than the next.
     const Base premier("p");
     ASSERT_FALSE(premier.chaine.empty());
     ASSERT_EQ(init(poste(fichiers), {"--serveur", premier.chaine}, MOT_DE_PASSE).statut, 0);
     const Base reference("r");
     // The move's own transaction is its last.
-    const Commit commit = commitsDe(fichiers, {"--serveur", reference.chaine}).back();
+    const int envoi = envoisDeCommit(fichiers, {"--serveur", reference.chaine}).back();
+    const Base compte("c", &relais);
+    const int commit = commitsParLeRelais(relais, poste(fichiers), {"--serveur", compte.chaine});
     const std::string tenue = reference.boutique();
     ASSERT_TRUE(commencePar(tenue, "tenue "));
     const std::string servi = registreApresLaSession(fichiers);
@@ -746,8 +760,8 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         {"mkdir de avant-serveur", Ou::Fichiers, "mkdir,mkdirat", "donnee/avant-serveur"},
         {"le marqueur", Ou::Fichiers, "link,linkat", marque},
         {"serveur.conf", Ou::Fichiers, "link,linkat", "donnee/serveur.conf"},
-        {"l'envoi du COMMIT", Ou::Aucune, "sendto", "", commit.envoi},
-        {"la réponse au COMMIT perdue", Ou::Serveur, "recvfrom", "", commit.reponse,
+        {"l'envoi du COMMIT", Ou::Aucune, "sendto", "", envoi},
+        {"la réponse au COMMIT perdue", Ou::Serveur, "", "", commit,
          "; relancez boutique-init pour finir le déménagement."},
         {"articles.txt rangé", Ou::Serveur, "rename,renameat,renameat2", "donnee/articles.txt"},
         {"client.txt rangé", Ou::Serveur, "rename,renameat,renameat2", "donnee/client.txt"},
@@ -755,9 +769,10 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     };
     for (const PointDArret& point : points) {
         SCOPED_TRACE(point.nom);
-        const Base base(std::to_string(&point - points));
+        // The runs and sessions of a point cut through the relay all go through it, passing.
+        const Base base(std::to_string(&point - points), point.perdue.empty() ? nullptr : &relais);
         const std::string ici = poste(fichiers);
-        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--serveur", base.chaine}, point));
+        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--serveur", base.chaine}, point, &relais));
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
         const std::string registre =
             sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
@@ -801,33 +816,40 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
     const auto surLeServeur = [&](const Base& base) {
         ASSERT_EQ(init(poste(fichiers), {"--serveur", base.chaine}).statut, 0);
     };
+    essai::Relais relais(serveur_essai::dossier());
+    ASSERT_FALSE(relais.dossier().empty());
     const Base reference("r");
     ASSERT_FALSE(reference.chaine.empty());
     surLeServeur(reference);
     const std::string tenue = reference.boutique();
-    // The read of the server's shop, then the transaction that marks it moved out.
-    const std::vector<Commit> commits =
-        commitsDe({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    // The read of the server's shop, then the transaction that marks it moved out: their ranks
+    // among the sendto calls, and the mark's among the COMMITs that the relay sees.
+    const std::vector<int> envois =
+        envoisDeCommit({{"serveur.conf", reference.chaine + "\n"}}, {"--fichiers"});
+    const Base compte("c", &relais);
+    surLeServeur(compte);
+    const int marque =
+        commitsParLeRelais(relais, poste({{"serveur.conf", compte.chaine + "\n"}}), {"--fichiers"});
     const std::string servi = registreApresLaSession(fichiers);
 
     const PointDArret marqueurRetire = {"le marqueur du retour retiré", Ou::Ramenee,
                                         "unlink,unlinkat", "donnee/retour-en-cours"};
     const PointDArret points[] = {
-        {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", commits.front().envoi},
+        {"le COMMIT de la lecture", Ou::Serveur, "sendto", "", envois.front()},
         {"articles.txt", Ou::Serveur, "link,linkat", "donnee/articles.txt"},
         {"mdp.txt", Ou::Serveur, "link,linkat", "donnee/mdp.txt"},
-        {"le COMMIT de la marque", Ou::Serveur, "sendto", "", commits.back().envoi},
-        {"la réponse au COMMIT de la marque perdue", Ou::Ramenee, "recvfrom", "",
-         commits.back().reponse, "; relancez boutique-init --fichiers pour finir le retour."},
+        {"le COMMIT de la marque", Ou::Serveur, "sendto", "", envois.back()},
+        {"la réponse au COMMIT de la marque perdue", Ou::Ramenee, "", "", marque,
+         "; relancez boutique-init --fichiers pour finir le retour."},
         marqueurRetire,
         {"serveur.conf retiré", Ou::Ramenee, "unlink,unlinkat", "donnee/serveur.conf"},
     };
     for (const PointDArret& point : points) {
         SCOPED_TRACE(point.nom);
-        const Base base(std::to_string(&point - points));
+        const Base base(std::to_string(&point - points), point.perdue.empty() ? nullptr : &relais);
         surLeServeur(base);
         const std::string ici = poste({{"serveur.conf", base.chaine + "\n"}});
-        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, point));
+        ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, point, &relais));
         verifierUnSeulMagasin(ici, base, fichiers, tenue, point.ou);
         e2e::Donnees ramenes = fichiers;
         ramenes["client.txt"] =
