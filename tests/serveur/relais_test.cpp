@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,9 +20,40 @@ namespace {
 using essai::Relais;
 using namespace std::chrono_literals;
 
-// A connection to `base` through `relais`, as essai.
-ConnexionServeur parLeRelais(const Relais& relais, const std::string& base = "postgres") {
-    return base_essai::connecter(base_essai::chaine(relais.dossier(), base));
+// The connections through the relay are libpq's own, without the program's settings, so that
+// what the relay sees is what each test sends.
+struct Fermer {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Connexion = std::unique_ptr<PGconn, Fermer>;
+struct Liberer {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Resultat = std::unique_ptr<PGresult, Liberer>;
+
+// A connection to `base` through `relais`, as essai; a test failure when it cannot.
+Connexion parLeRelais(const Relais& relais, const std::string& base = "postgres") {
+    Connexion c(PQconnectdb(base_essai::chaine(relais.dossier(), base).c_str()));
+    EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
+    return c;
+}
+
+// Runs `requete` as the program sends its statements: a Parse, and the rest of the extended
+// protocol.
+Resultat etendue(PGconn* c, const std::string& requete) {
+    return Resultat(PQexecParams(c, requete.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+// The first value that `requete` gives, or its command's tag, or the error.
+std::string valeur(PGconn* c, const std::string& requete) {
+    const Resultat r = etendue(c, requete);
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+        return PQgetvalue(r.get(), 0, 0);
+    }
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+        return PQcmdStatus(r.get());
+    }
+    return std::string("erreur : ") + PQerrorMessage(c);
 }
 
 ConnexionServeur directe(const std::string& base = "postgres") {
@@ -58,16 +90,16 @@ TEST(Relais, PasseEtCompteLesEchanges) {
     Relais relais(serveur_essai::dossier());
     ASSERT_FALSE(relais.dossier().empty());
     {
-        const ConnexionServeur c = parLeRelais(relais);
-        ASSERT_NE(c, nullptr);
+        const Connexion c = parLeRelais(relais);
         EXPECT_EQ(relais.connexions(), 1);
         EXPECT_EQ(relais.echanges(), 0);
-        EXPECT_EQ(base_essai::valeur(c.get(), "SELECT 'passé'"), "passé");
-        EXPECT_EQ(base_essai::valeur(c.get(), "SELECT 'encore'"), "encore");
+        EXPECT_EQ(valeur(c.get(), "SELECT 'passé'"), "passé");
+        const Resultat simple(PQexec(c.get(), "SELECT 'simple'"));
+        EXPECT_STREQ(PQgetvalue(simple.get(), 0, 0), "simple");
         EXPECT_EQ(relais.echanges(), 2);
         relais.remettreEchanges();
-        base_essai::sql(c.get(), "BEGIN");
-        base_essai::sql(c.get(), "COMMIT");
+        EXPECT_EQ(valeur(c.get(), "BEGIN"), "BEGIN");
+        EXPECT_EQ(valeur(c.get(), "COMMIT"), "COMMIT");
         EXPECT_EQ(relais.echanges(), 2);
         EXPECT_EQ(relais.commits(), 1);
 
@@ -79,18 +111,16 @@ TEST(Relais, PasseEtCompteLesEchanges) {
         }
         ASSERT_EQ(PQpipelineSync(c.get()), 1);
         for (const char* attendu : {"1", "2", "3"}) {
-            PGresult* r = PQgetResult(c.get());
-            EXPECT_STREQ(PQgetvalue(r, 0, 0), attendu);
-            PQclear(r);
+            const Resultat r(PQgetResult(c.get()));
+            EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), attendu);
             EXPECT_EQ(PQgetResult(c.get()), nullptr);  // the end of each statement's results
         }
-        PGresult* synchro = PQgetResult(c.get());
-        EXPECT_EQ(PQresultStatus(synchro), PGRES_PIPELINE_SYNC);
-        PQclear(synchro);
+        const Resultat synchro(PQgetResult(c.get()));
+        EXPECT_EQ(PQresultStatus(synchro.get()), PGRES_PIPELINE_SYNC);
         EXPECT_EQ(PQexitPipelineMode(c.get()), 1);
         EXPECT_EQ(relais.echanges(), 1);
     }
-    const ConnexionServeur autre = parLeRelais(relais);
+    const Connexion autre = parLeRelais(relais);
     EXPECT_EQ(relais.connexions(), 2);
     EXPECT_EQ(relais.echanges(), 1);
 }
@@ -100,33 +130,28 @@ TEST(Relais, PasseEtCompteLesEchanges) {
 TEST(Relais, GelerRetientLesConnexionsOuvertes) {
     Relais relais(serveur_essai::dossier());
     ASSERT_FALSE(relais.dossier().empty());
-    const ConnexionServeur gelee = parLeRelais(relais);
-    ASSERT_NE(gelee, nullptr);
-    const std::string pid = base_essai::valeur(gelee.get(), "SELECT pg_backend_pid()");
+    const Connexion gelee = parLeRelais(relais);
+    const std::string pid = valeur(gelee.get(), "SELECT pg_backend_pid()");
     relais.geler();
     ASSERT_EQ(PQsendQuery(gelee.get(), "SELECT 1"), 1);
     EXPECT_FALSE(repondDans(gelee.get(), 300ms));
     {
-        const ConnexionServeur nouvelle = parLeRelais(relais);
-        ASSERT_NE(nouvelle, nullptr);
+        const Connexion nouvelle = parLeRelais(relais);
         EXPECT_TRUE(processusLa(pid));
-        EXPECT_EQ(base_essai::valeur(nouvelle.get(), "SELECT pg_terminate_backend(" + pid + ")"),
-                  "t");
+        EXPECT_EQ(valeur(nouvelle.get(), "SELECT pg_terminate_backend(" + pid + ")"), "t");
     }
     EXPECT_FALSE(processusLa(pid, true));
     EXPECT_FALSE(repondDans(gelee.get(), 100ms)) << "le côté du client reste ouvert et muet";
 
-    const ConnexionServeur reprise = parLeRelais(relais);
-    ASSERT_NE(reprise, nullptr);
+    const Connexion reprise = parLeRelais(relais);
     relais.geler();
     ASSERT_EQ(PQsendQuery(reprise.get(), "SELECT 'repris'"), 1);
     EXPECT_FALSE(repondDans(reprise.get(), 200ms));
     relais.passer();
-    PGresult* r = PQgetResult(reprise.get());
-    EXPECT_STREQ(PQgetvalue(r, 0, 0), "repris");
-    PQclear(r);
+    const Resultat r(PQgetResult(reprise.get()));
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), "repris");
     EXPECT_EQ(PQgetResult(reprise.get()), nullptr);
-    EXPECT_EQ(base_essai::valeur(reprise.get(), "SELECT 'encore'"), "encore");
+    EXPECT_EQ(valeur(reprise.get(), "SELECT 'encore'"), "encore");
 }
 
 // A cut closes the client's side: its next statement finds the connection lost, and its server
@@ -137,26 +162,24 @@ TEST(Relais, CouperFermeLeCoteDuClient) {
         SCOPED_TRACE(lesDeux ? "les deux côtés" : "le côté du client");
         Relais relais(serveur_essai::dossier());
         ASSERT_FALSE(relais.dossier().empty());
-        const ConnexionServeur coupee = parLeRelais(relais);
-        ASSERT_NE(coupee, nullptr);
-        const std::string pid = base_essai::valeur(coupee.get(), "SELECT pg_backend_pid()");
+        const Connexion coupee = parLeRelais(relais);
+        const std::string pid = valeur(coupee.get(), "SELECT pg_backend_pid()");
         relais.couper(cote);
-        const ResultatServeur r = executer(coupee.get(), "SELECT 1");
-        EXPECT_NE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
+        EXPECT_NE(valeur(coupee.get(), "SELECT 1"), "1");
         EXPECT_EQ(PQstatus(coupee.get()), CONNECTION_BAD);
         EXPECT_EQ(processusLa(pid, lesDeux), !lesDeux);
-        const ConnexionServeur nouvelle = parLeRelais(relais);
-        ASSERT_NE(nouvelle, nullptr);
-        EXPECT_EQ(base_essai::valeur(nouvelle.get(), "SELECT 'après'"), "après");
+        const Connexion nouvelle = parLeRelais(relais);
+        EXPECT_EQ(valeur(nouvelle.get(), "SELECT 'après'"), "après");
         if (!lesDeux) {
-            base_essai::sql(nouvelle.get(), "SELECT pg_terminate_backend(" + pid + ", 5000)");
+            EXPECT_EQ(valeur(nouvelle.get(), "SELECT pg_terminate_backend(" + pid + ", 5000)"),
+                      "t");
         }
     }
 }
 
 // The COMMIT awaited, sent as a Parse (as the program sends its statements) or as a simple
 // query, is done on the server while its client finds the connection lost; the COMMITs before
-// it, and the texts that only hold the word, pass.
+// it pass, and a text that only holds the word is no COMMIT.
 TEST(Relais, CouperAuCommitPerdSaReponse) {
     const std::string dossier = serveur_essai::dossier();
     const std::string base = base_essai::nomUnique("relais");
@@ -168,43 +191,44 @@ TEST(Relais, CouperAuCommitPerdSaReponse) {
         bool simple;  // a simple query, not a Parse
         std::string commit;
         int rang;
+        const char* lignes;  // the table's rows afterwards
     };
     const Cas cas[] = {
-        {"Parse", false, "COMMIT", 1},
-        {"requête simple", true, " commit ;\n", 1},
-        {"le deuxième", false, "Commit;", 2},
+        {"Parse", false, "COMMIT", 1, "1"},
+        {"requête simple", true, " commit ;\n", 1, "1 2"},
+        {"le deuxième", false, "Commit;", 2, "1 2 3 4"},
     };
     int n = 0;
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
         Relais relais(dossier);
         ASSERT_FALSE(relais.dossier().empty());
-        const ConnexionServeur client = parLeRelais(relais, base);
-        ASSERT_NE(client, nullptr);
+        const Connexion client = parLeRelais(relais, base);
         relais.couperAuCommit(k.rang);
+        const auto inserer = [&] {
+            EXPECT_EQ(valeur(client.get(), "BEGIN"), "BEGIN");
+            EXPECT_EQ(valeur(client.get(), "INSERT INTO t VALUES (" + std::to_string(++n) + ")"),
+                      "INSERT 0 1");
+            EXPECT_EQ(valeur(client.get(), "SELECT 'COMMIT'"), "COMMIT");
+        };
         for (int i = 1; i < k.rang; ++i) {
-            base_essai::sql(client.get(), "BEGIN");
-            base_essai::sql(client.get(), "INSERT INTO t VALUES (" + std::to_string(++n) + ")");
-            base_essai::sql(client.get(), "SELECT 'COMMIT'");
-            base_essai::sql(client.get(), "COMMIT");
+            inserer();
+            EXPECT_EQ(valeur(client.get(), "COMMIT"), "COMMIT");
         }
         EXPECT_FALSE(relais.commitCoupe());
-        base_essai::sql(client.get(), "BEGIN");
-        base_essai::sql(client.get(), "INSERT INTO t VALUES (" + std::to_string(++n) + ")");
-        const ResultatServeur r = k.simple ? ResultatServeur(PQexec(client.get(), k.commit.c_str()))
-                                           : executer(client.get(), k.commit.c_str());
+        inserer();
+        const Resultat r(k.simple ? PQexec(client.get(), k.commit.c_str())
+                                  : etendue(client.get(), k.commit).release());
         EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR);
         EXPECT_EQ(PQstatus(client.get()), CONNECTION_BAD);
         EXPECT_TRUE(relais.commitCoupe());
         EXPECT_EQ(relais.commits(), k.rang);
         EXPECT_EQ(base_essai::valeur(c.get(), "SELECT string_agg(n::text, ' ' ORDER BY n) FROM t"),
-                  n == 1   ? "1"
-                  : n == 2 ? "1 2"
-                           : "1 2 3 4");
+                  k.lignes);
         // Once only: the next COMMIT passes.
-        const ConnexionServeur apres = parLeRelais(relais, base);
-        base_essai::sql(apres.get(), "BEGIN");
-        base_essai::sql(apres.get(), "COMMIT");
+        const Connexion apres = parLeRelais(relais, base);
+        EXPECT_EQ(valeur(apres.get(), "BEGIN"), "BEGIN");
+        EXPECT_EQ(valeur(apres.get(), "COMMIT"), "COMMIT");
     }
 }
 
@@ -212,29 +236,27 @@ TEST(Relais, CouperAuCommitPerdSaReponse) {
 TEST(Relais, RetarderChaqueMorceau) {
     Relais relais(serveur_essai::dossier());
     ASSERT_FALSE(relais.dossier().empty());
-    const ConnexionServeur c = parLeRelais(relais);
-    ASSERT_NE(c, nullptr);
+    const Connexion c = parLeRelais(relais);
     relais.retarder(150ms);
     const auto debut = std::chrono::steady_clock::now();
-    EXPECT_EQ(base_essai::valeur(c.get(), "SELECT 'tard'"), "tard");
+    EXPECT_EQ(valeur(c.get(), "SELECT 'tard'"), "tard");
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 300ms);
     relais.passer();
-    EXPECT_EQ(base_essai::valeur(c.get(), "SELECT 'tôt'"), "tôt");
+    EXPECT_EQ(valeur(c.get(), "SELECT 'tôt'"), "tôt");
 }
 
 // A relay that ends while its connections are open, one frozen, closes them.
 TEST(Relais, SArreteConnexionsOuvertes) {
-    ConnexionServeur ouverte;
-    ConnexionServeur gelee;
+    Connexion ouverte;
+    Connexion gelee;
     {
         Relais relais(serveur_essai::dossier());
         ASSERT_FALSE(relais.dossier().empty());
         gelee = parLeRelais(relais);
         relais.geler();
         ouverte = parLeRelais(relais);
-        ASSERT_NE(ouverte, nullptr);
     }
-    const ResultatServeur r = executer(ouverte.get(), "SELECT 1");
+    EXPECT_NE(valeur(ouverte.get(), "SELECT 1"), "1");
     EXPECT_EQ(PQstatus(ouverte.get()), CONNECTION_BAD);
 }
 
