@@ -191,12 +191,14 @@ TEST(Relais, CouperAuCommitPerdSaReponse) {
         bool simple;  // a simple query, not a Parse
         std::string commit;
         int rang;
+        bool copie;          // the rows go by a COPY, whose first Sync the server ignores
         const char* lignes;  // the table's rows afterwards
     };
     const Cas cas[] = {
-        {"Parse", false, "COMMIT", 1, "1"},
-        {"requête simple", true, " commit ;\n", 1, "1 2"},
-        {"le deuxième", false, "Commit;", 2, "1 2 3 4"},
+        {"Parse", false, "COMMIT", 1, false, "1"},
+        {"requête simple", true, " commit ;\n", 1, false, "1 2"},
+        {"le deuxième", false, "Commit;", 2, false, "1 2 3 4"},
+        {"après des copies", false, "COMMIT", 2, true, "1 2 3 4 5 6"},
     };
     int n = 0;
     for (const Cas& k : cas) {
@@ -207,8 +209,21 @@ TEST(Relais, CouperAuCommitPerdSaReponse) {
         relais.couperAuCommit(k.rang);
         const auto inserer = [&] {
             EXPECT_EQ(valeur(client.get(), "BEGIN"), "BEGIN");
-            EXPECT_EQ(valeur(client.get(), "INSERT INTO t VALUES (" + std::to_string(++n) + ")"),
-                      "INSERT 0 1");
+            const std::string ligne = std::to_string(++n);
+            if (k.copie) {
+                const Resultat copie = etendue(client.get(), "COPY t FROM STDIN");
+                ASSERT_EQ(PQresultStatus(copie.get()), PGRES_COPY_IN);
+                ASSERT_EQ(PQputCopyData(client.get(), (ligne + "\n").c_str(),
+                                        static_cast<int>(ligne.size() + 1)),
+                          1);
+                ASSERT_EQ(PQputCopyEnd(client.get(), nullptr), 1);
+                const Resultat fin(PQgetResult(client.get()));
+                EXPECT_EQ(PQresultStatus(fin.get()), PGRES_COMMAND_OK);
+                EXPECT_EQ(PQgetResult(client.get()), nullptr);
+            } else {
+                EXPECT_EQ(valeur(client.get(), "INSERT INTO t VALUES (" + ligne + ")"),
+                          "INSERT 0 1");
+            }
             EXPECT_EQ(valeur(client.get(), "SELECT 'COMMIT'"), "COMMIT");
         };
         for (int i = 1; i < k.rang; ++i) {

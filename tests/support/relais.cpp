@@ -200,9 +200,11 @@ struct Liaison {
     bool finServeur = false;
     bool demarree = false;          // the server said its first ReadyForQuery
     bool recuDuServeur = false;     // the client received something since it last sent
-    long synchrosClient = 0;        // the client's Sync, Query and FunctionCall messages so far
+    long synchrosClient = 0;        // the client's Sync, Query and FunctionCall that count
     long synchrosServeur = 0;       // the server's ReadyForQuery after the start-up's
     long synchroDuCommit = 0;       // the client's sync that ends the COMMIT awaited (0: none)
+    long synchrosApresExecute = 0;  // the client's Syncs since its last Execute or Query
+    bool enCopie = false;           // the server takes a COPY's data, and ignores Syncs
     bool commitEnvoye = false;      // that sync was passed on: the client's stream stops there
     bool fermerClientVide = false;  // the client's side closes once versClient is empty
 };
@@ -391,13 +393,27 @@ bool Relais::finDuMessageClient(Liaison& l, char type, bool sansType, const std:
             }
             return false;
         }
-        case 'Q':
-            if (estCommit(debut, 0)) {
-                commit();
-            }
-            [[fallthrough]];
+        case 'E':
+            l.synchrosApresExecute = 0;
+            return false;
+        case 'c':  // CopyDone and CopyFail end the copy
+        case 'f':
+            l.enCopie = false;
+            return false;
         case 'S':
+            if (l.enCopie) {
+                return false;  // ignored by the server
+            }
+            ++l.synchrosApresExecute;
+            [[fallthrough]];
+        case 'Q':
         case 'F':
+            if (type == 'Q') {
+                l.synchrosApresExecute = 0;
+                if (estCommit(debut, 0)) {
+                    commit();
+                }
+            }
             ++l.synchrosClient;
             if (l.synchroDuCommit != 0 && l.synchrosClient == l.synchroDuCommit) {
                 l.commitEnvoye = true;
@@ -415,6 +431,15 @@ bool Relais::finDuMessageServeur(Liaison& l, char type, bool octetSeul, bool dan
             l.duClient.opaque = true;
             l.duServeur.opaque = true;
         }
+        return false;
+    }
+    if (type == 'G') {
+        // A COPY FROM STDIN begins: the server ignores the Syncs that the client sent after the
+        // Execute that asked for it (libpq sends one, and another after the data), and those
+        // it sends until the copy ends.
+        l.synchrosClient -= l.synchrosApresExecute;
+        l.synchrosApresExecute = 0;
+        l.enCopie = true;
         return false;
     }
     if (type != 'Z') {
