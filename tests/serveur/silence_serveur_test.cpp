@@ -18,6 +18,7 @@
 #include "serveur/boutique_sur_serveur.hpp"
 #include "serveur/serveur_essai.hpp"
 #include "support/processus.hpp"
+#include "support/relais.hpp"
 
 namespace {
 
@@ -174,6 +175,64 @@ TEST(SilenceServeur, SecoursSynchroneAbsentAuCommit) {
                   " ne répond pas : la sauvegarde a peut-être été enregistrée.\n");
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
               "1 52.00 0\n2 20.00 0\n");
+}
+
+// A line between a till and its server that goes silent at the till's save (the relay frozen),
+// or that the network cuts on the till's side while the server's process stays: the till ends
+// that process, so that another till serves the same client at once, before the first one has
+// even answered its question.
+TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    struct Cas {
+        const char* nom;
+        bool gelee;  // frozen; cut on the till's side otherwise
+        std::string dit;
+        std::string fin;  // the answer to the question the save then asks, if it asks one
+        bool question;
+    };
+    const Cas cas[] = {
+        {"figée", true, " ne répond pas : rien n'a été enregistré.\n", "0\n", true},
+        {"coupée du côté de la caisse", false,
+         " a été perdue pendant la session : les modifications de cette session ne sont pas "
+         "enregistrées.\n",
+         "", false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const BoutiqueSurServeur boutique(dossier, "ligne" + std::to_string(&c - cas), MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        essai::Relais relais(dossier);
+        ASSERT_FALSE(relais.dossier().empty());
+        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        essai::RunEnAttente run(
+            boutique.poste(base_essai::chaine(relais.dossier(), boutique.base) + BORNE_COURTE),
+            erreur, {e2e::programmeBoutique()});
+        run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
+        ASSERT_TRUE(run.attendreInvite(INVITE_MONTANT));
+        if (c.gelee) {
+            relais.geler();
+        } else {
+            relais.couper(essai::Relais::Cote::Client);
+        }
+        run.taper("20\n");
+        if (c.question) {
+            ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT)) << run.sortie();
+        } else {
+            ASSERT_TRUE(run.attendreInvite("Au revoir !\n")) << run.sortie();
+        }
+        // Straight to the server: client 1 is free.
+        const sur_serveur::Run autre =
+            sur_serveur::lancerDans(boutique.poste(), "2\n1\n0\n100\n100\n3\n101\n1\n9\n0\n");
+        EXPECT_EQ(autre.erreur, "");
+        EXPECT_EQ(autre.statut, 0);
+        EXPECT_EQ(run.finir(c.fin), 1);
+        const std::string parLeRelais = relais.dossier() + " (base " + boutique.base + ")";
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
+                  (c.gelee ? "Le serveur " : "La connexion au serveur ") + parLeRelais + c.dit);
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
+                  "1 51.00 0\n2 20.00 0\n");
+    }
 }
 
 }  // namespace

@@ -335,18 +335,27 @@ std::string surUneLigne(const char* message) {
     return ligne;
 }
 
-ResultatServeur executer(pg_conn* connexion, const char* requete,
-                         std::initializer_list<const char*> parametres) {
-    const Horloge::time_point limite = debutDEchange(connexion);
-    if (pq().sendQueryParams(connexion, requete, static_cast<int>(parametres.size()), nullptr,
-                             parametres.begin(), nullptr, nullptr, 0) == 0) {
-        return nullptr;
+namespace {
+
+// Runs `echange` on `connexion`; when it finds the connection lost (the server's end, a cut
+// line), the server's process that served it is ended too, as after a silence: a line cut
+// between this machine and the server may leave it running, with the session's locks, until its
+// own keepalives give up.
+template <typename Echange>
+ResultatServeur surveiller(pg_conn* connexion, Echange&& echange) {
+    const bool ouverte = pq().status(connexion) == CONNECTION_OK;
+    ResultatServeur resultat = echange(debutDEchange(connexion));
+    const Suivi* suivi = suiviDe(connexion);
+    if (ouverte && pq().status(connexion) == CONNECTION_BAD && suivi != nullptr &&
+        !suivi->auxiliaire && !suivi->silence.survenu) {
+        finirLeProcessus(*suivi);
     }
-    return echanger(connexion, limite);
+    return resultat;
 }
 
-ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees) {
-    const Horloge::time_point limite = debutDEchange(connexion);
+// Sends a COPY … FROM STDIN and its data, and awaits its outcome, within `limite`.
+ResultatServeur copierDans(pg_conn* connexion, const char* requete, const std::string& donnees,
+                           Horloge::time_point limite) {
     if (pq().sendQueryParams(connexion, requete, 0, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
         return nullptr;
     }
@@ -356,27 +365,48 @@ ResultatServeur copier(pg_conn* connexion, const char* requete, const std::strin
     }
     // In non-blocking mode, data that does not fit libpq's buffer is refused (0) until the
     // buffer is sent.
-    for (int mis = 0; mis == 0;) {
-        mis = pq().putCopyData(connexion, donnees.data(), static_cast<int>(donnees.size()));
-        bool silence = false;
-        if (mis < 0 || (mis == 0 && !envoyer(connexion, limite, silence))) {
-            if (silence) {
-                fermerSansReponse(connexion, false);
+    const auto mettre = [&](const auto& appel) {
+        for (;;) {
+            const int mis = appel();
+            if (mis != 0) {
+                return mis > 0;
             }
-            return recevoir(connexion, limite);
-        }
-    }
-    for (int fini = 0; fini == 0;) {
-        fini = pq().putCopyEnd(connexion, nullptr);
-        bool silence = false;
-        if (fini < 0 || (fini == 0 && !envoyer(connexion, limite, silence))) {
-            if (silence) {
-                fermerSansReponse(connexion, false);
+            bool silence = false;
+            if (!envoyer(connexion, limite, silence)) {
+                if (silence) {
+                    fermerSansReponse(connexion, false);
+                }
+                return false;
             }
-            return recevoir(connexion, limite);
         }
+    };
+    if (!mettre([&] {
+            return pq().putCopyData(connexion, donnees.data(), static_cast<int>(donnees.size()));
+        }) ||
+        !mettre([&] { return pq().putCopyEnd(connexion, nullptr); })) {
+        // libpq's failure, or the server's silence, is what the outcome says.
+        return nullptr;
     }
     return echanger(connexion, limite);
+}
+
+}  // namespace
+
+ResultatServeur executer(pg_conn* connexion, const char* requete,
+                         std::initializer_list<const char*> parametres) {
+    return surveiller(connexion, [&](Horloge::time_point limite) -> ResultatServeur {
+        if (pq().sendQueryParams(connexion, requete, static_cast<int>(parametres.size()), nullptr,
+                                 parametres.begin(), nullptr, nullptr, 0) == 0) {
+            return nullptr;
+        }
+        return echanger(connexion, limite);
+    });
+}
+
+ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees) {
+    return surveiller(connexion, [&](Horloge::time_point limite) {
+        return copierDans(connexion, requete, donnees, limite);
+    });
 }
 
 std::string ligneDeCopie(std::initializer_list<std::string_view> champs) {
