@@ -90,6 +90,19 @@ Donnees lireDossier(const std::string& dossier) {
     return fichiers;
 }
 
+Donnees lireDonneeEtAvantServeur(const std::string& travail) {
+    Donnees tout;
+    for (const auto& [nom, texte] : lireDossier(travail + "/donnee")) {
+        if (nom != "avant-serveur") {
+            tout[nom] = texte;
+        }
+    }
+    for (const auto& [nom, texte] : lireDossier(travail + "/donnee/avant-serveur")) {
+        tout["avant-serveur/" + nom] = texte;
+    }
+    return tout;
+}
+
 void preparerDonnees(const std::string& dossier, const Donnees& donnees) {
     std::filesystem::create_directories(dossier + "/donnee");
     for (const auto& [nom, contenu] : donnees) {

@@ -47,6 +47,10 @@ void ecrireFichier(const std::string& chemin, const std::string& contenu);
 /// data files are those the server's state makes (see e2e_serveur::remplacerParLeServeur), and
 /// serveur.conf is left out.
 Donnees lireDossier(const std::string& dossier);
+
+/// Every file of `travail`/donnee/ and of donnee/avant-serveur/ (where a move to a server keeps
+/// the data files), by path under donnee/ ("avant-serveur/client.txt").
+Donnees lireDonneeEtAvantServeur(const std::string& travail);
 /// Creates `dossier`/donnee and the files of `donnees` in it. When the runs keep their shop on
 /// the test server, that shop then moves into a database of its own, which donnee/serveur.conf
 /// names (see e2e_serveur::placer), unless `donnees` holds a serveur.conf of its own.

@@ -33,16 +33,7 @@ e2e::Donnees fichiers() {
 // Every file of donnee/ and of donnee/avant-serveur/ (the lock file aside), by path under
 // donnee/.
 e2e::Donnees contenu(const std::string& poste) {
-    e2e::Donnees tout;
-    for (const auto& [nom, texte] : e2e::lireDossier(poste + "/donnee")) {
-        if (nom != "avant-serveur") {
-            tout[nom] = texte;
-        }
-    }
-    for (const auto& [nom, texte] : e2e::lireDossier(poste + "/donnee/avant-serveur")) {
-        tout["avant-serveur/" + nom] = texte;
-    }
-    return tout;
+    return e2e::lireDonneeEtAvantServeur(poste);
 }
 
 // Runs boutique-init --serveur `chaine` in `poste`; its standard error, and its status in

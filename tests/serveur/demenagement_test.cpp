@@ -73,16 +73,7 @@ std::string poste(const e2e::Donnees& fichiers, bool avecDonnee = true) {
 
 // Every file of donnee/ and of donnee/avant-serveur/, by path under donnee/.
 e2e::Donnees contenu(const std::string& poste) {
-    e2e::Donnees tout;
-    for (const auto& [nom, texte] : e2e::lireDossier(poste + "/donnee")) {
-        if (nom != "avant-serveur") {
-            tout[nom] = texte;
-        }
-    }
-    for (const auto& [nom, texte] : e2e::lireDossier(poste + "/donnee/avant-serveur")) {
-        tout["avant-serveur/" + nom] = texte;
-    }
-    return tout;
+    return e2e::lireDonneeEtAvantServeur(poste);
 }
 
 // The demo shop, as shipped (no password file: the move asks one).
