@@ -132,8 +132,9 @@ Attente attendreResultat(pg_conn* connexion, Horloge::time_point limite) {
 
 ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire);
 
-// Ends the server's process that served a connection closed for its silence, from a new
-// connection, so that what it holds (its locks, a commit waiting for a standby) goes with it.
+// Ends the server's process that served a connection closed for its silence, or found lost,
+// from a new connection, so that what it holds (its locks, a commit waiting for a standby) goes
+// with it.
 // Silent: a server that cannot be reached, or refuses, leaves the process as it is.
 void finirLeProcessus(const Suivi& suivi) {
     if (suivi.processus.empty() || suivi.debut.empty()) {

@@ -83,8 +83,9 @@ std::string demarrageDuServeur(pg_conn* connexion);
 /// (text, or null): no text that anyone types is ever part of a statement. It is sent without
 /// blocking and its answer awaited for delaiDeReponseMs at most: past that, the connection is
 /// closed (see silenceDe) and the server's process that served it is ended from a new
-/// connection, so that its locks go with it; it is matched by its process id and its start, so
-/// that no other session's process is ever ended. The statement's outcome is in the result
+/// connection, so that its locks go with it, as it is when the exchange finds the connection
+/// lost; it is matched by its process id and its start, so that no other session's process is
+/// ever ended. The statement's outcome is in the result
 /// (PQresultStatus); null when it could not be sent or had no answer.
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres = {});
