@@ -379,6 +379,10 @@ int preparerSurServeur() {
             break;
     }
     verifierSansFichiers();
+    // Its tables are made anew: refused before anything is asked to a login that may not.
+    if (etat == EtatBoutique::Demenagee && !verifierProprietaire().fait()) {
+        refuserServeur();
+    }
     ecrire("Préparation de la boutique sur le serveur %s.\n", serveurDuMagasin().c_str());
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];
