@@ -137,19 +137,26 @@ std::string contenu(PGconn* c) {
                   " ', ' ORDER BY position), '-') FROM boutique.clients");
 }
 
-// One run of boutique-init without an option in a directory whose donnee/ holds only a
-// serveur.conf of `chaine`, with `entree` typed.
-e2e::Execution passer(const std::string& chaine, const std::string& entree = "") {
+// One run of boutique-init with `arguments` in a directory whose donnee/ holds `donnees`, with
+// `entree` typed.
+e2e::Execution passerAvec(const e2e::Donnees& donnees, const std::vector<std::string>& arguments,
+                          const std::string& entree = "") {
     const std::string travail = e2e::dossierTemporaire();
-    e2e::preparerDonnees(travail, {{"serveur.conf", chaine + "\n"}});
+    e2e::preparerDonnees(travail, donnees);
     const std::string fichiers = e2e::dossierTemporaire();
     e2e::ecrireFichier(fichiers + "/entree", entree);
     e2e::Execution run;
-    run.statut = e2e::executer(travail, init::programme(), {}, fichiers + "/entree",
+    run.statut = e2e::executer(travail, init::programme(), arguments, fichiers + "/entree",
                                fichiers + "/sortie", fichiers + "/erreur");
     run.sortie = e2e::lireFichier(fichiers + "/sortie").value_or("<illisible>");
     run.erreur = e2e::lireFichier(fichiers + "/erreur").value_or("<illisible>");
     return run;
+}
+
+// One run of boutique-init without an option in a directory whose donnee/ holds only a
+// serveur.conf of `chaine`.
+e2e::Execution passer(const std::string& chaine, const std::string& entree = "") {
+    return passerAvec({{"serveur.conf", chaine + "\n"}}, {}, entree);
 }
 
 const std::string CONTROLES = "cagnotte_lisible poids_lisible prix_lisible volume_lisible";
@@ -368,6 +375,27 @@ TEST(Migration, UneBoutiqueRameneeDeLaVersion1PrepareeANeuf) {
             EXPECT_EQ(contenu(connexion.get()), avant);
         }
     }
+}
+
+// A move of a shop from the files onto a shop of version 1 moved back there gets this version's
+// tables too, with the rows of the files.
+TEST(Migration, UnDemenagementSurUneBoutiqueRameneeDeLaVersion1) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const std::string base = base_essai::nomUnique("m");
+    const std::string chaine =
+        boutiqueVersion1(dossier, base, base + "_p", {"UPDATE boutique.etat SET demenagee = true"});
+    ASSERT_FALSE(chaine.empty());
+    const e2e::Execution run = passerAvec({{"articles.txt", "\t 5\t  1.00\t 2.00\t -3.00\n"},
+                                           {"client.txt", "4 7.50 0\n"},
+                                           {"mdp.txt", "qbuspo 1"}},
+                                          {"--serveur", chaine});
+    EXPECT_EQ(run.erreur, "");
+    EXPECT_EQ(run.statut, 0);
+    const ConnexionServeur connexion = base_essai::connecter(chaine);
+    ASSERT_NE(connexion, nullptr);
+    EXPECT_EQ(contenu(connexion.get()),
+              "2 false | " + CONTROLES + " | qbuspo 1 | 0 5 1.00 2.00 -3.00 | 0 4 7.50 0");
 }
 
 }  // namespace
