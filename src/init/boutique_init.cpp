@@ -379,7 +379,8 @@ int preparerSurServeur() {
             break;
     }
     verifierSansFichiers();
-    // Its tables are made anew: refused before anything is asked to a login that may not.
+    // Its tables are brought to this version, which only their owner may do: refused before
+    // anything is asked.
     if (etat == EtatBoutique::Demenagee && !verifierProprietaire().fait()) {
         refuserServeur();
     }

@@ -190,10 +190,11 @@ static_assert(MDP_LONGUEUR_MAX == 20, "the password table's check says 20");
 // infinity (at or above 2^128 - 2^103, half a unit above the largest float), and when it lies
 // below the smallest normal float (2^-126) unless it is exactly a float there (a multiple of
 // 2^-149: zero, or a subnormal), which strtof reads without ERANGE. The last bound is stricter
-// than this machine's strtof, which rounds a value just below 2^-126 up to it without a word:
-// the C standard leaves that to each machine (tininess after or before rounding), and no text
-// that this program writes lies there. Immutable, with its own search_path, so that a till's
-// session can shadow none of the names it uses.
+// than this machine's strtof, which rounds a value just below 2^-126 up to it without a word
+// (the C standard leaves that to each machine: tininess after or before rounding), and reads
+// some inexact hexadecimal subnormals without ERANGE too; no text that this program writes lies
+// there. Immutable, with its own search_path, so that a till's session can shadow none of the
+// names it uses.
 constexpr const char* FONCTION_REEL_LISIBLE = R"sql(
 CREATE OR REPLACE FUNCTION boutique.reel_lisible(texte text) RETURNS boolean
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = pg_catalog, pg_temp AS $$

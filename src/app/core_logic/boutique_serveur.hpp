@@ -159,15 +159,15 @@ float reelCommeEcrit(float valeur);
 /// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
 /// `depuis` (0: none) to VERSION_SCHEMA; creates the two group roles when this connection may
 /// (CREATEROLE or superuser), and grants them the tables. From 0 the shop is new: the tables of
-/// this version, empty, no password, no mark (the tables of a shop moved out are dropped and
-/// made anew, their identities going on from where they were); from an older version the rows
-/// are kept, and a row that the new version's checks refuse refuses the migration (its table
-/// and position named as lireTables names them); from VERSION_SCHEMA the shop is kept and only
-/// the roles and grants are made again. When a role is missing and cannot be created,
-/// `sqlRoles` receives the statements an administrator must run (the roles and all the grants);
-/// it is empty otherwise. REQUIRES: within a transaction (a savepoint keeps it going when
-/// another run creates a role meanwhile); only the owner of the tables may migrate or make them
-/// anew (see lireProprietaire), and no session may be using the shop (see prendreBoutiqueSeule).
+/// this version, empty, no password, no mark (the tables of a shop moved out are kept, emptied,
+/// and brought from their version to this one); from an older version the rows are kept, and a
+/// row that the new version's checks refuse refuses the migration (its table and position named
+/// as lireTables names them); from VERSION_SCHEMA the shop is kept and only the roles and
+/// grants are made again. When a role is missing and cannot be created, `sqlRoles` receives the
+/// statements an administrator must run (the roles and all the grants); it is empty otherwise.
+/// REQUIRES: within a transaction (a savepoint keeps it going when another run creates a role
+/// meanwhile); only the owner of the tables may alter them (see lireProprietaire), and no
+/// session should be using the shop (see prendreBoutiqueSeule).
 ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRoles);
 
 /// The role that owns the shop's tables (`proprietaire`, empty when there are none) and whether

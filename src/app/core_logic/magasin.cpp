@@ -412,8 +412,9 @@ ReponseServeur droitsDuProprietaire(const char* action, std::string& refus) {
     return r;
 }
 
-// Runs `etapes` as enUneTransaction does while this run holds the shop alone, as long as the
-// sessions wait for it; AReessayer, nothing done, when a session still holds it then.
+// Runs `etapes` as enUneTransaction does while this run holds the shop alone, waited for as long
+// as a session waits for it; Serveur with the line that says so, nothing done, when a session
+// still holds it then, and with the server's refusal of `quoi`.
 template <typename Etapes>
 Resultat seulSurLaBoutique(const char* quoi, bool& ecrire, Etapes&& etapes) {
     bool prise = false;
