@@ -380,6 +380,11 @@ int preparerSurServeur() {
             break;
     }
     verifierSansFichiers();
+    // Its tables are brought to this version, which only their owner may do: refused before
+    // anything is asked.
+    if (etat == EtatBoutique::Demenagee && !verifierProprietaire().fait()) {
+        refuserServeur();
+    }
     ecrire("Préparation de la boutique sur le serveur %s.\n", serveurDuMagasin().c_str());
     char premier[MDP_TAMPON];
     char second[MDP_TAMPON];

@@ -75,6 +75,8 @@ inline const std::string SQL_ROLES =
     "CREATE ROLE boutique_caisse NOLOGIN;\n"
     "CREATE ROLE boutique_responsable NOLOGIN;\n"
     "GRANT USAGE ON SCHEMA boutique TO boutique_caisse, boutique_responsable;\n"
+    "GRANT EXECUTE ON FUNCTION boutique.reel_lisible(text) TO boutique_caisse, "
+    "boutique_responsable;\n"
     "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
     "boutique_caisse;\n"
     "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"

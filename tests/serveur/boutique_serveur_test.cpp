@@ -214,7 +214,9 @@ TEST(BoutiqueServeur, LeCatalogueEtSesReelsReviennentExacts) {
                      "boutique.articles WHERE position < 2"),
               "1.50 3.99");
 
-    // A value that no file would hold is refused at the load, not taken as some float.
+    // A value that no file would hold is refused at the load, not taken as some float, even once
+    // the owner has taken away the check that refuses it at the write.
+    sql(c.get(), "ALTER TABLE boutique.articles DROP CONSTRAINT prix_lisible");
     for (const char* faux : {"abc", "1.5x", "nan", ""}) {
         sql(c.get(),
             std::string("UPDATE boutique.articles SET prix = '") + faux + "' WHERE position = 1");

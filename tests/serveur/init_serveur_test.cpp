@@ -107,7 +107,8 @@ TEST(InitServeur, PrepareUneBoutiqueOuRefuseEnUneLigne) {
     const std::string fait =
         "Boutique préparée sur le serveur S : catalogue et registre vides.\n"
         "Mot de passe enregistré sur le serveur.\n";
-    const std::string enUsage = "1 false | ancien 0 | 1 articles | 1 clients";
+    const std::string enUsage =
+        std::to_string(VERSION_SCHEMA) + " false | ancien 0 | 1 articles | 1 clients";
     const Cas cas[] = {
         {"aucune boutique",
          Avant::Rien,
@@ -149,7 +150,7 @@ TEST(InitServeur, PrepareUneBoutiqueOuRefuseEnUneLigne) {
          1,
          debut + init::INVITE_MDP + init::INVITE_RETAPER,
          init::FIN_DE_SAISIE,
-         "1 true | ancien 0 | 1 articles | 1 clients"},
+         std::to_string(VERSION_SCHEMA) + " true | ancien 0 | 1 articles | 1 clients"},
         {"une boutique en usage",
          Avant::EnUsage,
          {},

@@ -231,8 +231,8 @@ TEST(SessionsServeur, BoutiqueRefusee) {
              " : La table boutique.etat ne tient pas la version du schéma."},
         {"un schéma plus récent", "UPDATE boutique.etat SET version = 7",
          "La boutique du serveur " + s +
-             " a un schéma plus récent (version 7) que ce programme (version 1) : installez le "
-             "boutique qui la tient."},
+             " a un schéma plus récent (version 7) que ce programme (version " +
+             std::to_string(VERSION_SCHEMA) + ") : installez le boutique qui la tient."},
         {"ramenée dans des fichiers", "UPDATE boutique.etat SET version = 1, demenagee = true",
          "La boutique du serveur " + s +
              " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "

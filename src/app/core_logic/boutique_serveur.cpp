@@ -5,11 +5,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,6 +43,17 @@ ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat) {
             "aucune réponse en " + std::to_string(delaiDeReponseMs(connexion) / 1000) + " s.";
     }
     return reponse;
+}
+
+bool reelDe(const char* texte, float& valeur) {
+    Flux flux;
+    ouvrirFlux(flux, std::string_view(texte));
+    float v = 0;
+    if (convertirReel(flux, v) != Conversion::Reussie || positionFlux(flux) != std::strlen(texte)) {
+        return false;
+    }
+    valeur = v;
+    return true;
 }
 
 namespace {
@@ -122,18 +135,6 @@ bool entierDe(const char* texte, int& valeur) {
     return true;
 }
 
-// A float as the loaders read it: the whole text, one number, as convertirReel takes it.
-bool reelDe(const char* texte, float& valeur) {
-    Flux flux;
-    ouvrirFlux(flux, std::string_view(texte));
-    float v = 0;
-    if (convertirReel(flux, v) != Conversion::Reussie || positionFlux(flux) != std::strlen(texte)) {
-        return false;
-    }
-    valeur = v;
-    return true;
-}
-
 ReponseServeur valeurIllisible(const char* table, int ligne) {
     return refus(std::string("La table boutique.") + table + " tient à la position " +
                  std::to_string(ligne) + " une valeur qu'aucun fichier ne tiendrait.");
@@ -156,9 +157,11 @@ ReponseServeur lireLignes(pg_conn* connexion, const char* requete, const char* t
     return reponse;
 }
 
-// The tables of a new shop. The one-row tables have a key that can only be true; positions are
-// unique at the end of a transaction, so that a save may move rows past one another.
-constexpr const char* DDL_TABLES[] = {
+// The tables of a new shop as the first version made them; each later version's step (see
+// MIGRATIONS) brings them to this one. The one-row tables have a key that can only be true;
+// positions are unique at the end of a transaction, so that a save may move rows past one
+// another.
+constexpr const char* DDL_VERSION_1[] = {
     "CREATE SCHEMA IF NOT EXISTS boutique",
     "CREATE TABLE IF NOT EXISTS boutique.etat ("
     " ligne boolean PRIMARY KEY DEFAULT true CHECK (ligne),"
@@ -185,12 +188,169 @@ constexpr const char* DDL_TABLES[] = {
 };
 static_assert(MDP_LONGUEUR_MAX == 20, "the password table's check says 20");
 
+// Whether a text is one that reelDe reads: the one check of the float columns (version 2),
+// written from what it does. Blanks (estBlanc's) may come first; then the whole rest is one
+// number as strtof reads it in the C locale, decimal or hexadecimal, of at most 4094 bytes
+// (longer, it does not fit convertirReel's window whole); it is refused when it would round to
+// infinity (at or above 2^128 - 2^103, half a unit above the largest float), and when it lies
+// below the smallest normal float (2^-126) unless it is exactly a float there (a multiple of
+// 2^-149: zero, or a subnormal), which strtof reads without ERANGE. The last bound is stricter
+// than this machine's strtof, which rounds a value just below 2^-126 up to it without a word
+// (the C standard leaves that to each machine: tininess after or before rounding), and reads
+// some inexact hexadecimal subnormals without ERANGE too; no text that this program writes lies
+// there. Immutable, with its own search_path, so that a till's session can shadow none of the
+// names it uses.
+constexpr const char* FONCTION_REEL_LISIBLE = R"sql(
+CREATE OR REPLACE FUNCTION boutique.reel_lisible(texte text) RETURNS boolean
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    nombre text := ltrim(texte, ' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13));
+    hexa boolean;
+    corps text;
+    fin int;
+    mantisse text;
+    exposant text;
+    chiffres text;
+    k bigint;
+    n numeric;
+    d numeric;
+    tete int;
+    zeros int;
+    haut bigint;
+BEGIN
+    IF length(nombre) > 4094 THEN
+        RETURN false;
+    ELSIF nombre ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+        hexa := false;
+    ELSIF nombre ~ '^[+-]?0[xX]([0-9a-fA-F]+\.?[0-9a-fA-F]*|\.[0-9a-fA-F]+)([pP][+-]?[0-9]+)?$' THEN
+        hexa := true;
+    ELSE
+        RETURN false;
+    END IF;
+    corps := substr(ltrim(nombre, '+-'), CASE WHEN hexa THEN 3 ELSE 1 END);
+    fin := strpos(lower(corps), CASE WHEN hexa THEN 'p' ELSE 'e' END);
+    mantisse := CASE WHEN fin > 0 THEN left(corps, fin - 1) ELSE corps END;
+    exposant := CASE WHEN fin > 0 THEN substr(corps, fin + 1) ELSE '' END;
+    chiffres := ltrim(replace(mantisse, '.', ''), '0');
+    -- Zero, whatever its exponent.
+    IF chiffres = '' THEN
+        RETURN true;
+    END IF;
+    -- Past a billion, no digits make up for the exponent: too large or too small.
+    IF length(ltrim(ltrim(exposant, '+-'), '0')) > 9 THEN
+        RETURN false;
+    END IF;
+    -- The value is the integer that `chiffres` writes times 10^k (2^k in hexadecimal).
+    k := coalesce(nullif(ltrim(exposant, '+'), '')::bigint, 0)
+         - CASE WHEN hexa THEN 4 ELSE 1 END * length(split_part(mantisse, '.', 2));
+    IF NOT hexa THEN
+        -- Outside [10^-45, 10^39), below the smallest float or above the largest.
+        IF length(chiffres) + k > 39 OR length(chiffres) + k <= -45 THEN
+            RETURN false;
+        END IF;
+        n := chiffres::numeric;
+        IF k >= 0 THEN
+            RETURN n * ('1' || repeat('0', k::int))::numeric
+                   < 340282356779733661637539395458142568448;
+        END IF;
+        -- n / d below 2^128 - 2^103, and at or above 2^-126 unless n / d times 2^149 is whole.
+        d := ('1' || repeat('0', (-k)::int))::numeric;
+        RETURN n < 340282356779733661637539395458142568448 * d
+               AND (n * 85070591730234615865843651857942052864 >= d
+                    OR mod(n * 713623846352979940529142984724747568191373312, d) = 0);
+    END IF;
+    -- In hexadecimal, from its bits: the highest is 2^(haut-1); at 2^127, the 25 that lead are
+    -- not all set; below 2^-126, the lowest is 2^-149 or above.
+    tete := position(left(lower(chiffres), 1) IN '123456789abcdef');
+    haut := k + 4 * length(chiffres) - CASE WHEN tete >= 8 THEN 0 WHEN tete >= 4 THEN 1
+                                            WHEN tete >= 2 THEN 2 ELSE 3 END;
+    IF haut > 128 THEN
+        RETURN false;
+    ELSIF haut = 128 THEN
+        RETURN ('x' || rpad(left(chiffres, 8), 8, '0'))::bit(32)::bigint
+               >> (7 - (4 * length(chiffres) + k - haut))::int <> 33554431;
+    ELSIF haut >= -125 THEN
+        RETURN true;
+    END IF;
+    zeros := length(chiffres) - length(rtrim(chiffres, '0'));
+    tete := position(right(lower(rtrim(chiffres, '0')), 1) IN '123456789abcdef');
+    RETURN k + 4 * zeros + CASE WHEN tete % 8 = 0 THEN 3 WHEN tete % 4 = 0 THEN 2
+                                WHEN tete % 2 = 0 THEN 1 ELSE 0 END >= -149;
+END
+$$)sql";
+// The longest number that convertirReel's window takes whole, a byte short of the window.
+static_assert(TAILLE_BLOC == 4096, "reel_lisible's 4094 is TAILLE_BLOC - 2");
+
+// The columns that hold a float, table by table: version 2 checks them with reel_lisible.
+struct ColonnesReelles {
+    const char* table;
+    std::vector<const char*> colonnes;
+};
+const ColonnesReelles COLONNES_REELLES[] = {
+    {"articles", {"poids", "volume", "prix"}},
+    {"clients", {"cagnotte"}},
+};
+
+// Each column of `t` as `modele` writes it with its name in place of each `@`, joined by
+// `separateur`.
+std::string pourChaqueColonne(const ColonnesReelles& t, const char* modele,
+                              const char* separateur) {
+    std::string texte;
+    for (const char* colonne : t.colonnes) {
+        if (!texte.empty()) {
+            texte += separateur;
+        }
+        for (const char* c = modele; *c != '\0'; ++c) {
+            texte += *c == '@' ? std::string(colonne) : std::string(1, *c);
+        }
+    }
+    return texte;
+}
+
+// From version 1 to 2: the float columns take only what reelDe reads back. A row that already
+// holds another text refuses the step, named as lireTables names it.
+ReponseServeur versLaVersion2(pg_conn* connexion) {
+    ReponseServeur reponse = lancer(connexion, FONCTION_REEL_LISIBLE);
+    for (const ColonnesReelles& t : COLONNES_REELLES) {
+        if (!reponse.fait) {
+            return reponse;
+        }
+        const std::string premiere =
+            std::string(
+                "SELECT rang FROM (SELECT row_number() OVER (ORDER BY position) - 1 AS "
+                "rang, ") +
+            pourChaqueColonne(t, "@", ", ") + " FROM boutique." + t.table + ") lignes WHERE NOT (" +
+            pourChaqueColonne(t, "boutique.reel_lisible(@)", " AND ") + ") ORDER BY rang LIMIT 1";
+        const ResultatServeur r = executer(connexion, premiere.c_str());
+        reponse = reponseDe(connexion, r.get());
+        if (!reponse.fait) {
+            return reponse;
+        }
+        if (pq().ntuples(r.get()) > 0) {
+            // The rank of a row among rows of distinct int positions is an int.
+            int rang = 0;
+            static_cast<void>(entierDe(pq().getvalue(r.get(), 0, 0), rang));
+            return valeurIllisible(t.table, rang);
+        }
+        const std::string contraintes =
+            std::string("ALTER TABLE boutique.") + t.table + " " +
+            pourChaqueColonne(t, "ADD CONSTRAINT @_lisible CHECK (boutique.reel_lisible(@))", ", ");
+        reponse = lancer(connexion, contraintes.c_str());
+    }
+    return reponse;
+}
+
+// The step from each version to the next, the one from version v at MIGRATIONS[v - 1].
+constexpr ReponseServeur (*MIGRATIONS[])(pg_conn*) = {versLaVersion2};
+static_assert(std::size(MIGRATIONS) == VERSION_SCHEMA - 1, "a step for each version");
+
 // What each role is granted (their names are this program's constants).
 std::vector<std::string> droits() {
     const std::string caisse = ROLE_CAISSE;
     const std::string responsable = ROLE_RESPONSABLE;
     return {
         "GRANT USAGE ON SCHEMA boutique TO " + caisse + ", " + responsable,
+        "GRANT EXECUTE ON FUNCTION boutique.reel_lisible(text) TO " + caisse + ", " + responsable,
         "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO " + caisse,
         "GRANT UPDATE (cagnotte) ON boutique.clients TO " + caisse,
         "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO " + responsable,
@@ -240,19 +400,34 @@ ReponseServeur creerRole(pg_conn* connexion, const char* role, bool peut, bool& 
     return cree.code == "42501" ? reponse : cree;
 }
 
+// The significant digits of the longest exact decimal of a subnormal float (m times 2^-149, m
+// below 2^23: m times 5^149 has at most 112 digits).
+constexpr int CHIFFRES_SOUS_NORMAL = 112;
+
 }  // namespace
 
 std::string texteDuReel(float valeur) {
-    char texte[64];
+    char texte[128];
+    // Whether the text now in `texte` reads back as `valeur` itself.
+    const auto relit = [&] {
+        float relu = 0;
+        return reelDe(texte, relu) && std::memcmp(&relu, &valeur, sizeof valeur) == 0;
+    };
     char* fin = formaterMontant(texte, texte + sizeof texte, static_cast<double>(valeur));
     if (fin != nullptr) {
         *fin = '\0';
-        float relu = 0;
-        if (reelDe(texte, relu) && std::memcmp(&relu, &valeur, sizeof valeur) == 0) {
+        if (relit()) {
             return std::string(texte, fin);
         }
     }
-    const auto r = std::to_chars(texte, texte + sizeof texte, valeur);
+    // The shortest form reads back as the same float, save a subnormal's: reelDe refuses it as
+    // an underflow unless it is exact, so every digit of it is written then.
+    auto r = std::to_chars(texte, texte + sizeof texte - 1, valeur);
+    *r.ptr = '\0';
+    if (!relit()) {
+        r = std::to_chars(texte, texte + sizeof texte, valeur, std::chars_format::general,
+                          CHIFFRES_SOUS_NORMAL);
+    }
     return std::string(texte, r.ptr);
 }
 
@@ -324,6 +499,56 @@ ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
     responsable = reponse.fait && pq().ntuples(r.get()) == 1 &&
                   std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
     return reponse;
+}
+
+ReponseServeur lireProprietaire(pg_conn* connexion, std::string& proprietaire, std::string& role,
+                                bool& aSesDroits) {
+    proprietaire.clear();
+    aSesDroits = false;
+    const ResultatServeur r = executer(
+        connexion,
+        "SELECT current_user, pg_catalog.pg_get_userbyid(c.relowner),"
+        " pg_catalog.pg_has_role(c.relowner, 'USAGE')"
+        " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE n.nspname = 'boutique' AND c.relkind = 'r'"
+        " AND c.relname IN ('etat', 'articles', 'clients', 'mot_de_passe')"
+        " ORDER BY 3, c.relname LIMIT 1");
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    if (!reponse.fait) {
+        return reponse;
+    }
+    if (pq().ntuples(r.get()) == 0) {
+        aSesDroits = true;
+        return reponse;
+    }
+    role = pq().getvalue(r.get(), 0, 0);
+    proprietaire = pq().getvalue(r.get(), 0, 1);
+    aSesDroits = std::strcmp(pq().getvalue(r.get(), 0, 2), "t") == 0;
+    return reponse;
+}
+
+ReponseServeur prendreBoutiqueSeule(pg_conn* connexion, std::chrono::milliseconds attente,
+                                    bool& prise) {
+    prise = false;
+    const std::string delai = std::to_string(attente.count()) + "ms";
+    ReponseServeur reponse =
+        lancer(connexion, "SELECT set_config('lock_timeout', $1, false)", {delai.c_str()});
+    if (!reponse.fait) {
+        return reponse;
+    }
+    const std::string cle = std::to_string(CLE_BOUTIQUE);
+    const std::string objet = std::to_string(OBJET_BOUTIQUE);
+    reponse = lancer(connexion, "SELECT pg_advisory_lock($1::int, $2::int)",
+                     {cle.c_str(), objet.c_str()});
+    prise = reponse.fait;
+    // lock_not_available: the wait ran out.
+    return reponse.code == "55P03" ? ReponseServeur{} : reponse;
+}
+
+void rendreBoutique(pg_conn* connexion) {
+    const std::string cle = std::to_string(CLE_BOUTIQUE);
+    const std::string objet = std::to_string(OBJET_BOUTIQUE);
+    lancer(connexion, "SELECT pg_advisory_unlock($1::int, $2::int)", {cle.c_str(), objet.c_str()});
 }
 
 ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
@@ -558,9 +783,23 @@ ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRo
                      " au schéma " + std::to_string(VERSION_SCHEMA) + ".");
     }
     ReponseServeur reponse;
+    // The version of the tables that the steps below start from.
+    int tables = depuis;
     if (depuis == 0) {
-        // A new shop: the tables made, or those of a shop moved out emptied, and its mark gone.
-        for (const char* ddl : DDL_TABLES) {
+        // A new shop: the first version's tables made, or those of a shop moved out kept and
+        // emptied (a row that another run wrote meanwhile conflicts, and that run wins), and its
+        // mark gone. The tables kept are then brought to this version from theirs.
+        EtatBoutique avant = EtatBoutique::Absente;
+        reponse = lireEtatBoutique(connexion, avant, tables);
+        if (!reponse.fait) {
+            return reponse;
+        }
+        if (avant == EtatBoutique::Recente) {
+            return refus("Aucune migration ne mène du schéma " + std::to_string(tables) +
+                         " au schéma " + std::to_string(VERSION_SCHEMA) + ".");
+        }
+        tables = std::max(tables, 1);
+        for (const char* ddl : DDL_VERSION_1) {
             reponse = lancer(connexion, ddl);
             if (!reponse.fait) {
                 return reponse;
@@ -574,15 +813,25 @@ ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRo
                 return reponse;
             }
         }
-        const std::string version = std::to_string(VERSION_SCHEMA);
-        reponse = lancer(connexion, "INSERT INTO boutique.etat (version) VALUES ($1::int)",
-                         {version.c_str()});
+    }
+    // One step at a time, from the version of the tables to this one.
+    for (int version = tables; version < VERSION_SCHEMA; ++version) {
+        reponse = MIGRATIONS[version - 1](connexion);
         if (!reponse.fait) {
             return reponse;
         }
     }
-    // Migrations from each older version would come here, one step at a time; version 1 is the
-    // first.
+    const std::string version = std::to_string(VERSION_SCHEMA);
+    if (depuis == 0) {
+        reponse = lancer(connexion, "INSERT INTO boutique.etat (version) VALUES ($1::int)",
+                         {version.c_str()});
+    } else if (depuis < VERSION_SCHEMA) {
+        reponse =
+            lancer(connexion, "UPDATE boutique.etat SET version = $1::int", {version.c_str()});
+    }
+    if (!reponse.fait) {
+        return reponse;
+    }
 
     const ResultatServeur pouvoir = executer(connexion,
                                              "SELECT rolsuper OR rolcreaterole FROM "

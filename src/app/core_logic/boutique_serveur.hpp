@@ -3,6 +3,7 @@
 // statements that read and write it. Every statement is parameterised (see executer).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "app/core_logic/tables.hpp"
@@ -11,8 +12,9 @@ struct pg_conn;
 struct pg_result;
 
 /// The version of the schema this program reads and writes. A shop on an older one is
-/// migrated by boutique-init; a newer one is refused.
-inline constexpr int VERSION_SCHEMA = 1;
+/// migrated by boutique-init; a newer one is refused. Version 2 refuses at write time a text of
+/// a float column (poids, volume, prix, cagnotte) that reelDe would refuse at the load.
+inline constexpr int VERSION_SCHEMA = 2;
 
 /// The group roles: a till's may read the catalogue, the register and the version and change
 /// kitties; the manager's may read and write all of the shop.
@@ -148,9 +150,17 @@ ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bo
 ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, int decalage);
 
 /// A float as the server stores it: the text the data files would hold (two decimals) when
-/// that text reads back as the same float, its shortest exact form otherwise, so that a session
-/// on the server reads the very floats the files would give it.
+/// that text reads back as the same float, its shortest exact form otherwise (every digit of a
+/// subnormal, which reelDe reads only exactly), so that a session on the server reads the very
+/// floats the files would give it.
 std::string texteDuReel(float valeur);
+
+/// A float of a text the server holds, as the loaders read one: the whole text is one number
+/// as convertirReel takes it (blanks before it, none after). False, `valeur` left as it was,
+/// for any other text: one that is not a number, not finite, out of a float's range, or so
+/// small that it would lose its precision. The schema's check (reel_lisible) refuses each of
+/// those too.
+bool reelDe(const char* texte, float& valeur);
 
 /// The float that a session reads back from the data files once their writer has written
 /// `valeur` (two decimals): what a session's save must store for the next session to read what
@@ -159,13 +169,33 @@ float reelCommeEcrit(float valeur);
 
 /// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
 /// `depuis` (0: none) to VERSION_SCHEMA; creates the two group roles when this connection may
-/// (CREATEROLE or superuser), and grants them the tables. From 0 the shop is new: empty tables,
-/// no password, no mark (the tables of a shop moved out are emptied); from VERSION_SCHEMA the
-/// shop is kept and only the roles and grants are made again. When a role is missing and cannot
-/// be created, `sqlRoles` receives the statements an administrator must run (the roles and all
-/// the grants); it is empty otherwise. REQUIRES: within a transaction (a savepoint keeps it
-/// going when another run creates a role meanwhile).
+/// (CREATEROLE or superuser), and grants them the tables. From 0 the shop is new: the tables of
+/// this version, empty, no password, no mark (the tables of a shop moved out are kept, emptied,
+/// and brought from their version to this one); from an older version the rows are kept, and a
+/// row that the new version's checks refuse refuses the migration (its table and position named
+/// as lireTables names them); from VERSION_SCHEMA the shop is kept and only the roles and
+/// grants are made again. When a role is missing and cannot be created, `sqlRoles` receives the
+/// statements an administrator must run (the roles and all the grants); it is empty otherwise.
+/// REQUIRES: within a transaction (a savepoint keeps it going when another run creates a role
+/// meanwhile); only the owner of the tables may alter them (see lireProprietaire), and no
+/// session should be using the shop (see prendreBoutiqueSeule).
 ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRoles);
+
+/// The role that owns the shop's tables (`proprietaire`, empty when there are none) and whether
+/// the role of `connexion` (`role`, current_user) has its rights: it is that role, a member that
+/// inherits them, or a superuser, as altering or dropping the tables needs. When they have
+/// several owners, the first (by table name) of those whose rights it lacks.
+ReponseServeur lireProprietaire(pg_conn* connexion, std::string& proprietaire, std::string& role,
+                                bool& aSesDroits);
+
+/// Takes (CLE_BOUTIQUE, OBJET_BOUTIQUE) exclusively for the session of `connexion`, waiting at
+/// most `attente` for the sessions that hold it shared: the connection's lock_timeout is set to
+/// `attente` (as a session sets its own), so that its later statements wait no longer for a
+/// lock either. `prise` is false when it was still held after that wait. Held until
+/// rendreBoutique, or the end of the connection.
+ReponseServeur prendreBoutiqueSeule(pg_conn* connexion, std::chrono::milliseconds attente,
+                                    bool& prise);
+void rendreBoutique(pg_conn* connexion);
 
 /// Marks the shop as moved back to the files: every session refuses it from then on.
 /// REQUIRES: within a transaction.
@@ -179,8 +209,8 @@ ReponseServeur ecrireJetonDeDemenagement(pg_conn* connexion, const std::string& 
 /// Advisory locks of the shop's sessions, in PostgreSQL's two-key form, each held by the
 /// connection of the session that takes it (freed when its process dies): (CLE_BOUTIQUE,
 /// OBJET_BOUTIQUE) shared by every session for its whole run and exclusive while boutique-init
-/// moves the shop; (CLE_BOUTIQUE, OBJET_RESPONSABLE) the manager's session; (CLE_CLIENT, n) the
-/// session of client n.
+/// moves the shop back to the files, migrates it or prepares one; (CLE_BOUTIQUE, OBJET_RESPONSABLE)
+/// the manager's session; (CLE_CLIENT, n) the session of client n.
 inline constexpr int CLE_BOUTIQUE = 0x626f7574;  // "bout"
 inline constexpr int CLE_CLIENT = 0x626f7563;    // "bouc"
 inline constexpr int OBJET_BOUTIQUE = 0;

@@ -444,6 +444,41 @@ Resultat refusDuServeurSur(const char* quoi, const ReponseServeur& r) {
                           r.message);
 }
 
+// Whether the run's login has the rights of the owner of the shop's tables, which `action`
+// (what it would do) needs; `refus` is then empty, and otherwise the line that names the owner.
+ReponseServeur droitsDuProprietaire(const char* action, std::string& refus) {
+    refus.clear();
+    std::string proprietaire, role;
+    bool aSesDroits = false;
+    const ReponseServeur r = lireProprietaire(serveur.get(), proprietaire, role, aSesDroits);
+    if (r.fait && !aSesDroits) {
+        refus = "les tables de la boutique du serveur " + serveurDuMagasin() +
+                " appartiennent au rôle " + proprietaire + " : seul ce rôle peut " + action +
+                " (ce poste s'y connecte avec le rôle " + role + ").";
+    }
+    return r;
+}
+
+// Runs `etapes` as enUneTransaction does while this run holds the shop alone, waited for as long
+// as a session waits for it; Serveur with the line that says so, nothing done, when a session
+// still holds it then, and with the server's refusal of `quoi`.
+template <typename Etapes>
+Resultat seulSurLaBoutique(const char* quoi, bool& ecrire, Etapes&& etapes) {
+    bool prise = false;
+    ReponseServeur r = prendreBoutiqueSeule(serveur.get(), ATTENTE_VERROU_MAX, prise);
+    if (r.fait && !prise) {
+        return refuserServeur("une session est ouverte sur la boutique du serveur " +
+                              serveurDuMagasin() + " : réessayez quand toutes sont fermées.");
+    }
+    if (r.fait) {
+        r = enUneTransaction(serveur.get(), ecrire, etapes);
+        if (!r.connexionPerdue) {
+            rendreBoutique(serveur.get());
+        }
+    }
+    return r.fait ? Resultat{} : refusDuServeurSur(quoi, r);
+}
+
 }  // namespace
 
 Resultat boutiqueDuServeur(EtatBoutique& etat, int& version) {
@@ -457,6 +492,15 @@ Resultat boutiqueDuServeur(EtatBoutique& etat, int& version) {
     return r.fait ? Resultat{} : refusDuServeurSur("la lecture de sa boutique", r);
 }
 
+Resultat verifierProprietaire() {
+    std::string refus;
+    const ReponseServeur r = droitsDuProprietaire("en préparer une nouvelle à sa place", refus);
+    if (!r.fait) {
+        return refusDuServeurSur("la lecture de sa boutique", r);
+    }
+    return refus.empty() ? Resultat{} : refuserServeur(refus);
+}
+
 Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sqlRoles) {
     char chiffre[MDP_TAMPON] = {};
     const Effaceur effaceChiffre(chiffre);
@@ -464,7 +508,7 @@ Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sql
     chiffrementCesar(chiffre, decalage);
     bool ecrire = true;
     bool existe = false;
-    const ReponseServeur r = enUneTransaction(serveur.get(), ecrire, [&] {
+    const Resultat r = seulSurLaBoutique("la préparation de la boutique", ecrire, [&] {
         // Another boutique-init may have prepared it since the dialogue began.
         EtatBoutique etat = EtatBoutique::Absente;
         int version = 0;
@@ -477,8 +521,8 @@ Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sql
         etape = preparerSchema(serveur.get(), 0, sqlRoles);
         return etape.fait ? ecrireMotDePasse(serveur.get(), chiffre, decalage) : etape;
     });
-    if (!r.fait) {
-        return refusDuServeurSur("la préparation de la boutique", r);
+    if (!r.fait()) {
+        return r;
     }
     return existe ? Resultat{Issue::Occupe, EEXIST} : Resultat{};
 }
@@ -486,19 +530,26 @@ Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sql
 Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles) {
     bool ecrire = true;
     bool changee = false;
-    const ReponseServeur r = enUneTransaction(serveur.get(), ecrire, [&] {
+    std::string refus;
+    const Resultat r = seulSurLaBoutique("la mise à jour de la boutique", ecrire, [&] {
         EtatBoutique etat = EtatBoutique::Absente;
         int version = 0;
-        const ReponseServeur etape = lireEtatBoutique(serveur.get(), etat, version);
+        ReponseServeur etape = lireEtatBoutique(serveur.get(), etat, version);
         changee = etape.fait && (etat != EtatBoutique::Ancienne || version != depuis);
-        if (!etape.fait || changee) {
+        if (etape.fait && !changee) {
+            etape = droitsDuProprietaire("la mettre à jour", refus);
+        }
+        if (!etape.fait || changee || !refus.empty()) {
             ecrire = false;
             return etape;
         }
         return preparerSchema(serveur.get(), depuis, sqlRoles);
     });
-    if (!r.fait) {
-        return refusDuServeurSur("la mise à jour de la boutique", r);
+    if (!r.fait()) {
+        return r;
+    }
+    if (!refus.empty()) {
+        return refuserServeur(refus);
     }
     return changee ? Resultat{Issue::Occupe, 0} : Resultat{};
 }

@@ -233,17 +233,28 @@ Resultat creerPremierMotDePasse(char* mdp, int decalage);
 /// is on a server (joindreServeur done and serveurDuMagasin() not empty).
 Resultat boutiqueDuServeur(EtatBoutique& etat, int& version);
 
+/// Whether the login of this run may prepare a new shop over the one moved back to the files
+/// that the server holds: only a role with the rights of its tables' owner may (see
+/// lireProprietaire). Done (a server without tables too); Serveur (see signalerServeur) with
+/// the line that names their owner, or when the server refused.
+Resultat verifierProprietaire();
+
 /// Prepares a new shop on the server in one transaction: the schema (from nothing, or anew over
 /// a shop moved back to the files), empty tables, and the password `mdp` enciphered with
-/// `decalage` as the password file holds it. `sqlRoles` receives the statements an
-/// administrator must run when the roles could not be created (see preparerSchema). Done;
-/// Occupe when the server holds a shop in use by then (nothing written); Serveur (see
-/// signalerServeur) when the server refused or failed, nothing written. `mdp` is left as given.
+/// `decalage` as the password file holds it; all of it while this run holds the shop alone
+/// (see prendreBoutiqueSeule), waiting for it as long as a session waits for its own lock.
+/// `sqlRoles` receives the statements an administrator must run when the roles could not be
+/// created (see preparerSchema). Done; Occupe when the server holds a shop in use by then
+/// (nothing written); Serveur (see signalerServeur) when a session still held the shop, or the
+/// server refused or failed, nothing written. `mdp` is left as given.
 Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sqlRoles);
 
 /// Migrates the server's shop from schema `depuis` to VERSION_SCHEMA in one transaction, its
-/// rows kept; `sqlRoles` as preparerBoutiqueServeur. Done; Occupe when the shop is no longer on
-/// schema `depuis` (nothing written); Serveur as preparerBoutiqueServeur.
+/// rows kept, while this run holds the shop alone as preparerBoutiqueServeur does; `sqlRoles`
+/// as preparerBoutiqueServeur. Done; Occupe when the shop is no longer on schema `depuis`
+/// (nothing written); Serveur as preparerBoutiqueServeur, and when the login has not the rights
+/// of the tables' owner (the line names the owner) or a row holds a value that the new version
+/// refuses (the line names the row).
 Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles);
 
 // ---- Moving a shop between donnee/'s files and a server (boutique-init --serveur, --fichiers).
