@@ -310,9 +310,13 @@ TEST(Migration, AttendLesSessionsOuvertes) {
     const e2e::Execution tenue = passer(chaine);
     const auto attente = std::chrono::steady_clock::now() - debut;
     EXPECT_EQ(tenue.sortie, "");
+    // The session is named, as the server shows it.
     EXPECT_EQ(tenue.erreur, "boutique-init : une session est ouverte sur la boutique du serveur " +
                                 dossier + " (base " + base +
-                                ") : réessayez quand toutes sont fermées.\n");
+                                ") : réessayez quand toutes sont fermées. La boutique est retenue "
+                                "par « boutique » (rôle " +
+                                valeur(session.get(), "SELECT current_user") + ", processus " +
+                                std::to_string(PQbackendPID(session.get())) + ").\n");
     EXPECT_EQ(tenue.statut, 1);
     EXPECT_GE(attente, std::chrono::milliseconds(4500));
     EXPECT_EQ(contenu(session.get()), VERSION_1);
@@ -396,6 +400,40 @@ TEST(Migration, UnDemenagementSurUneBoutiqueRameneeDeLaVersion1) {
     ASSERT_NE(connexion, nullptr);
     EXPECT_EQ(contenu(connexion.get()),
               "2 false | " + CONTROLES + " | qbuspo 1 | 0 5 1.00 2.00 -3.00 | 0 4 7.50 0");
+}
+
+// A move of a shop from the files onto a shop moved back there waits, as a preparation does,
+// for a session that holds the shop; kept out, it says so and the shop stays in the files.
+TEST(Migration, UnDemenagementAttendLesSessionsOuvertes) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const std::string base = base_essai::nomUnique("m");
+    const std::string chaine =
+        boutiqueVersion1(dossier, base, base + "_p", {"UPDATE boutique.etat SET demenagee = true"});
+    ASSERT_FALSE(chaine.empty());
+    const ConnexionServeur session = base_essai::connecter(chaine);
+    ASSERT_NE(session, nullptr);
+    sql(session.get(), "SELECT pg_advisory_lock_shared(" + std::to_string(CLE_BOUTIQUE) + ", " +
+                           std::to_string(OBJET_BOUTIQUE) + ")");
+    const e2e::Donnees fichiers = {{"articles.txt", "5 1.00 2.00 3.00\n"},
+                                   {"client.txt", "4 7.50 0\n"},
+                                   {"mdp.txt", "qbuspo 1"}};
+    const std::string travail = e2e::dossierTemporaire();
+    e2e::preparerDonnees(travail, fichiers);
+    const std::string sorties = e2e::dossierTemporaire();
+    e2e::ecrireFichier(sorties + "/entree", "");
+    EXPECT_EQ(e2e::executer(travail, init::programme(), {"--serveur", chaine}, sorties + "/entree",
+                            sorties + "/sortie", sorties + "/erreur"),
+              1);
+    EXPECT_EQ(e2e::lireFichier(sorties + "/erreur").value_or("?"),
+              "boutique-init : une session est ouverte sur la boutique du serveur " + dossier +
+                  " (base " + base +
+                  ") : réessayez quand toutes sont fermées. La boutique est retenue par « "
+                  "boutique » (rôle " +
+                  valeur(session.get(), "SELECT current_user") + ", processus " +
+                  std::to_string(PQbackendPID(session.get())) + ").\n");
+    EXPECT_EQ(e2e::lireDonneeEtAvantServeur(travail), fichiers);
+    EXPECT_EQ(valeur(session.get(), "SELECT demenagee FROM boutique.etat"), "t");
 }
 
 }  // namespace

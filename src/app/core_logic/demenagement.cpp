@@ -360,14 +360,27 @@ void rendreAuxFichiers() {
 
 // Step 4: the whole shop on the server, with the move's token, in one transaction, run again
 // when the server refused it for another transaction's sake (a conflict, or the schema made by
-// another run meanwhile, which the next try then finds).
+// another run meanwhile, which the next try then finds). The shop is held alone meanwhile, as
+// boutique-init holds it to prepare one anew: a shop moved out may still be opened by a session.
 void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
                         const std::string& jeton) {
     std::string sqlRoles;
     bool libre = true;
-    const ReponseServeur reponse = enUneTransaction(serveur.get(), libre, [&] {
-        return ecrireLaBoutique(serveur.get(), boutique, jeton, sqlRoles, libre);
-    });
+    bool prise = false;
+    ReponseServeur reponse = prendreBoutiqueSeule(serveur.get(), ATTENTE_VERROU_MAX, prise);
+    if (reponse.fait && !prise) {
+        rendreAuxFichiers();
+        ecrireErreur("boutique-init : %s\n", boutiqueOccupee(serveur.get(), serveur.nom).c_str());
+        throw Refus{};
+    }
+    if (reponse.fait) {
+        reponse = enUneTransaction(serveur.get(), libre, [&] {
+            return ecrireLaBoutique(serveur.get(), boutique, jeton, sqlRoles, libre);
+        });
+        if (!reponse.connexionPerdue) {
+            rendreBoutique(serveur.get());
+        }
+    }
     if (reponse.fait && !libre) {
         rendreAuxFichiers();
         ecrireErreur(
@@ -699,14 +712,7 @@ bool ramener() {
     connecter(serveur, configuration.chaine);
     reserverDonnee();
     if (!prendreLaBoutique(serveur)) {
-        // Who holds the shop follows, when the server names someone.
-        Detenteurs detenteurs;
-        lireDetenteurs(serveur.get(), CLE_BOUTIQUE, OBJET_BOUTIQUE, true, detenteurs);
-        const std::string qui = texteDesDetenteurs(detenteurs);
-        ecrireErreur(
-            "boutique-init : une session est ouverte sur la boutique du serveur %s : réessayez "
-            "quand toutes sont fermées.%s%s\n",
-            serveur.nom.c_str(), qui.empty() ? "" : " ", qui.c_str());
+        ecrireErreur("boutique-init : %s\n", boutiqueOccupee(serveur.get(), serveur.nom).c_str());
         throw Refus{};
     }
     const EtatDuServeur etat = lireEtat(serveur);

@@ -92,3 +92,11 @@ std::string texteDesDetenteurs(const Detenteurs& detenteurs) {
     }
     return texte + ".";
 }
+
+std::string boutiqueOccupee(pg_conn* connexion, const std::string& nomServeur) {
+    Detenteurs detenteurs;
+    lireDetenteurs(connexion, CLE_BOUTIQUE, OBJET_BOUTIQUE, true, detenteurs);
+    const std::string qui = texteDesDetenteurs(detenteurs);
+    return "une session est ouverte sur la boutique du serveur " + nomServeur +
+           " : réessayez quand toutes sont fermées." + (qui.empty() ? "" : " " + qui);
+}

@@ -42,3 +42,8 @@ ReponseServeur lireDetenteurs(pg_conn* connexion, int cle, int objet, bool exclu
 /// its login and its process, and counts those beyond DETENTEURS_NOMMES. Empty when there are
 /// none.
 std::string texteDesDetenteurs(const Detenteurs& detenteurs);
+
+/// The line, without its line break, that says that a session holds the shop of the server that
+/// `connexion` reaches (`nomServeur`, as the messages name it), followed by who holds or awaits
+/// it, as the server shows them: what keeps boutique-init's exclusive work out.
+std::string boutiqueOccupee(pg_conn* connexion, const std::string& nomServeur);

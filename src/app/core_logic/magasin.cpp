@@ -13,6 +13,7 @@
 #include "app/core_logic/clients.hpp"
 #include "app/core_logic/configuration_serveur.hpp"
 #include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/detenteurs.hpp"
 #include "app/core_logic/donnees.hpp"
 #include "app/core_logic/libpq.hpp"
 #include "app/core_logic/magasin_serveur.hpp"
@@ -467,8 +468,7 @@ Resultat seulSurLaBoutique(const char* quoi, bool& ecrire, Etapes&& etapes) {
     bool prise = false;
     ReponseServeur r = prendreBoutiqueSeule(serveur.get(), ATTENTE_VERROU_MAX, prise);
     if (r.fait && !prise) {
-        return refuserServeur("une session est ouverte sur la boutique du serveur " +
-                              serveurDuMagasin() + " : réessayez quand toutes sont fermées.");
+        return refuserServeur(boutiqueOccupee(serveur.get(), serveurDuMagasin()));
     }
     if (r.fait) {
         r = enUneTransaction(serveur.get(), ecrire, etapes);
