@@ -37,12 +37,11 @@ porte         console types fichiers boutique vocabulaire serveur
 demenagement  console types fichiers boutique vocabulaire serveur porte
 interface     console types boutique vocabulaire porte
 main          console types vocabulaire porte interface
-# Until the store has its seam, the entry points still use these headers beneath the door: the
-# connections named after the program (boutique, boutique-init), and, for boutique-init, the path
-# of donnee/serveur.conf and the password rules (its buffer, its longest word, its wiping).
+# Until the store has its seam, these headers beneath the door, one by one: the entry points name
+# their connections after the program (boutique, boutique-init); the dialogue of boutique-init names
+# donnee/serveur.conf (and examines donnee/ itself).
 main          app/core_logic/magasin/serveur/nom_application.hpp
-main          app/core_logic/magasin/fichiers/donnees.hpp
-main          app/core_logic/boutique/mot_de_passe.hpp
+interface     app/core_logic/magasin/fichiers/donnees.hpp
 '
 
 # Every quoted include of the sources, as "file<TAB>line<TAB>included path".
