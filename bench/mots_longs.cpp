@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/flux.hpp"  // TAILLE_BLOC, the block the console reads in
+#include "app/core_logic/console/flux.hpp"  // TAILLE_BLOC, the block the console reads in
 #include "commun.hpp"
 #include "donnees.hpp"
 #include "lancement.hpp"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/core_logic/saisie.hpp"  // OUI_CLIENT and OUI_RESPONSABLE, the program's yes answers
+#include "app/core_logic/console/saisie.hpp"  // OUI_CLIENT and OUI_RESPONSABLE, the program's yes answers
 
 namespace banc {
 

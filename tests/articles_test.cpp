@@ -1,5 +1,5 @@
 // The article catalogue: its file read and written, and the lookups by reference.
-#include "app/core_logic/articles.hpp"
+#include "app/core_logic/boutique/articles.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 #include "support/tables.hpp"
 

@@ -1,5 +1,5 @@
 // The client register: its file read and written, and the lookup by client number.
-#include "app/core_logic/clients.hpp"
+#include "app/core_logic/boutique/clients.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/interface/ecrans_clients.hpp"
 #include "support/console.hpp"
 #include "support/tables.hpp"

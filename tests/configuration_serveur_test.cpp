@@ -1,6 +1,6 @@
 // The choice of the shop's server: what donnee/serveur.conf may hold, every refusal with its
 // exact text, and the server beyond this machine that must be checked, as libpq resolves it.
-#include "app/core_logic/configuration_serveur.hpp"
+#include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 
 namespace {

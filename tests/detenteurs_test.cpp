@@ -1,6 +1,6 @@
 // The sentence that names who holds the shop's lock: each holder by its application_name, its
 // login and its process, what the server cannot show said as such, and the count beyond three.
-#include "app/core_logic/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/detenteurs.hpp"
 
 #include <gtest/gtest.h>
 

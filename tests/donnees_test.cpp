@@ -1,6 +1,6 @@
 // The data files: what a data file may be to be opened, where a load stops and what it leaves,
 // and what this run remembers of its loads for the saves.
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Bytes in blocks: the four conversions over texts that cross blocks, overflow or are not numbers.
-#include "app/core_logic/flux.hpp"
+#include "app/core_logic/console/flux.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Formatting: the common conversions exactly as printf writes them, on every stream and in files.
-#include "app/core_logic/format.hpp"
+#include "app/core_logic/console/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "app/core_logic/remplacement.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/fichiers/remplacement.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 
 using essai::surConsole;

@@ -1,6 +1,6 @@
 // The hidden read: what it leaves in the console's buffer, and the signals it catches on a
 // terminal.
-#include "app/core_logic/lecture_cachee.hpp"
+#include "app/core_logic/console/lecture_cachee.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
-#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 
 using essai::surConsole;

@@ -1,7 +1,7 @@
 // The shop's store: the snapshot read again (what each table takes from its file, what it keeps
 // when its file cannot be read whole, and what the savers then make of it), a client's lookup
 // and session, and a new shop's files.
-#include "app/core_logic/magasin.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "support/console.hpp"
 #include "support/processus.hpp"
 #include "support/tables.hpp"

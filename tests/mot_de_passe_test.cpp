@@ -1,5 +1,5 @@
 // The manager password: the Caesar shift, the check against donnee/mdp.txt and its writing.
-#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 
 using essai::surConsole;

@@ -1,6 +1,6 @@
 // The name of a run's connections: the kind and the machine's short name, in the ASCII that the
 // server keeps as it is, within the server's 63 bytes.
-#include "app/core_logic/nom_application.hpp"
+#include "app/core_logic/magasin/serveur/nom_application.hpp"
 
 #include <gtest/gtest.h>
 

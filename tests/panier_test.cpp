@@ -1,5 +1,5 @@
 // The cart beneath the client screens: the warning text, the kitty credit and the line removal.
-#include "app/core_logic/panier.hpp"
+#include "app/core_logic/boutique/panier.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Replacing a data file whole: permissions, owner and ACL kept, links refused, the unread rest
 // copied, and every failure leaving the old file as it was with no temporary file.
-#include "app/core_logic/remplacement.hpp"
+#include "app/core_logic/magasin/fichiers/remplacement.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@
 #include <map>
 #include <string>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 #include "support/dossier_donnees.hpp"
 #include "support/processus.hpp"

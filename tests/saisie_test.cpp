@@ -1,5 +1,5 @@
 // Console input: the shared validated read, verifInt, verifFloat, end of input.
-#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/console/saisie.hpp"
 
 #include <gtest/gtest.h>
 

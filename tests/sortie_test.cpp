@@ -1,5 +1,5 @@
 // Console output: the order of the two streams, the flush, and texts larger than the buffer.
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/console/sortie.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,6 +1,6 @@
 // The temporary names of the saves: every name made is recognised, no name a person would type
 // is, and the sweep removes only the regular files of such names.
-#include "app/core_logic/temporaires.hpp"
+#include "app/core_logic/magasin/fichiers/temporaires.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 #include "support/dossier_donnees.hpp"
 

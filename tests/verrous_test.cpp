@@ -1,6 +1,6 @@
 // The locks on donnee/: each session lock held by one run at a time, the data lock that a save
 // waits for, a lock file replaced or lost, and its rights following the data files'.
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 #include "support/dossier_donnees.hpp"
 #include "support/processus.hpp"

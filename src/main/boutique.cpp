@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/core_logic/magasin.hpp"
-#include "app/core_logic/nom_application.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
+#include "app/core_logic/magasin/serveur/nom_application.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "main/version.hpp"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/core_logic/boutique_serveur.hpp"
-#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 
 namespace concurrence {
 

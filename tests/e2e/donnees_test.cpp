@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "e2e/client_commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/resp_commun.hpp"

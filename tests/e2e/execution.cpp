@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "support/e2e_serveur.hpp"
 #include "support/processus.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "e2e/client_commun.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/tables.hpp"
 #include "main/boutique.hpp"
 

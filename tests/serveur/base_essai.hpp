@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/serveur_essai.hpp"
 

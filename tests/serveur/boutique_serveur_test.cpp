@@ -1,7 +1,7 @@
 // The shop's schema on a real server: rows kept in their order with their identities, floats
 // exact, the password, the shop's state, a preparation that can be run again, and the two roles'
 // rights. Each test on a database of its own.
-#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/format.hpp"
+#include "app/core_logic/console/format.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/serveur_essai.hpp"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core_logic/boutique_serveur.hpp"
-#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/serveur_essai.hpp"

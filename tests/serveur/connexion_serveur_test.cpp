@@ -1,6 +1,6 @@
 // The connection to a real server: the settings it adds to the string, statements that only
 // take values apart from their text, notices kept off the screen, and each failure on one line.
-#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

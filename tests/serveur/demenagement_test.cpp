@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"
 #include "serveur/base_essai.hpp"

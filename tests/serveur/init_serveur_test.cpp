@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"

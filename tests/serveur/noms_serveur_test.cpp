@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/boutique_serveur.hpp"
-#include "app/core_logic/nom_application.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/nom_application.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "e2e/init_commun.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/boutique_sur_serveur.hpp"

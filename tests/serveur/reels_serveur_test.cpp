@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/boutique_sur_serveur.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/serveur_essai.hpp"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/core_logic/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "e2e/execution.hpp"
 
 namespace serveur_essai {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core_logic/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core_logic/connexion_serveur.hpp"
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/boutique_sur_serveur.hpp"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 
 namespace essai {
 

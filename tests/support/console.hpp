@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core_logic/saisie.hpp"
+#include "app/core_logic/console/saisie.hpp"
 
 namespace essai {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/core_logic/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "support/console.hpp"
 
 namespace essai {

@@ -14,15 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/boutique_serveur.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/connexion_serveur.hpp"
-#include "app/core_logic/donnees.hpp"
-#include "app/core_logic/flux.hpp"
-#include "app/core_logic/libpq.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/console/flux.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "serveur/serveur_essai.hpp"
 #include "support/boutique.hpp"
 

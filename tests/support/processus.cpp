@@ -14,7 +14,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/core_logic/verrous.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 
 extern char** environ;
 

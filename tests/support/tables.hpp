@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "app/core_logic/clients.hpp"
+#include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/tables.hpp"
 
 namespace essai {

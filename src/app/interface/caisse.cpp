@@ -3,11 +3,11 @@
 
 #include <cstddef>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/panier.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/panier.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
 
 namespace {
 

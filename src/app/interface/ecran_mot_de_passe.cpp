@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/core_logic/lecture_cachee.hpp"
-#include "app/core_logic/magasin.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/console/lecture_cachee.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
 
 void affichModifMDP() {
     ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");

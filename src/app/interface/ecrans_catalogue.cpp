@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
 
 void affichUnArticle(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
                      const ColonneFloat& prix, int nbArticles) {

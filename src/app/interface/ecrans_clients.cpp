@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/magasin.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
 
 namespace {
 

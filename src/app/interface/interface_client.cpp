@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <limits>
 
-#include "app/core_logic/articles.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/magasin.hpp"
-#include "app/core_logic/panier.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/articles.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/panier.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
 #include "app/core_logic/tables.hpp"
 #include "app/interface/cadre_menu.hpp"
 #include "app/interface/caisse.hpp"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/lecture_cachee.hpp"
-#include "app/core_logic/magasin.hpp"
-#include "app/core_logic/mot_de_passe.hpp"
-#include "app/core_logic/saisie.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/boutique/mot_de_passe.hpp"
+#include "app/core_logic/console/lecture_cachee.hpp"
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
 #include "app/core_logic/tables.hpp"
 #include "app/interface/cadre_menu.hpp"
 #include "app/interface/ecran_mot_de_passe.hpp"

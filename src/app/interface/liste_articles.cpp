@@ -1,7 +1,7 @@
 // The article listing, shown by both the client menu and the manager menu.
 #include "app/interface/liste_articles.hpp"
 
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/console/sortie.hpp"
 
 void affichArticles(const ColonneInt& ref, const ColonneFloat& poids, const ColonneFloat& volume,
                     const ColonneFloat& prix, int nbArticles) {

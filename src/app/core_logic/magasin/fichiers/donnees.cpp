@@ -1,0 +1,133 @@
+// The data files: opening one safely, and what this run remembers of each load.
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The tables of this run that were not read whole, with the errno of the read that failed.
+std::map<std::string, int>& lecturesIncompletes() {
+    static std::map<std::string, int> lectures;
+    return lectures;
+}
+
+// Where this run's latest load of each file stopped: the rows it stored, and whether anything
+// followed them.
+struct Arret {
+    int lignes = 0;
+    bool reste = false;
+    bool operator==(const Arret&) const = default;
+};
+std::map<std::string, Arret>& arretsDesChargements() {
+    static std::map<std::string, Arret> arrets;
+    return arrets;
+}
+
+// The extended attribute that holds a file's access ACL, where the file system has ACLs.
+constexpr const char* ACL_ACCES = "system.posix_acl_access";
+
+}  // namespace
+
+int ouvrirDonnee(const char* chemin) {
+    // Opened without blocking, so that a FIFO put in a data file's place cannot hang the run,
+    // then refused unless it is a regular file: a directory or a device is no table.
+    // Never through a symbolic link: whoever may write in donnee/ could point one at a file of
+    // another account, which this run would then show and replace.
+    const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat etat {};
+    int erreur = 0;
+    if (::fstat(fd, &etat) != 0) {
+        erreur = errno;
+    } else if (S_ISDIR(etat.st_mode)) {
+        erreur = EISDIR;
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = EINVAL;  // a FIFO, a socket, a device
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        ::close(fd);
+        errno = erreur;
+        return -1;
+    }
+    return fd;
+}
+
+void fermerDonnee(int fd) {
+    ::close(fd);
+}
+
+void retenirErreurDeChargement(const char* chemin, int erreur) {
+    if (erreur == 0) {
+        lecturesIncompletes().erase(chemin);
+    } else {
+        lecturesIncompletes()[chemin] = erreur;
+    }
+}
+
+int erreurRetenue(const char* chemin) {
+    const auto lecture = lecturesIncompletes().find(chemin);
+    return lecture == lecturesIncompletes().end() ? 0 : lecture->second;
+}
+
+void noterArret(const Chargement& chargement) {
+    arretsDesChargements()[chargement.chemin] = {chargement.lignes, chargement.reste};
+}
+
+bool arretChange(const Chargement& chargement) {
+    const auto arret = arretsDesChargements().find(chargement.chemin);
+    return arret != arretsDesChargements().end() &&
+           !(arret->second == Arret{chargement.lignes, chargement.reste});
+}
+
+void oublierChargements() {
+    lecturesIncompletes().clear();
+    arretsDesChargements().clear();
+}
+
+mode_t droitsParDefaut() {
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    return 0666 & ~masque;
+}
+
+int copierAcl(const char* modele, int fd) {
+    std::vector<char> acl;
+    ssize_t taille = 0;
+    do {
+        taille = ::lgetxattr(modele, ACL_ACCES, nullptr, 0);
+        if (taille > 0) {
+            acl.resize(static_cast<std::size_t>(taille));
+            taille = ::lgetxattr(modele, ACL_ACCES, acl.data(), acl.size());
+        }
+    } while (taille < 0 && errno == ERANGE);  // the ACL grew between the two calls
+    if (taille >= 0) {
+        if (::fsetxattr(fd, ACL_ACCES, acl.data(), static_cast<std::size_t>(taille), 0) == 0 ||
+            errno == ENOTSUP) {
+            return 0;
+        }
+        return errno;
+    }
+    if (errno == ENOTSUP) {
+        return 0;  // no ACLs on this file system: there is nothing to keep
+    }
+    if (errno != ENODATA) {
+        return errno;
+    }
+    if (::fremovexattr(fd, ACL_ACCES) == 0 || errno == ENODATA || errno == ENOTSUP) {
+        return 0;
+    }
+    return errno;
+}

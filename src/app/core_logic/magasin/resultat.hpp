@@ -1,0 +1,41 @@
+// The vocabulary of the shop's store: what an operation of the store gives, the exception that
+// ends a run's use of a store it cannot have, the password check's codes. Shared by the door and
+// the stores behind it.
+#pragma once
+
+#include <exception>
+
+/// What a caller of the store must tell apart.
+enum class Issue {
+    Fait,        // done
+    Occupe,      // refused: another session holds it (a manager's session, a till's client)
+    Echec,       // failed: `erreur` is the system's errno, or 0 when the store has said why
+    AReessayer,  // failed for now: another session kept the store busy longer than a run waits
+    Interdit,    // failed: this account may not use the store (`erreur`); see signalerInterdit
+    Serveur,     // failed: the shop's server cannot be used (ENOENT: it holds no shop), or, on
+                 // the files, the shop has moved to its server since the run began; see
+                 // signalerServeur
+};
+
+/// The outcome of an operation of the store.
+struct Resultat {
+    Issue issue = Issue::Fait;
+    int erreur = 0;
+
+    bool fait() const { return issue == Issue::Fait; }
+};
+
+/// Raised by exiger when the store cannot be had: the run loads and writes nothing more.
+struct MagasinIndisponible : std::exception {
+    Resultat resultat;
+    explicit MagasinIndisponible(Resultat r) : resultat(r) {}
+    const char* what() const noexcept override { return "donnee/ indisponible"; }
+};
+
+/// Returns when `resultat` is done; raises MagasinIndisponible with it otherwise.
+void exiger(Resultat resultat);
+
+/// What the password check gives: the login's own codes (see decodageMDP).
+inline constexpr int MDP_CORRECT = 0;
+inline constexpr int MDP_ILLISIBLE = -1;  // the password cannot be read
+inline constexpr int MDP_INCORRECT = -2;

@@ -1,0 +1,447 @@
+// The connection to the shop's server through libpq, and the one way statements reach it.
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
+#include "app/core_logic/magasin/serveur/libpq.hpp"
+#include "app/core_logic/magasin/serveur/nom_application.hpp"
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+// libpq writes a server's notices (a warning, a note from a statement) on standard error by
+// default: the dialogue's screens are the program's own.
+void taireAvis(void*, const char*) {}
+
+// What the program keeps of each connection it opened: how to reach its server again, the
+// bound of its exchanges, the server's process that serves it, and how its last exchange ended.
+struct Suivi {
+    std::string chaine;
+    int delaiMs = 0;
+    std::string processus;  // its pid, empty when unknown
+    std::string debut;      // its backend_start, as seconds since the epoch
+    std::string demarrage;  // the server's start, as seconds since the epoch
+    // A connection made only to end another's process: its own silence ends nothing.
+    bool auxiliaire = false;
+    Silence silence;
+};
+
+// Never destroyed: a connection kept in a static object may be closed after it would be.
+std::map<pg_conn*, Suivi>& suivis() {
+    static auto* const tous = new std::map<pg_conn*, Suivi>;
+    return *tous;
+}
+
+Suivi* suiviDe(pg_conn* connexion) {
+    const auto trouve = suivis().find(connexion);
+    return trouve != suivis().end() ? &trouve->second : nullptr;
+}
+
+// The value of libpq's option `cle` for `connexion` as a whole non-negative int, or `defaut`.
+int optionEntiere(pg_conn* connexion, const char* cle, int defaut) {
+    PQconninfoOption* options = pq().conninfo(connexion);
+    int valeur = defaut;
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+        if (std::strcmp(o->keyword, cle) != 0 || o->val == nullptr) {
+            continue;
+        }
+        const char* fin = o->val + std::strlen(o->val);
+        int lue = 0;
+        const auto r = std::from_chars(o->val, fin, lue);
+        if (r.ec == std::errc{} && r.ptr == fin && lue >= 0) {
+            valeur = lue;
+        }
+    }
+    if (options != nullptr) {
+        pq().conninfoFree(options);
+    }
+    return valeur;
+}
+
+// Waits until the socket of `connexion` is ready for `evenements`; false once `limite` passed.
+bool attendre(pg_conn* connexion, short evenements, Horloge::time_point limite) {
+    const int fd = pq().socket(connexion);
+    if (fd < 0) {
+        return true;  // no socket: libpq's next call says why
+    }
+    for (;;) {
+        const auto reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - Horloge::now()).count();
+        pollfd attente{fd, evenements, 0};
+        const int n =
+            ::poll(&attente, 1, static_cast<int>(std::clamp<long long>(reste, 0, INT_MAX)));
+        if (n > 0) {
+            return true;
+        }
+        if (n == 0 && reste <= 0) {
+            return false;
+        }
+        if (n < 0 && errno != EINTR) {
+            return true;
+        }
+    }
+}
+
+// Sends what libpq holds for `connexion`: true once all of it is with the system, false when the
+// connection failed (`silence` false) or `limite` passed first (`silence` true).
+bool envoyer(pg_conn* connexion, Horloge::time_point limite, bool& silence) {
+    for (;;) {
+        const int reste = pq().flush(connexion);
+        if (reste <= 0) {
+            return reste == 0;
+        }
+        // The server may be sending meanwhile: what it sends is read, so that it can go on.
+        if (!attendre(connexion, POLLIN | POLLOUT, limite)) {
+            silence = true;
+            return false;
+        }
+        if (pq().consumeInput(connexion) == 0) {
+            return false;
+        }
+    }
+}
+
+// How a wait for the next result ended.
+enum class Attente { Pret, Perdue, Silence };
+
+// Waits until libpq can give the next result without blocking, the connection fails (libpq's
+// message then says why, as PQexec's result would), or `limite` passes.
+Attente attendreResultat(pg_conn* connexion, Horloge::time_point limite) {
+    while (pq().isBusy(connexion) != 0) {
+        if (!attendre(connexion, POLLIN, limite)) {
+            return Attente::Silence;
+        }
+        if (pq().consumeInput(connexion) == 0) {
+            return Attente::Perdue;
+        }
+    }
+    return Attente::Pret;
+}
+
+ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire);
+
+// Ends the server's process that served a connection closed for its silence, or found lost,
+// from a new connection, so that what it holds (its locks, a commit waiting for a standby) goes
+// with it.
+// Silent: a server that cannot be reached, or refuses, leaves the process as it is.
+void finirLeProcessus(const Suivi& suivi) {
+    if (suivi.processus.empty() || suivi.debut.empty()) {
+        return;
+    }
+    std::string message;
+    const ConnexionServeur nouvelle = connecter(suivi.chaine, message, true);
+    if (nouvelle == nullptr) {
+        return;
+    }
+    // Its start too: the same id may have gone to another session's process since. A moment to
+    // see it end, so that its locks are free once this returns; a process stopped by a signal
+    // ends only once it runs again, and is not waited for longer.
+    executer(nouvelle.get(),
+             "SELECT pg_catalog.pg_terminate_backend(pid, 250) FROM pg_catalog.pg_stat_activity"
+             " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
+             {suivi.processus.c_str(), suivi.debut.c_str()});
+}
+
+// Closes `connexion`, whose server did not answer in time: its socket is shut, which libpq then
+// finds (the connection counts as lost), and its process is ended. `apresEnvoi` as in Silence.
+void fermerSansReponse(pg_conn* connexion, bool apresEnvoi) {
+    Suivi* suivi = suiviDe(connexion);
+    if (suivi != nullptr) {
+        suivi->silence = {true, apresEnvoi};
+    }
+    const int fd = pq().socket(connexion);
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        pq().consumeInput(connexion);
+    }
+    if (suivi != nullptr && !suivi->auxiliaire) {
+        finirLeProcessus(*suivi);
+    }
+}
+
+// Awaits the results of the statement (or the copy) just sent on `connexion`, as PQexec gives
+// them: the last one, or the first that asks for a copy. Null when none came in time.
+ResultatServeur recevoir(pg_conn* connexion, Horloge::time_point limite) {
+    ResultatServeur dernier;
+    for (;;) {
+        switch (attendreResultat(connexion, limite)) {
+            case Attente::Pret:
+                break;
+            case Attente::Silence:
+                fermerSansReponse(connexion, true);
+                return nullptr;
+            case Attente::Perdue:
+                // Asked for now, libpq's result would add that the socket is closed.
+                return nullptr;
+        }
+        ResultatServeur suivant(pq().getResult(connexion));
+        if (suivant == nullptr) {
+            return dernier;
+        }
+        dernier = std::move(suivant);
+        const ExecStatusType statut = pq().resultStatus(dernier.get());
+        if (statut == PGRES_COPY_IN || statut == PGRES_COPY_OUT || statut == PGRES_COPY_BOTH ||
+            pq().status(connexion) == CONNECTION_BAD) {
+            return dernier;
+        }
+    }
+}
+
+// The bound of an exchange begun now on `connexion`; forgets how the last one ended.
+Horloge::time_point debutDEchange(pg_conn* connexion) {
+    if (Suivi* suivi = suiviDe(connexion); suivi != nullptr) {
+        suivi->silence = {};
+    }
+    return Horloge::now() + std::chrono::milliseconds(delaiDeReponseMs(connexion));
+}
+
+// Sends the statement that libpq holds, then awaits its results (see recevoir).
+ResultatServeur echanger(pg_conn* connexion, Horloge::time_point limite) {
+    bool silence = false;
+    if (!envoyer(connexion, limite, silence)) {
+        if (silence) {
+            fermerSansReponse(connexion, false);
+        }
+        return nullptr;
+    }
+    return recevoir(connexion, limite);
+}
+
+ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire) {
+    const std::string inactivite = std::to_string(KEEPALIVE_INACTIVITE_S);
+    const std::string intervalle = std::to_string(KEEPALIVE_INTERVALLE_S);
+    const std::string sondes = std::to_string(KEEPALIVE_SONDES);
+    const std::string sansAccuse = std::to_string(DELAI_SANS_ACCUSE_MS);
+    const std::string delai = std::to_string(DELAI_CONNEXION_S);
+    // The string comes last, whole, as the database name that libpq expands: what it says
+    // overrides these settings, and it is never taken apart and put together again here.
+    const char* const cles[] = {"keepalives",
+                                "keepalives_idle",
+                                "keepalives_interval",
+                                "keepalives_count",
+                                "tcp_user_timeout",
+                                "connect_timeout",
+                                "fallback_application_name",
+                                "dbname",
+                                nullptr};
+    const char* const valeurs[] = {
+        "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(), sansAccuse.c_str(),
+        delai.c_str(), nomDesConnexions(), chaine.c_str(),     nullptr};
+    ConnexionServeur connexion(pq().connectdbParams(cles, valeurs, 1));
+    if (connexion == nullptr) {
+        message = "Connexion impossible au serveur : mémoire épuisée.";
+        return nullptr;
+    }
+    // Set at once: the server says nothing before the session starts that is worth a notice.
+    pq().setNoticeProcessor(connexion.get(), taireAvis, nullptr);
+    if (pq().status(connexion.get()) != CONNECTION_OK) {
+        message = "Connexion impossible au serveur " + nomDuServeur(connexion.get()) + " : " +
+                  messageDuServeur(connexion.get());
+        return nullptr;
+    }
+    // Every exchange from now on is sent without blocking and awaited with a bound (executer).
+    pq().setnonblocking(connexion.get(), 1);
+    Suivi& suivi = suivis()[connexion.get()];
+    suivi.chaine = chaine;
+    suivi.auxiliaire = auxiliaire;
+    const int sansAccuseMs = optionEntiere(connexion.get(), "tcp_user_timeout", 0);
+    suivi.delaiMs = std::max(sansAccuseMs > 0 ? sansAccuseMs : DELAI_SANS_ACCUSE_MS,
+                             static_cast<int>(ATTENTE_VERROU_MAX.count()) + MARGE_REPONSE_MS);
+    if (!auxiliaire) {
+        // The process that serves this connection, and the server's start: what ends the
+        // process if the server stops answering, and tells a restart from a lost connection.
+        const ResultatServeur r = executer(
+            connexion.get(),
+            "SELECT extract(epoch FROM pg_catalog.pg_postmaster_start_time())::text,"
+            " (SELECT extract(epoch FROM backend_start)::text FROM pg_catalog.pg_stat_activity"
+            " WHERE pid = pg_catalog.pg_backend_pid())");
+        if (r != nullptr && pq().resultStatus(r.get()) == PGRES_TUPLES_OK &&
+            pq().ntuples(r.get()) == 1) {
+            suivi.demarrage = pq().getvalue(r.get(), 0, 0);
+            suivi.debut = pq().getvalue(r.get(), 0, 1);
+            suivi.processus = std::to_string(pq().backendPID(connexion.get()));
+        }
+    }
+    return connexion;
+}
+
+}  // namespace
+
+void FermerConnexionServeur::operator()(pg_conn* connexion) const {
+    suivis().erase(connexion);
+    pq().finish(connexion);
+}
+
+void LibererResultat::operator()(pg_result* resultat) const {
+    pq().clear(resultat);
+}
+
+ConnexionServeur connecterServeur(const std::string& chaine, std::string& message) {
+    return connecter(chaine, message, false);
+}
+
+int delaiDeReponseMs(pg_conn* connexion) {
+    const Suivi* suivi = suiviDe(connexion);
+    return suivi != nullptr && suivi->delaiMs > 0 ? suivi->delaiMs : DELAI_SANS_ACCUSE_MS;
+}
+
+Silence silenceDe(pg_conn* connexion) {
+    const Suivi* suivi = suiviDe(connexion);
+    return suivi != nullptr ? suivi->silence : Silence{};
+}
+
+std::string demarrageDuServeur(pg_conn* connexion) {
+    const Suivi* suivi = suiviDe(connexion);
+    return suivi != nullptr ? suivi->demarrage : std::string();
+}
+
+std::string nomDuServeur(pg_conn* connexion) {
+    const char* hote = pq().host(connexion);
+    const char* base = pq().db(connexion);
+    return std::string(hote != nullptr && *hote != '\0' ? hote : "(socket de libpq)") + " (base " +
+           (base != nullptr ? base : "") + ")";
+}
+
+std::string messageDuServeur(pg_conn* connexion, pg_result* resultat) {
+    return surUneLigne(resultat != nullptr ? pq().resultErrorMessage(resultat)
+                                           : pq().errorMessage(connexion));
+}
+
+std::string surUneLigne(const char* message) {
+    std::string ligne;
+    bool blanc = false;
+    for (const char* c = message; c != nullptr && *c != '\0'; ++c) {
+        if (*c == '\n' || *c == '\r' || *c == '\t' || *c == ' ') {
+            blanc = true;
+            continue;
+        }
+        if (blanc && !ligne.empty()) {
+            ligne += ' ';
+        }
+        blanc = false;
+        ligne += *c;
+    }
+    return ligne;
+}
+
+namespace {
+
+// Runs `echange` on `connexion`; when it finds the connection lost (the server's end, a cut
+// line), the server's process that served it is ended too, as after a silence: a line cut
+// between this machine and the server may leave it running, with the session's locks, until its
+// own keepalives give up.
+template <typename Echange>
+ResultatServeur surveiller(pg_conn* connexion, Echange&& echange) {
+    const bool ouverte = pq().status(connexion) == CONNECTION_OK;
+    ResultatServeur resultat = echange(debutDEchange(connexion));
+    const Suivi* suivi = suiviDe(connexion);
+    if (ouverte && pq().status(connexion) == CONNECTION_BAD && suivi != nullptr &&
+        !suivi->auxiliaire && !suivi->silence.survenu) {
+        finirLeProcessus(*suivi);
+    }
+    return resultat;
+}
+
+// Sends a COPY … FROM STDIN and its data, and awaits its outcome, within `limite`.
+ResultatServeur copierDans(pg_conn* connexion, const char* requete, const std::string& donnees,
+                           Horloge::time_point limite) {
+    if (pq().sendQueryParams(connexion, requete, 0, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
+        return nullptr;
+    }
+    ResultatServeur demande = echanger(connexion, limite);
+    if (demande == nullptr || pq().resultStatus(demande.get()) != PGRES_COPY_IN) {
+        return demande;
+    }
+    // In non-blocking mode, data that does not fit libpq's buffer is refused (0) until the
+    // buffer is sent.
+    const auto mettre = [&](const auto& appel) {
+        for (;;) {
+            const int mis = appel();
+            if (mis != 0) {
+                return mis > 0;
+            }
+            bool silence = false;
+            if (!envoyer(connexion, limite, silence)) {
+                if (silence) {
+                    fermerSansReponse(connexion, false);
+                }
+                return false;
+            }
+        }
+    };
+    if (!mettre([&] {
+            return pq().putCopyData(connexion, donnees.data(), static_cast<int>(donnees.size()));
+        }) ||
+        !mettre([&] { return pq().putCopyEnd(connexion, nullptr); })) {
+        // libpq's failure, or the server's silence, is what the outcome says.
+        return nullptr;
+    }
+    return echanger(connexion, limite);
+}
+
+}  // namespace
+
+ResultatServeur executer(pg_conn* connexion, const char* requete,
+                         std::initializer_list<const char*> parametres) {
+    return surveiller(connexion, [&](Horloge::time_point limite) -> ResultatServeur {
+        if (pq().sendQueryParams(connexion, requete, static_cast<int>(parametres.size()), nullptr,
+                                 parametres.begin(), nullptr, nullptr, 0) == 0) {
+            return nullptr;
+        }
+        return echanger(connexion, limite);
+    });
+}
+
+ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees) {
+    return surveiller(connexion, [&](Horloge::time_point limite) {
+        return copierDans(connexion, requete, donnees, limite);
+    });
+}
+
+std::string ligneDeCopie(std::initializer_list<std::string_view> champs) {
+    std::string ligne;
+    bool premier = true;
+    for (const std::string_view champ : champs) {
+        if (!premier) {
+            ligne += '\t';
+        }
+        premier = false;
+        for (const char c : champ) {
+            switch (c) {
+                case '\\':
+                    ligne += "\\\\";
+                    break;
+                case '\t':
+                    ligne += "\\t";
+                    break;
+                case '\n':
+                    ligne += "\\n";
+                    break;
+                case '\r':
+                    ligne += "\\r";
+                    break;
+                default:
+                    ligne += c;
+            }
+        }
+    }
+    return ligne + '\n';
+}
+
+void couvrirEchanges(pg_conn* connexion) {
+    // Longer than the statement and the values before the word, either way.
+    static const std::string couverture(1024, '-');
+    executer(connexion, "SELECT $1::text", {couverture.c_str()});
+}

@@ -1,0 +1,102 @@
+// The holders of a lock of the shop, read from the server and named in one sentence.
+#include "app/core_logic/magasin/serveur/detenteurs.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/libpq.hpp"
+
+namespace {
+
+// One holder as the sentence names it: its name, then what is known of it.
+std::string texteDuDetenteur(const Detenteur& d) {
+    if (d.processus.empty()) {
+        return "une transaction préparée";
+    }
+    std::string details;
+    std::string texte;
+    if (!d.vu) {
+        texte = "une connexion que le serveur ne montre pas";
+    } else {
+        texte = d.application.empty() ? "une connexion sans nom" : "« " + d.application + " »";
+        details = "rôle " + (d.roleConnu ? d.role : std::string("inconnu")) + ", ";
+    }
+    details += "processus " + d.processus;
+    if (d.enAttente) {
+        details += ", en attente";
+    }
+    return texte + " (" + details + ")";
+}
+
+}  // namespace
+
+ReponseServeur lireDetenteurs(pg_conn* connexion, int cle, int objet, bool exclusif,
+                              Detenteurs& detenteurs) {
+    const std::string classe = std::to_string(cle);
+    const std::string numero = std::to_string(objet);
+    // A lock of two int keys is (classid, objid) with objsubid 2. A process that awaits a lock
+    // holds back the requests that it conflicts with, which queue behind it: a shared request
+    // meets only the exclusive ones.
+    const ResultatServeur r = executer(
+        connexion,
+        "SELECT l.pid, a.pid IS NOT NULL, coalesce(a.application_name, ''), a.usename IS NOT NULL, "
+        "coalesce(a.usename::text, ''), NOT l.granted "
+        "FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+        "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+        "WHERE l.locktype = 'advisory' AND d.datname = current_database() "
+        "AND l.classid::bigint = $1::bigint AND l.objid::bigint = $2::bigint "
+        "AND l.objsubid = 2 AND l.pid IS DISTINCT FROM pg_backend_pid() "
+        "AND ($3::boolean OR l.mode = 'ExclusiveLock') "
+        "ORDER BY NOT l.granted, l.pid",
+        {classe.c_str(), numero.c_str(), exclusif ? "true" : "false"});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    if (!reponse.fait) {
+        return reponse;
+    }
+    const auto vrai = [&](int ligne, int colonne) {
+        return std::strcmp(pq().getvalue(r.get(), ligne, colonne), "t") == 0;
+    };
+    Detenteurs lus;
+    lus.nombre = pq().ntuples(r.get());
+    for (int i = 0; i < lus.nombre && i < DETENTEURS_NOMMES; ++i) {
+        Detenteur& d = lus.premiers[static_cast<std::size_t>(i)];
+        d.processus = pq().getvalue(r.get(), i, 0);
+        d.vu = vrai(i, 1);
+        d.application = pq().getvalue(r.get(), i, 2);
+        d.roleConnu = vrai(i, 3);
+        d.role = pq().getvalue(r.get(), i, 4);
+        d.enAttente = vrai(i, 5);
+    }
+    detenteurs = lus;
+    return reponse;
+}
+
+std::string texteDesDetenteurs(const Detenteurs& detenteurs) {
+    if (detenteurs.nombre <= 0) {
+        return "";
+    }
+    const int nommes = std::min(detenteurs.nombre, DETENTEURS_NOMMES);
+    const int autres = detenteurs.nombre - nommes;
+    std::string texte = "La boutique est retenue par ";
+    for (int i = 0; i < nommes; ++i) {
+        if (i > 0) {
+            texte += i == nommes - 1 && autres == 0 ? " et " : ", ";
+        }
+        texte += texteDuDetenteur(detenteurs.premiers[static_cast<std::size_t>(i)]);
+    }
+    if (autres > 0) {
+        texte += " et " + std::to_string(autres) +
+                 (autres == 1 ? " autre connexion" : " autres connexions");
+    }
+    return texte + ".";
+}
+
+std::string boutiqueOccupee(pg_conn* connexion, const std::string& nomServeur) {
+    Detenteurs detenteurs;
+    lireDetenteurs(connexion, CLE_BOUTIQUE, OBJET_BOUTIQUE, true, detenteurs);
+    const std::string qui = texteDesDetenteurs(detenteurs);
+    return "une session est ouverte sur la boutique du serveur " + nomServeur +
+           " : réessayez quand toutes sont fermées." + (qui.empty() ? "" : " " + qui);
+}

@@ -1,0 +1,49 @@
+// Who holds or awaits an advisory lock of the shop, as the server shows it to every role
+// (pg_locks with pg_stat_activity, whose application_name and login any role may read), and
+// the sentence that names them to whoever the lock keeps out.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+
+struct pg_conn;
+
+/// A connection that holds a lock, or awaits it, as the server shows it.
+struct Detenteur {
+    std::string processus;    // its server process (pid); empty for a prepared transaction
+    bool vu = false;          // pg_stat_activity has a row for that process
+    std::string application;  // its application_name: empty when it set none
+    bool roleConnu = false;   // its login is known (a dropped role is not)
+    std::string role;         // its login
+    bool enAttente = false;   // it awaits the lock, and keeps the requests behind it waiting
+};
+
+/// How many holders a sentence names; the others are counted.
+inline constexpr int DETENTEURS_NOMMES = 3;
+
+/// The holders of a lock that stand in a request's way: the first DETENTEURS_NOMMES of them
+/// (those that hold it before those that await it, then by process), and how many there are.
+struct Detenteurs {
+    std::array<Detenteur, DETENTEURS_NOMMES> premiers{};
+    int nombre = 0;
+};
+
+/// Reads who, other than `connexion` itself, stands in the way of a request for the advisory
+/// lock (`cle`, `objet`) of the database of `connexion`: for a shared request (`exclusif`
+/// false), whoever holds it or awaits it exclusively; for an exclusive one, whoever holds it or
+/// awaits it. `detenteurs` is left as it was when the server refuses the statement.
+ReponseServeur lireDetenteurs(pg_conn* connexion, int cle, int objet, bool exclusif,
+                              Detenteurs& detenteurs);
+
+/// The sentence, without a line break, that names `detenteurs` (« La boutique est retenue par
+/// « boutique-init poste1 » (rôle patron, processus 4242). »), each by its application_name,
+/// its login and its process, and counts those beyond DETENTEURS_NOMMES. Empty when there are
+/// none.
+std::string texteDesDetenteurs(const Detenteurs& detenteurs);
+
+/// The line, without its line break, that says that a session holds the shop of the server that
+/// `connexion` reaches (`nomServeur`, as the messages name it), followed by who holds or awaits
+/// it, as the server shows them: what keeps boutique-init's exclusive work out.
+std::string boutiqueOccupee(pg_conn* connexion, const std::string& nomServeur);

@@ -1,0 +1,68 @@
+// boutique-init: prepares donnee/ and the first manager password of a new shop.
+#include <cstring>
+
+#include "app/core_logic/console/saisie.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
+#include "app/core_logic/magasin/serveur/nom_application.hpp"
+#include "app/interface/dialogue_init.hpp"
+#include "main/version.hpp"
+
+namespace {
+
+constexpr int STATUT_ECHEC = 1;
+constexpr int STATUT_USAGE = 2;
+
+constexpr const char* USAGE =
+    "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --help | --version] (dans le "
+    "dossier de la boutique)\n";
+constexpr const char* AIDE =
+    "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
+    "nouvelle boutique : il demande le mot de passe deux fois, puis le décalage.\n"
+    "  --serveur 'CHAÎNE'  déménage la boutique de donnee/ sur le serveur PostgreSQL que\n"
+    "                      nomme la chaîne de connexion (ou fait rejoindre à ce poste la\n"
+    "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
+    "                      donnee/avant-serveur/\n"
+    "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
+    "  --help              affiche cette aide\n"
+    "  --version           affiche la version\n"
+    "Voir boutique-init(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every connection of the tool, the moves' included, shows the server who makes it.
+    nommerLesConnexions("boutique-init");
+    int statut = 0;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        ecrire("%s%s", USAGE, AIDE);
+    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        ecrire("boutique-init (boutique) %s\nLicence MIT.\n", VERSION_BOUTIQUE);
+    } else if ((argc == 3 && std::strcmp(argv[1], "--serveur") == 0) ||
+               (argc == 2 && std::strcmp(argv[1], "--fichiers") == 0) ||
+               (argc == 1 && demenagementInterrompu())) {
+        try {
+            const bool fait = argc == 2 ? ramenerDansFichiers()
+                                        : demenagerVersServeur(argc == 3 ? argv[2] : nullptr,
+                                                               saisirPourLeServeur);
+            statut = fait ? 0 : STATUT_ECHEC;
+        } catch (const FinDeSaisie&) {
+            ecrireErreur("boutique-init : fin de la saisie, la boutique n'a pas été déménagée.\n");
+            statut = STATUT_ECHEC;
+        }
+    } else if (argc > 1) {
+        ecrireErreur("%s", USAGE);
+        statut = STATUT_USAGE;
+    } else {
+        try {
+            statut = preparer();
+        } catch (const FinDeSaisie&) {
+            ecrireErreur("boutique-init : fin de la saisie, rien n'a été écrit.\n");
+            statut = STATUT_ECHEC;
+        } catch (const Abandon&) {
+            statut = STATUT_ECHEC;
+        }
+    }
+    viderSortie();
+    return statut;
+}
