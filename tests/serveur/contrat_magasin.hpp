@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/core_logic/boutique_serveur.hpp"
-#include "app/core_logic/clients.hpp"
-#include "app/core_logic/magasin.hpp"
-#include "app/core_logic/sortie.hpp"
+#include "app/core_logic/boutique/clients.hpp"
+#include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/magasin.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"
 #include "serveur/boutique_sur_serveur.hpp"
