@@ -17,6 +17,9 @@ console       app/core_logic/console/
 fichiers      app/core_logic/magasin/fichiers/
 boutique      app/core_logic/boutique/
 vocabulaire   app/core_logic/magasin/resultat.
+vocabulaire   app/core_logic/magasin/operations.
+vocabulaire   app/core_logic/magasin/preparation.
+magasin_fichiers app/core_logic/magasin/fichiers/magasin_fichiers.
 serveur       app/core_logic/magasin/serveur/
 porte         app/core_logic/magasin/
 demenagement  app/core_logic/demenagement/
@@ -31,16 +34,15 @@ types
 console
 fichiers      console types
 boutique      console types fichiers
-vocabulaire
+vocabulaire   types
+magasin_fichiers console types fichiers boutique vocabulaire
 serveur       console types fichiers boutique vocabulaire
-porte         console types fichiers boutique vocabulaire serveur
-demenagement  console types fichiers boutique vocabulaire serveur porte
+porte         console types fichiers boutique vocabulaire serveur magasin_fichiers
+demenagement  console types fichiers boutique vocabulaire serveur porte magasin_fichiers
 interface     console types boutique vocabulaire porte
-main          console types vocabulaire porte interface
-# Until the store has its seam, these headers beneath the door, one by one: the entry points name
-# their connections after the program (boutique, boutique-init); the dialogue of boutique-init names
-# donnee/serveur.conf (and examines donnee/ itself).
-main          app/core_logic/magasin/serveur/nom_application.hpp
+main          console types vocabulaire porte interface demenagement
+# Until the dialogue of boutique-init asks the store for them, this header beneath the door:
+# the dialogue names donnee/serveur.conf (and examines donnee/ itself).
 interface     app/core_logic/magasin/fichiers/donnees.hpp
 '
 

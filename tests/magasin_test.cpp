@@ -15,6 +15,7 @@
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
+#include "app/core_logic/magasin/preparation.hpp"
 #include "support/console.hpp"
 #include "support/processus.hpp"
 #include "support/tables.hpp"
@@ -44,12 +45,14 @@ struct Tables {
     essai::Registre clients;
 
     void charger() {
-        chargerMagasin(articles.ref, articles.poids, articles.volume, articles.prix, articles.nb,
-                       clients.numClient, clients.cagnotte, clients.etat, clients.nb);
+        Instantane t = essai::instantaneDe(articles, clients);
+        chargerMagasin(t);
+        essai::reprendre(t, articles, clients);
     }
     void relire() {
-        relireMagasin(articles.ref, articles.poids, articles.volume, articles.prix, articles.nb,
-                      clients.numClient, clients.cagnotte, clients.etat, clients.nb);
+        Instantane t = essai::instantaneDe(articles, clients);
+        relireMagasin(t);
+        essai::reprendre(t, articles, clients);
     }
     // Both saves, as a manager's quit makes them; returns what they said.
     std::string sauver() {
@@ -167,9 +170,9 @@ TEST_F(MagasinTest, UnClientEstPrisSIlEstDansLeFichierEtLibre) {
             }
             // Asked within the console's run, which gives back every lock of the run at its end.
             const auto ecran = surConsole("", [&] {
-                pris = prendreClient(7, t.articles.ref, t.articles.poids, t.articles.volume,
-                                     t.articles.prix, t.articles.nb, t.clients.numClient,
-                                     t.clients.cagnotte, t.clients.etat, t.clients.nb);
+                Instantane instantane = essai::instantaneDe(t.articles, t.clients);
+                pris = prendreClient(7, instantane);
+                essai::reprendre(instantane, t.articles, t.clients);
                 if (pris.fait()) {
                     EXPECT_FALSE(AutreSession(octetDuClient(7)).tenu) << "held by this run";
                     EXPECT_FALSE(clientServiSurUnAutrePoste(7)) << "this run's own session";

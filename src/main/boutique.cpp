@@ -7,7 +7,6 @@
 #include "app/core_logic/console/saisie.hpp"
 #include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
-#include "app/core_logic/magasin/serveur/nom_application.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "main/version.hpp"
@@ -92,7 +91,7 @@ int lancerBoutique() {
     try {
         const int choix = choixInterface();
         // Known from here: the server shows it for each connection of the run.
-        nommerLesConnexions(choix == INTERFACE_RESPONSABLE ? "boutique bureau" : "boutique caisse");
+        nommerLePoste(choix == INTERFACE_RESPONSABLE ? "boutique bureau" : "boutique caisse");
         // On a server, the password and the tables are there: it is reached before either.
         exiger(choisirMagasin());
         if (choix == INTERFACE_RESPONSABLE) {

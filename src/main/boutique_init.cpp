@@ -3,8 +3,8 @@
 
 #include "app/core_logic/console/saisie.hpp"
 #include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/demenagement/demenagement.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
-#include "app/core_logic/magasin/serveur/nom_application.hpp"
 #include "app/interface/dialogue_init.hpp"
 #include "main/version.hpp"
 
@@ -32,7 +32,7 @@ constexpr const char* AIDE =
 
 int main(int argc, char** argv) {
     // Every connection of the tool, the moves' included, shows the server who makes it.
-    nommerLesConnexions("boutique-init");
+    nommerLePoste("boutique-init");
     int statut = 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         ecrire("%s%s", USAGE, AIDE);

@@ -116,24 +116,27 @@ class Poste {
     /// chargerMagasin, with the tables it gave.
     void charger() {
         pas([&] {
-            const Resultat r = chargerMagasin(a_.ref, a_.poids, a_.volume, a_.prix, a_.nb,
-                                              c_.numClient, c_.cagnotte, c_.etat, c_.nb);
+            Instantane t = essai::instantaneDe(a_, c_);
+            const Resultat r = chargerMagasin(t);
+            essai::reprendre(t, a_, c_);
             noter("chargerMagasin : " + texteDe(r) + tables());
         });
     }
     /// relireMagasin, with the tables it gave.
     void relire() {
         pas([&] {
-            const Resultat r = relireMagasin(a_.ref, a_.poids, a_.volume, a_.prix, a_.nb,
-                                             c_.numClient, c_.cagnotte, c_.etat, c_.nb);
+            Instantane t = essai::instantaneDe(a_, c_);
+            const Resultat r = relireMagasin(t);
+            essai::reprendre(t, a_, c_);
             noter("relireMagasin : " + texteDe(r) + tables());
         });
     }
     /// prendreClient, with the tables it gave.
     void prendre(int numero) {
         pas([&] {
-            const Resultat r = prendreClient(numero, a_.ref, a_.poids, a_.volume, a_.prix, a_.nb,
-                                             c_.numClient, c_.cagnotte, c_.etat, c_.nb);
+            Instantane t = essai::instantaneDe(a_, c_);
+            const Resultat r = prendreClient(numero, t);
+            essai::reprendre(t, a_, c_);
             noter("prendreClient(" + std::to_string(numero) + ") : " + texteDe(r) + tables());
         });
     }
@@ -194,8 +197,7 @@ class Poste {
     void sauverResponsable() {
         pas([&] {
             const SauvegardeResponsable s =
-                sauverSessionResponsable(a_.ref, a_.poids, a_.volume, a_.prix, a_.nb, c_.numClient,
-                                         c_.cagnotte, c_.etat, c_.nb, origine_);
+                sauverSessionResponsable(essai::instantaneDe(a_, c_), origine_);
             noter(std::string("sauverSessionResponsable : articles ") +
                   (s.articles ? "oui" : "non") + ", clients " + (s.clients ? "oui" : "non") + ", " +
                   texteDe(s.resultat) + reproposer(s.resultat));

@@ -65,4 +65,32 @@ struct TablesClient {
     Panier panier;
 };
 
+/// The snapshot that the store's door takes, made of a catalogue and a register.
+inline Instantane instantaneDe(const Catalogue& articles, const Registre& clients) {
+    Instantane t;
+    t.ref = articles.ref;
+    t.poids = articles.poids;
+    t.volume = articles.volume;
+    t.prix = articles.prix;
+    t.nbArticles = articles.nb;
+    t.numClient = clients.numClient;
+    t.cagnotte = clients.cagnotte;
+    t.etat = clients.etat;
+    t.nbClients = clients.nb;
+    return t;
+}
+
+/// The catalogue and the register of a snapshot, back into the test's tables.
+inline void reprendre(const Instantane& t, Catalogue& articles, Registre& clients) {
+    articles.ref = t.ref;
+    articles.poids = t.poids;
+    articles.volume = t.volume;
+    articles.prix = t.prix;
+    articles.nb = t.nbArticles;
+    clients.numClient = t.numClient;
+    clients.cagnotte = t.cagnotte;
+    clients.etat = t.etat;
+    clients.nb = t.nbClients;
+}
+
 }  // namespace essai

@@ -1,4 +1,5 @@
-// Column tables shared by the whole shop: capacity, column types, row lookup and row removal.
+// Column tables shared by the whole shop: capacity, column types, the snapshot of both tables,
+// row lookup and row removal.
 #pragma once
 
 #include <array>
@@ -13,6 +14,18 @@ inline constexpr int TAILLE_MAX = 100;
 
 using ColonneInt = std::array<int, TAILLE_MAX>;
 using ColonneFloat = std::array<float, TAILLE_MAX>;
+
+/// The catalogue and the client register as one snapshot of the shop: what a session loads from
+/// its store, works on and saves. The columns and counts of each table as the loaders fill them.
+struct Instantane {
+    ColonneInt ref{};
+    ColonneFloat poids{}, volume{}, prix{};
+    int nbArticles = 0;
+    ColonneInt numClient{};
+    ColonneFloat cagnotte{};
+    ColonneInt etat{};
+    int nbClients = 0;
+};
 
 /// The number of rows a count stands for, as an index bound: the count itself when it is
 /// within 0..TAILLE_MAX, 0 for a negative count and TAILLE_MAX for a larger one.

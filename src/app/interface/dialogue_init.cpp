@@ -19,6 +19,7 @@
 #include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
+#include "app/core_logic/magasin/preparation.hpp"
 
 namespace {
 
@@ -388,17 +389,17 @@ int preparerSurServeur() {
 
 // Whether donnee/serveur.conf puts the shop on a server, which is then reached before anything
 // else is done.
-bool surServeur() {
+bool boutiqueSurUnServeur() {
     if (!joindreServeur().fait()) {
         refuserServeur();
     }
-    return !serveurDuMagasin().empty();
+    return sorteDuMagasin() == SorteDeMagasin::Serveur;
 }
 
 }  // namespace
 
 int preparer() {
-    if (surServeur()) {
+    if (boutiqueSurUnServeur()) {
         return preparerSurServeur();
     }
     verifierDossier();

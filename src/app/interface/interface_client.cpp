@@ -65,11 +65,8 @@ int lire_ligne_panier(const char* invite, const ColonneInt& refPanier, int nbPan
 // this session then holds the client until it ends, and its tables are those read once it was
 // held. A client served elsewhere is said so on standard error and refused like an unknown
 // number, so that the till can type another one.
-bool client_libre(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                  ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                  ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
-    const Resultat pris = prendreClient(numero, ref, poids, volume, prix, nbArticles, numClient,
-                                        cagnotte, etat, nbClients);
+bool client_libre(int numero, Instantane& instantane) {
+    const Resultat pris = prendreClient(numero, instantane);
     if (pris.issue == Issue::Occupe) {
         ecrireErreur("Le client %d est déjà servi sur un autre poste.\n", numero);
     }
@@ -88,17 +85,11 @@ float budget_en_float(double budget) {
     return static_cast<float>(budget);
 }
 
-void configurer_session_client(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                               ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                               ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients,
-                               double* budget, float* volumeVehicule, float* chargeMax,
-                               int* numero_client) {
-    *numero_client =
-        lireRecherche("Veuillez saisir votre numéro de client : ",
-                      "ERREUR : Veuillez entrer un numéro de client valide : ", [&](int v) {
-                          return client_libre(v, ref, poids, volume, prix, nbArticles, numClient,
-                                              cagnotte, etat, nbClients);
-                      });
+void configurer_session_client(Instantane& instantane, double* budget, float* volumeVehicule,
+                               float* chargeMax, int* numero_client) {
+    *numero_client = lireRecherche("Veuillez saisir votre numéro de client : ",
+                                   "ERREUR : Veuillez entrer un numéro de client valide : ",
+                                   [&](int v) { return client_libre(v, instantane); });
 
     static constexpr Lecture questionBudget{
         .invite = "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
@@ -313,23 +304,15 @@ int global_client() {
     int nbPanier = 0;
     double budget = SANS_BUDGET;
 
-    ColonneInt ref{};
-    ColonneFloat poids{};
-    ColonneFloat volume{};
-    ColonneFloat prix{};
-    int nbArticles = 0;
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    ColonneInt etat{};
-    int nbClients = 0;
-    exiger(
-        chargerMagasin(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients));
+    // The shop as the store gives it, one snapshot; its columns by the names the screens take.
+    Instantane instantane{};
+    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
+    exiger(chargerMagasin(instantane));
 
     int numero_client = 0;
     float volumeVehicule = 0;
     float chargeMax = 0;
-    configurer_session_client(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat,
-                              nbClients, &budget, &volumeVehicule, &chargeMax, &numero_client);
+    configurer_session_client(instantane, &budget, &volumeVehicule, &chargeMax, &numero_client);
     const float budgetPasse = budget_en_float(budget);
 
     int statut = 0;

@@ -25,11 +25,8 @@ float budget_en_float(double budget);
 /// lock held, both are read once more into the tables, which the session goes on from. A number
 /// that the files do not hold, or that another session serves, is refused.
 /// Every refused answer is asked again; raises FinDeSaisie, and as prendreClient does.
-void configurer_session_client(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                               ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                               ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients,
-                               double* budget, float* volumeVehicule, float* chargeMax,
-                               int* numero_client);
+void configurer_session_client(Instantane& instantane, double* budget, float* volumeVehicule,
+                               float* chargeMax, int* numero_client);
 
 /// Prints the client menu box and reads a choice (0 to 6, or 9) into `*choix`.
 /// A refused choice prints "ERREUR : Veuillez entrer un choix valide : " and is read again;

@@ -93,17 +93,10 @@ int global_resp() {
     // One manager at a time: the catalogue and the register are the manager's tables.
     exiger(prendreSessionResponsable());
 
-    ColonneInt ref{};
-    ColonneFloat poids{};
-    ColonneFloat volume{};
-    ColonneFloat prix{};
-    int nbArticles = 0;
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    ColonneInt etat{};
-    int nbClients = 0;
-    exiger(
-        chargerMagasin(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients));
+    // The shop as the store gives it, one snapshot; its columns by the names the screens take.
+    Instantane instantane{};
+    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
+    exiger(chargerMagasin(instantane));
     // Where each row of the register comes from: at the quit, the kitties that client sessions
     // saved meanwhile are taken from the file for the rows that come from it.
     ColonneInt origine{};
@@ -163,13 +156,10 @@ int global_resp() {
                 static constexpr Lecture encore{
                     .invite = "Enregistrer à nouveau ? ( Oui = 0 / Non = 1 ) : ",
                     .erreur = "\t Veuillez entrer un choix valide ! \n"};
-                SauvegardeResponsable sauve =
-                    sauverSessionResponsable(ref, poids, volume, prix, nbArticles, numClient,
-                                             cagnotte, etat, nbClients, origine);
+                SauvegardeResponsable sauve = sauverSessionResponsable(instantane, origine);
                 while (sauvegardeAReproposer(sauve.resultat) &&
                        lireOuiNon(encore) == OUI_RESPONSABLE) {
-                    sauve = sauverSessionResponsable(ref, poids, volume, prix, nbArticles,
-                                                     numClient, cagnotte, etat, nbClients, origine);
+                    sauve = sauverSessionResponsable(instantane, origine);
                 }
                 const bool articles = sauve.articles;
                 const bool clients = sauve.clients;

@@ -14,6 +14,8 @@
 // marker, then donnee/serveur.conf, removed. Until the shop is marked, sessions use the server
 // (serveur.conf is there) and the files are only the return's own copy: a rerun that finds the
 // marker writes them again from what the server holds then.
+#include "app/core_logic/demenagement/demenagement.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include "app/core_logic/magasin/fichiers/temporaires.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
+#include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"

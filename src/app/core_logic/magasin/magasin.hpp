@@ -1,12 +1,13 @@
-// The shop's store: the one door through which the session loops, the screens, the entry point
-// and boutique-init reach what is kept (the catalogue, the client register, the password).
+// The shop's store, as the sessions see it: one door to what is kept (the catalogue, the client
+// register, the password), whichever store choisirMagasin chose at the start of the run, the
+// files of donnee/ or a PostgreSQL server. Nothing above it asks which; each operation below
+// says what both stores do, and where they differ.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "app/core_logic/magasin/resultat.hpp"
-#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/tables.hpp"
 
 /// Chooses the store of this run, before anything is loaded: the data files of donnee/, or,
@@ -20,29 +21,23 @@
 /// (quiRetientLeMagasin names it).
 Resultat choisirMagasin();
 
+/// The store that choisirMagasin (or, for boutique-init, joindreServeur) chose: the files until
+/// then.
+SorteDeMagasin sorteDuMagasin();
+
+/// Names this run's connections to a server after the program and its kind ("boutique caisse",
+/// "boutique bureau", "boutique-init"), with the machine's name: what the server shows of them.
+/// Nothing on the files.
+void nommerLePoste(const char* sorte);
+
 /// After choisirMagasin gave AReessayer on a server, the sentence that names who held the shop
 /// (their application_name, login and server process), without its newline; empty on the files
 /// and when the server named no one.
 std::string quiRetientLeMagasin();
 
-/// boutique-init's way to the server: connects, as choisirMagasin does, to the server that
-/// donnee/serveur.conf names, whatever it holds. Done on the files (no serveur.conf) and once
-/// connected; Serveur as choisirMagasin when the string is refused or the server cannot be
-/// reached. Connects once: a later call, choisirMagasin's included, uses that connection.
-Resultat joindreServeur();
-
 /// Says on standard error, after `prefixe`, in one line, why the server of a Serveur result
 /// cannot be used.
 void signalerServeur(const char* prefixe);
-
-/// The server that choisirMagasin reached, as the messages name it (its host and database).
-std::string serveurDuMagasin();
-
-/// Opens the store for this run (the lock file of donnee/, see preparerVerrous), once: the
-/// sessions and the loads open it themselves. Done also when the run goes without locks;
-/// Interdit when the lock file exists but this run, which may write in donnee/, may not open it
-/// for writing; Echec (errno) when the system refuses the locks.
-Resultat ouvrirMagasin();
 
 /// Closes the store at the end of a run: every lock of the run is given back, the connection to
 /// the server closed.
@@ -67,18 +62,14 @@ Resultat prendreSessionResponsable();
 /// store stays busy too long, Echec (errno) when it cannot be locked; on the files, Serveur (see
 /// signalerServeur) when the shop has moved to its server since the run began (donnee/serveur.conf
 /// there, every data file gone): nothing read then.
-Resultat chargerMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                        ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                        ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
+Resultat chargerMagasin(Instantane& instantane);
 
 /// Reads both tables again as one snapshot, printing nothing: each takes what its file holds now
 /// (a missing file gives an empty table) and is noted as read whole. A file that cannot be read
 /// whole leaves its table as it was and is noted so, so that it is not replaced (see
 /// retenirErreurDeChargement). REQUIRES: the store open (a load or a session took it). AReessayer,
 /// Echec or Serveur as chargerMagasin, the tables and the notes left as they were.
-Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
+Resultat relireMagasin(Instantane& instantane);
 
 /// Looks client `numero` up in the store as it is now and, when it is there, takes its session
 /// for the rest of the run: the tables are then those read once the session was held (another
@@ -87,9 +78,7 @@ Resultat relireMagasin(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volum
 /// (before its session was taken, or once it was, which is then given back). Raises
 /// MagasinIndisponible when the store cannot be read or locked at all, or has moved to its server
 /// (see chargerMagasin).
-Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients);
+Resultat prendreClient(int numero, Instantane& instantane);
 
 /// Whether another session serves client `numero` now. Only asks; false when the store cannot
 /// say.
@@ -118,31 +107,14 @@ void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, Colonn
 Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
                               const ColonneFloat& cagnotte, const ColonneInt& etat, int nbClients);
 
-/// Saves the manager's catalogue (see sauvegardArticles). Done, or Echec (erreur 0: said).
-Resultat sauverArticles(const ColonneInt& ref, const ColonneFloat& poids,
-                        const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles);
-
-/// Saves the manager's register, rows following their `origine` (see sauvegardeRegistre). Done,
-/// or Echec (erreur 0: said).
-Resultat sauverRegistre(const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                        const ColonneInt& etat, int nbClients, const ColonneInt& origine);
-
-/// What the manager's quit saved: each table, and the outcome to tell apart (see
-/// sauvegardeAReproposer).
-struct SauvegardeResponsable {
-    bool articles = false;
-    bool clients = false;
-    Resultat resultat;
-};
-
-/// Saves the manager's catalogue and register at the quit: on the files as sauverArticles then
-/// sauverRegistre (both tried, each failure said); on a server in one transaction, both or
-/// neither (the failure said once).
-SauvegardeResponsable sauverSessionResponsable(const ColonneInt& ref, const ColonneFloat& poids,
-                                               const ColonneFloat& volume, const ColonneFloat& prix,
-                                               int nbArticles, const ColonneInt& numClient,
-                                               const ColonneFloat& cagnotte, const ColonneInt& etat,
-                                               int nbClients, const ColonneInt& origine);
+/// Saves the manager's catalogue and register at the quit, the register's rows following their
+/// `origine` (see sauvegardeRegistre): a row that comes from a row loaded which the store still
+/// holds for that number keeps the kitty the store holds now (a till may have saved it since
+/// the load). On the files, the catalogue then the register (see sauvegardArticles,
+/// sauvegardeRegistre), both tried and each failure said; on a server in one transaction, both
+/// or neither, the failure said once.
+SauvegardeResponsable sauverSessionResponsable(const Instantane& instantane,
+                                               const ColonneInt& origine);
 
 /// Whether a save failed because the shop's server could not be reached (said already, nothing
 /// written): the screen may offer it again.
@@ -161,85 +133,3 @@ int verifierMotDePasse(char* saisi, std::size_t longueur);
 /// or Echec (erreur 0: the reason is said on standard error).
 Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
                            std::size_t longueurSecond, int decalage);
-
-/// The places of the file store that a new shop is prepared in, as boutique-init names them.
-struct PlacesDuMagasin {
-    const char* dossier;    // the data directory
-    const char* tables[2];  // the catalogue file and the client file
-    const char* motDePasse;
-};
-const PlacesDuMagasin& placesDuMagasin();
-
-/// Creates the data directory of a new shop. Done when it was made; Echec with EEXIST when it
-/// exists already, or with the system's errno.
-Resultat creerDossierDuMagasin();
-
-/// Holds the whole store until the run ends, so that no session loads or saves while a new
-/// shop is prepared. Done; AReessayer when another session holds it; Interdit (see
-/// signalerInterdit); Echec (errno), a lost lock file included.
-Resultat reserverMagasin();
-
-/// Creates the table file `chemin` (one of placesDuMagasin().tables) empty. Done, or Echec with
-/// the system's errno. REQUIRES: the store reserved (reserverMagasin).
-Resultat creerTableVide(const char* chemin);
-
-/// Once a new shop's tables exist: gives the store's lock file their group and rights.
-void finirPreparation();
-
-/// Stores the first password of a new shop, with its shift, only if there is none (see
-/// creerMotDePasse). Done; Echec with EEXIST when a password is stored already (nothing said);
-/// Echec with erreur 0 when it could not be stored (the reason said).
-Resultat creerPremierMotDePasse(char* mdp, int decalage);
-
-// ---- boutique-init on the shop's server ----
-
-/// What the server that joindreServeur reached holds of a shop (see lireEtatBoutique), read as
-/// one snapshot. Done; Serveur (see signalerServeur) when it cannot be read. REQUIRES: the run
-/// is on a server (joindreServeur done and serveurDuMagasin() not empty).
-Resultat boutiqueDuServeur(EtatBoutique& etat, int& version);
-
-/// Whether the login of this run may prepare a new shop over the one moved back to the files
-/// that the server holds: only a role with the rights of its tables' owner may (see
-/// lireProprietaire). Done (a server without tables too); Serveur (see signalerServeur) with
-/// the line that names their owner, or when the server refused.
-Resultat verifierProprietaire();
-
-/// Prepares a new shop on the server in one transaction: the schema (from nothing, or anew over
-/// a shop moved back to the files), empty tables, and the password `mdp` enciphered with
-/// `decalage` as the password file holds it; all of it while this run holds the shop alone
-/// (see prendreBoutiqueSeule), waiting for it as long as a session waits for its own lock.
-/// `sqlRoles` receives the statements an administrator must run when the roles could not be
-/// created (see preparerSchema). Done; Occupe when the server holds a shop in use by then
-/// (nothing written); Serveur (see signalerServeur) when a session still held the shop, or the
-/// server refused or failed, nothing written. `mdp` is left as given.
-Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sqlRoles);
-
-/// Migrates the server's shop from schema `depuis` to VERSION_SCHEMA in one transaction, its
-/// rows kept, while this run holds the shop alone as preparerBoutiqueServeur does; `sqlRoles`
-/// as preparerBoutiqueServeur. Done; Occupe when the shop is no longer on schema `depuis`
-/// (nothing written); Serveur as preparerBoutiqueServeur, and when the login has not the rights
-/// of the tables' owner (the line names the owner) or a row holds a value that the new version
-/// refuses (the line names the row).
-Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles);
-
-// ---- Moving a shop between donnee/'s files and a server (boutique-init --serveur, --fichiers).
-
-/// The dialogue that asks a new shop's first password and its shift: it fills `mdp` with the
-/// typed word (its zero byte after it) and `decalage`. Raises FinDeSaisie when the input ends.
-using SaisieDuMotDePasse = void (*)(char* mdp, int& decalage);
-
-/// Whether a move of the shop to a server was cut off before it ended (its marker is in
-/// donnee/avant-serveur/): boutique-init then finishes it, or says why it cannot.
-bool demenagementInterrompu();
-
-/// Moves the shop of donnee/ to the server that `chaine` names, or, when `chaine` is null,
-/// finishes the move that demenagementInterrompu found; a server that holds a shop already and
-/// no data files here only gets donnee/serveur.conf (a new till joins). Asks the password with
-/// `saisir` when donnee/mdp.txt is missing. Says on standard output what it did; true when done,
-/// false once it has said on standard error why it refused (nothing of the state moved).
-bool demenagerVersServeur(const char* chaine, SaisieDuMotDePasse saisir);
-
-/// Brings the shop of the server that donnee/serveur.conf names back into the three data files,
-/// marks it moved out there and removes donnee/serveur.conf; finishes such a move cut off before
-/// it ended. True when done (said on standard output), false once the refusal is said.
-bool ramenerDansFichiers();

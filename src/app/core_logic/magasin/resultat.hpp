@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 /// What a caller of the store must tell apart.
 enum class Issue {
@@ -34,6 +35,26 @@ struct MagasinIndisponible : std::exception {
 
 /// Returns when `resultat` is done; raises MagasinIndisponible with it otherwise.
 void exiger(Resultat resultat);
+
+/// Keeps `ligne` (without its newline) as the reason of the Serveur result a store is about to
+/// give: what signalerServeur says.
+void retenirRaison(std::string ligne);
+/// The reason kept last (empty: none).
+const std::string& raisonRetenue();
+
+/// Which store a run keeps its shop in, chosen once at its start (see choisirMagasin).
+enum class SorteDeMagasin {
+    Fichiers,  // the data files of donnee/
+    Serveur,   // the PostgreSQL server that donnee/serveur.conf names
+};
+
+/// What the manager's quit saved: each table, and the outcome to tell apart (see
+/// sauvegardeAReproposer).
+struct SauvegardeResponsable {
+    bool articles = false;
+    bool clients = false;
+    Resultat resultat;
+};
 
 /// What the password check gives: the login's own codes (see decodageMDP).
 inline constexpr int MDP_CORRECT = 0;

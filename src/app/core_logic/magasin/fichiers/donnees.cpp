@@ -131,3 +131,8 @@ int copierAcl(const char* modele, int fd) {
     }
     return errno;
 }
+
+bool serveurChoisi() {
+    struct stat etat {};
+    return ::lstat(FICHIER_SERVEUR, &etat) == 0;
+}

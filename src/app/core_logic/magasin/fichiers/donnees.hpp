@@ -23,6 +23,10 @@ inline constexpr const char* FICHIER_SERVEUR = "donnee/serveur.conf";
 /// The marker of a move of the shop from the files to a server that has not ended yet.
 inline constexpr const char* FICHIER_DEMENAGEMENT = "donnee/avant-serveur/demenagement-en-cours";
 
+/// Whether donnee/serveur.conf exists (as an entry of donnee/, whatever it is): the shop is then
+/// on a server. False also when donnee/ cannot be searched: the data files' own opening says why.
+bool serveurChoisi();
+
 /// Opens a data file for reading, without ever blocking. Returns its descriptor, or -1 with
 /// errno set; anything but a regular file is refused (ELOOP for a symbolic link, which is never
 /// followed; EISDIR for a directory, EINVAL for a FIFO, a socket or a device).

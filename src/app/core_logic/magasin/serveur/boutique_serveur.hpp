@@ -6,15 +6,13 @@
 #include <chrono>
 #include <string>
 
+#include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/tables.hpp"
 
 struct pg_conn;
 struct pg_result;
 
-/// The version of the schema this program reads and writes. A shop on an older one is
-/// migrated by boutique-init; a newer one is refused. Version 2 refuses at write time a text of
-/// a float column (poids, volume, prix, cagnotte) that reelDe would refuse at the load.
-inline constexpr int VERSION_SCHEMA = 2;
+// VERSION_SCHEMA and EtatBoutique: see preparation.hpp, which boutique-init reads them from.
 
 /// The group roles: a till's may read the catalogue, the register and the version and change
 /// kitties; the manager's may read and write all of the shop.
@@ -45,15 +43,6 @@ struct ReponseServeur {
 /// `connexion`.
 ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat);
 
-/// What a database holds of a shop.
-enum class EtatBoutique {
-    Absente,    // no schema boutique: no shop
-    Ancienne,   // a shop on a schema older than VERSION_SCHEMA: boutique-init migrates it
-    Courante,   // a shop this program uses
-    Recente,    // a shop on a schema newer than this program knows
-    Demenagee,  // a shop moved back to the files (boutique-init --fichiers): no session uses it
-};
-
 /// Reads what the database of `connexion` holds of a shop; `version` is the schema's version
 /// (0 when Absente).
 ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version);
@@ -65,14 +54,7 @@ ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable);
 
 /// The whole shop as one consistent read gives it: the tables as the loaders fill them, each
 /// client row with its identity, and the password as the file holds it.
-struct InstantaneServeur {
-    ColonneInt ref{};
-    ColonneFloat poids{}, volume{}, prix{};
-    int nbArticles = 0;
-    ColonneInt numClient{};
-    ColonneFloat cagnotte{};
-    ColonneInt etat{};
-    int nbClients = 0;
+struct InstantaneServeur : Instantane {
     /// The identity of each client row: it stays with the row while the register is saved, so
     /// that a row can be followed from a load to a save (see ecrireRegistre).
     ColonneInt identite{};

@@ -128,11 +128,6 @@ std::string premierDistant(const char* hotes, const char* adresses) {
 
 }  // namespace
 
-bool serveurChoisi() {
-    struct stat etat {};
-    return ::lstat(FICHIER_SERVEUR, &etat) == 0;
-}
-
 ConfigurationServeur lireConfigurationServeur(const char* chemin) {
     const int fd = ouvrirDonnee(chemin);
     if (fd < 0) {

@@ -28,10 +28,6 @@ struct ConfigurationServeur {
     std::string detail;
 };
 
-/// Whether donnee/serveur.conf exists (as an entry of donnee/, whatever it is): the shop is then
-/// on a server. False also when donnee/ cannot be searched: the data files' own opening says why.
-bool serveurChoisi();
-
 /// Reads the connection string in `chemin` and checks it as verifierChaine does. Illisible when
 /// the file cannot be opened or read (a symbolic link, a directory or anything but a regular
 /// file is refused as the data files are), Malformee when it is longer than CHAINE_SERVEUR_MAX.

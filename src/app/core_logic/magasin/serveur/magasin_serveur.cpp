@@ -15,12 +15,17 @@
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
 #include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 
 namespace magasin_serveur {
+
+bool signalerPerdu();
 
 namespace {
 
@@ -48,10 +53,11 @@ constexpr const char* SERIALISABLE = "SERIALIZABLE";
 // outcome of the till's save before the manager's.
 constexpr const char* CAGNOTTE = "REPEATABLE READ";
 
-ConnexionServeur* lien = nullptr;
+// The connection of this run, made by joindre (see magasin_serveur.hpp); closing it ends the
+// session on the server.
+ConnexionServeur lien;
 std::string chaineDuServeur;
 std::string nomServeur;
-std::string raisonServeur;
 // Who kept the shop's lock from the last opening that gave up.
 std::string retenue;
 // The session's locks went with a connection lost and made again: nothing is written then.
@@ -65,7 +71,7 @@ ColonneInt identitesChargees{};
 int nbChargees = 0;
 
 pg_conn* connexion() {
-    return lien != nullptr ? lien->get() : nullptr;
+    return lien.get();
 }
 
 Resultat echec(int erreur) {
@@ -73,7 +79,7 @@ Resultat echec(int erreur) {
 }
 
 Resultat refuser(std::string ligne, int erreur = 0) {
-    raisonServeur = std::move(ligne);
+    retenirRaison(std::move(ligne));
     return {Issue::Serveur, erreur};
 }
 
@@ -216,34 +222,54 @@ void retenirIdentites(const InstantaneServeur& instantane) {
 }
 
 // One consistent read of both tables into the session's.
-Resultat lire(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume, ColonneFloat& prix,
-              int& nbArticles, ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
-              int& nbClients) {
+Resultat lire(Instantane& t) {
     InstantaneServeur instantane;
     const ReponseServeur r =
         enTransaction(LECTURE_SEULE, [&] { return lireTables(connexion(), instantane); });
     if (!r.fait) {
         return lectureRefusee(r);
     }
-    ref = instantane.ref;
-    poids = instantane.poids;
-    volume = instantane.volume;
-    prix = instantane.prix;
-    nbArticles = instantane.nbArticles;
-    numClient = instantane.numClient;
-    cagnotte = instantane.cagnotte;
-    etat = instantane.etat;
-    nbClients = instantane.nbClients;
+    t = instantane;
     retenirIdentites(instantane);
     return {};
 }
 
 }  // namespace
 
-Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine) {
-    lien = &connexionDuMagasin;
-    chaineDuServeur = chaine;
+Resultat joindre() {
+    if (lien != nullptr) {
+        return {};
+    }
+    std::string message;
+    if (!chargerLibpq(message)) {
+        return refuser("Impossible de charger libpq, la bibliothèque du serveur : " + message);
+    }
+    const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
+    if (configuration.refus != RefusServeur::Aucun) {
+        return refuser(texteDuRefus(configuration, FICHIER_SERVEUR));
+    }
+    lien = connecterServeur(configuration.chaine, message);
+    if (lien == nullptr) {
+        return refuser(message);
+    }
+    chaineDuServeur = configuration.chaine;
     nomServeur = nomDuServeur(connexion());
+    return {};
+}
+
+bool joint() {
+    return lien != nullptr;
+}
+
+pg_conn* connexionJointe() {
+    return connexion();
+}
+
+const std::string& nom() {
+    return nomServeur;
+}
+
+Resultat ouvrir() {
     // A statement of this session that meets a lock held by another waits no longer than the
     // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
     // rather than keep the session waiting for ever.
@@ -306,16 +332,8 @@ Resultat ouvrir(ConnexionServeur& connexionDuMagasin, const std::string& chaine)
     return {};
 }
 
-const std::string& raison() {
-    return raisonServeur;
-}
-
 const std::string& retenuePar() {
     return retenue;
-}
-
-bool actif() {
-    return lien != nullptr;
 }
 
 Resultat prendreSessionResponsable() {
@@ -339,18 +357,10 @@ Resultat ouvrirInterfaceResponsable() {
     return {};
 }
 
-Resultat charger(ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume, ColonneFloat& prix,
-                 int& nbArticles, ColonneInt& numClient, ColonneFloat& cagnotte, ColonneInt& etat,
-                 int& nbClients) {
-    return lire(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients);
-}
-
-Resultat prendreClient(int numero, ColonneInt& ref, ColonneFloat& poids, ColonneFloat& volume,
-                       ColonneFloat& prix, int& nbArticles, ColonneInt& numClient,
-                       ColonneFloat& cagnotte, ColonneInt& etat, int& nbClients) {
+Resultat prendreClient(int numero, Instantane& t) {
     const auto relire = [&] {
-        exiger(lire(ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients));
-        return trouver_index_client(numero, numClient, nbClients) >= 0;
+        exiger(lire(t));
+        return trouver_index_client(numero, t.numClient, t.nbClients) >= 0;
     };
     if (!relire()) {
         return echec(ENOENT);
@@ -410,7 +420,7 @@ void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, Colonn
 }
 
 Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
-                              const ColonneFloat& cagnotte, int nbClients) {
+                              const ColonneFloat& cagnotte, const ColonneInt&, int nbClients) {
     if (perdu) {
         signalerPerdu();
         return echec(0);
@@ -431,14 +441,20 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
     return apresEcriture(r);
 }
 
-Resultat sauverResponsable(const ColonneInt& ref, const ColonneFloat& poids,
-                           const ColonneFloat& volume, const ColonneFloat& prix, int nbArticles,
-                           const ColonneInt& numClient, const ColonneFloat& cagnotte,
-                           const ColonneInt& etat, int nbClients, const ColonneInt& origine) {
+Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
     if (perdu) {
         signalerPerdu();
         return echec(0);
     }
+    const ColonneInt& ref = t.ref;
+    const ColonneFloat& poids = t.poids;
+    const ColonneFloat& volume = t.volume;
+    const ColonneFloat& prix = t.prix;
+    const int nbArticles = t.nbArticles;
+    const ColonneInt& numClient = t.numClient;
+    const ColonneFloat& cagnotte = t.cagnotte;
+    const ColonneInt& etat = t.etat;
+    const int nbClients = t.nbClients;
     // The amounts as the files' writer leaves them for the next session.
     ColonneFloat poidsEcrits{}, volumesEcrits{}, prixEcrits{};
     for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
@@ -541,8 +557,47 @@ bool signalerPerdu() {
     return true;
 }
 
+namespace {
+
+// On a server, one transaction: both tables are saved, or neither.
+SauvegardeResponsable sauverSessionResponsable(const Instantane& t, const ColonneInt& origine) {
+    SauvegardeResponsable sauvegarde;
+    sauvegarde.resultat = sauverResponsable(t, origine);
+    sauvegarde.articles = sauvegarde.clients = sauvegarde.resultat.fait();
+    return sauvegarde;
+}
+
+// A step's waits are the server's own bounded lock waits: nothing to share.
+void commencerEtape() {}
+void finirEtape() {}
+
 void fermer() {
-    lien = nullptr;
+    lien.reset();
+}
+
+constexpr OperationsDuMagasin OPERATIONS{
+    SorteDeMagasin::Serveur,
+    prendreSessionResponsable,
+    lire,
+    lire,
+    prendreClient,
+    clientServiAilleurs,
+    commencerEtape,
+    finirEtape,
+    rafraichirEtatClient,
+    sauverCagnotteClient,
+    sauverSessionResponsable,
+    ouvrirInterfaceResponsable,
+    verifierMotDePasse,
+    changerMotDePasse,
+    signalerPerdu,
+    fermer,
+};
+
+}  // namespace
+
+const OperationsDuMagasin& operations() {
+    return OPERATIONS;
 }
 
 }  // namespace magasin_serveur
