@@ -377,7 +377,7 @@ void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
         throw Refus{};
     }
     if (reponse.fait) {
-        reponse = enUneTransaction(serveur.get(), libre, [&] {
+        reponse = enTransaction(serveur.get(), "SERIALIZABLE", REJEU_DE_BOUTIQUE_INIT, libre, [&] {
             return ecrireLaBoutique(serveur.get(), boutique, jeton, sqlRoles, libre);
         });
         if (!reponse.connexionPerdue) {

@@ -130,27 +130,6 @@ float reelCommeEcrit(float valeur) {
     return reelDe(texte, relu) ? relu : valeur;
 }
 
-ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
-    const std::string debut = std::string("BEGIN ISOLATION LEVEL ") + isolation;
-    return lancerRequete(connexion, debut.c_str());
-}
-
-ReponseServeur valider(pg_conn* connexion) {
-    const ResultatServeur r = executer(connexion, "COMMIT");
-    ReponseServeur reponse = reponseDe(connexion, r.get());
-    reponse.peutEtreFait = reponse.sansReponse && silenceDe(connexion).apresEnvoi;
-    // A transaction that had failed ends in a rollback that COMMIT reports as done.
-    if (reponse.fait && std::strcmp(pq().cmdStatus(r.get()), "COMMIT") != 0) {
-        reponse = refusDuProgramme("La transaction avait échoué : rien n'a été écrit.");
-        reponse.code = "25P02";
-    }
-    return reponse;
-}
-
-void annuler(pg_conn* connexion) {
-    executer(connexion, "ROLLBACK");
-}
-
 ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
     instantane.nbArticles = 0;
     instantane.nbClients = 0;

@@ -9,6 +9,7 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
+#include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
 #include "app/core_logic/tables.hpp"
 
 struct pg_conn;
@@ -23,41 +24,6 @@ struct InstantaneServeur : Instantane {
     /// that a row can be followed from a load to a save (see ecrireRegistre).
     ColonneInt identite{};
 };
-
-/// Runs BEGIN with `isolation` ("REPEATABLE READ READ ONLY", "SERIALIZABLE", ...), COMMIT,
-/// ROLLBACK on `connexion`. A COMMIT left unanswered once sent is peutEtreFait.
-ReponseServeur commencer(pg_conn* connexion, const char* isolation);
-ReponseServeur valider(pg_conn* connexion);
-void annuler(pg_conn* connexion);
-
-/// How many times boutique-init runs a transaction that the server refused for another
-/// transaction's sake before it says the failure.
-inline constexpr int ESSAIS_TRANSACTION = 5;
-
-/// Runs `etapes` (which give a ReponseServeur) in one SERIALIZABLE transaction on `connexion`:
-/// committed when they are done and `ecrire` (made true before each try) is still true, rolled
-/// back otherwise; run again, ESSAIS_TRANSACTION times at most, when the server refused it for
-/// another transaction's sake: a conflict (see aRejouer), or the same new name (a schema) made by
-/// another run meanwhile (23505). A transaction whose connection was lost is not run again.
-template <typename Etapes>
-ReponseServeur enUneTransaction(pg_conn* connexion, bool& ecrire, Etapes&& etapes) {
-    for (int essai = 1;; ++essai) {
-        ecrire = true;
-        ReponseServeur r = commencer(connexion, "SERIALIZABLE");
-        if (r.fait) {
-            r = etapes();
-        }
-        if (r.fait && ecrire) {
-            r = valider(connexion);
-        } else if (!r.connexionPerdue) {
-            annuler(connexion);
-        }
-        if (r.fait || r.connexionPerdue || !(r.aRejouer() || r.code == "23505") ||
-            essai == ESSAIS_TRANSACTION) {
-            return r;
-        }
-    }
-}
 
 /// Reads the catalogue and the register into `instantane`, in their order. REQUIRES: within a
 /// transaction when both must be one consistent read.

@@ -29,13 +29,6 @@ bool signalerPerdu();
 
 namespace {
 
-/// A transaction that the server aborted for a serialisation failure or a deadlock is run
-/// again for at most the files' budget of a wait (ATTENTE_VERROU_MAX) before its failure is
-/// said, after a pause drawn below a bound that doubles from try to try, up to PAUSE_REJOUER_MAX:
-/// run again at once, the manager's save, which writes every row of the register, lost to the
-/// dozens of kitties saved meanwhile until its tries ran out.
-constexpr std::chrono::microseconds PAUSE_REJOUER_MIN{500};
-constexpr std::chrono::microseconds PAUSE_REJOUER_MAX{50000};
 /// The pause between two tries of the shared lock of the shop while boutique-init holds it.
 constexpr std::chrono::milliseconds PAUSE_VERROU{10};
 
@@ -113,32 +106,12 @@ ReponseServeur essayerVerrou(const Cle& cle, bool partage, bool& pris) {
     return r;
 }
 
-// Runs `corps` in one transaction of `isolation`, again while the server aborts it for a
-// serialisation failure or a deadlock (for ATTENTE_VERROU_MAX at most, see PAUSE_REJOUER_MIN).
+// Runs `corps` in one transaction of `isolation` under the sessions' policy (see
+// REJEU_DES_SESSIONS).
 template <typename Corps>
 ReponseServeur enTransaction(const char* isolation, Corps&& corps) {
-    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
-    // Drawn apart for each process, so that two sessions that collided do not meet again.
-    static std::minstd_rand hasard(static_cast<std::minstd_rand::result_type>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
-    auto borne = PAUSE_REJOUER_MIN;
-    for (;;) {
-        ReponseServeur r = commencer(connexion(), isolation);
-        if (r.fait) {
-            r = corps();
-        }
-        if (r.fait) {
-            r = valider(connexion());
-        } else if (!r.connexionPerdue) {
-            annuler(connexion());
-        }
-        if (r.fait || !r.aRejouer() || std::chrono::steady_clock::now() >= limite) {
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            std::uniform_int_distribution<long>(0, static_cast<long>(borne.count()))(hasard)));
-        borne = std::min(borne * 2, PAUSE_REJOUER_MAX);
-    }
+    bool ecrire = true;
+    return ::enTransaction(connexion(), isolation, REJEU_DES_SESSIONS, ecrire, corps);
 }
 
 // Whether a statement failed because the connection itself is gone. libpq may give the first

@@ -54,7 +54,8 @@ Resultat seulSurLaBoutique(const char* quoi, bool& ecrire, Etapes&& etapes) {
             boutiqueOccupee(magasin_serveur::connexionJointe(), magasin_serveur::nom()));
     }
     if (r.fait) {
-        r = enUneTransaction(magasin_serveur::connexionJointe(), ecrire, etapes);
+        r = enTransaction(magasin_serveur::connexionJointe(), "SERIALIZABLE",
+                          REJEU_DE_BOUTIQUE_INIT, ecrire, etapes);
         if (!r.connexionPerdue) {
             rendreBoutique(magasin_serveur::connexionJointe());
         }
