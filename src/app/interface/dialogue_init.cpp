@@ -333,10 +333,8 @@ int preparerSurServeur() {
         case EtatBoutique::Courante:
             refuserBoutiqueExistante();
         case EtatBoutique::Recente:
-            ecrireErreur(
-                "boutique-init : La boutique du serveur %s a un schéma plus récent (version %d) "
-                "que ce programme (version %d) : installez le boutique qui la tient.\n",
-                serveurDuMagasin().c_str(), version, VERSION_SCHEMA);
+            ecrireErreur("boutique-init : %s\n",
+                         schemaPlusRecent(serveurDuMagasin(), version).c_str());
             throw Abandon{};
         case EtatBoutique::Ancienne: {
             const Resultat migree = migrerBoutiqueServeur(version, sqlRoles);

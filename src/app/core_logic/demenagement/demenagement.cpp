@@ -615,16 +615,12 @@ void exigerBoutiqueCourante(const Serveur& serveur, const EtatDuServeur& etat) {
             throw Refus{};
         case EtatBoutique::Ancienne:
             ecrireErreur(
-                "boutique-init : la boutique du serveur %s a un schéma plus ancien (version %d) "
-                "que ce programme (version %d) : lancez boutique-init pour la mettre à jour, puis "
-                "relancez.\n",
-                serveur.nom.c_str(), etat.version, VERSION_SCHEMA);
+                "boutique-init : %s : lancez boutique-init pour la mettre à jour, puis relancez.\n",
+                schemaPlusAncien(serveur.nom, etat.version).c_str());
             throw Refus{};
         case EtatBoutique::Recente:
-            ecrireErreur(
-                "boutique-init : la boutique du serveur %s a un schéma plus récent (version %d) "
-                "que ce programme (version %d) : installez le boutique qui la tient.\n",
-                serveur.nom.c_str(), etat.version, VERSION_SCHEMA);
+            ecrireErreur("boutique-init : %s\n",
+                         schemaPlusRecent(serveur.nom, etat.version).c_str());
             throw Refus{};
     }
 }

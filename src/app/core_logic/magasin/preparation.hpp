@@ -11,6 +11,14 @@
 /// is migrated by boutique-init; a newer one is refused.
 inline constexpr int VERSION_SCHEMA = 2;
 
+/// The line, without its line break, that says that the shop of the server `serveur` (as the
+/// messages name it) is on the schema `version`, newer than VERSION_SCHEMA, and what to do.
+std::string schemaPlusRecent(const std::string& serveur, int version);
+
+/// The start of the line that says that the shop of the server `serveur` is on the schema
+/// `version`, older than VERSION_SCHEMA; what to do follows it, as each caller says it.
+std::string schemaPlusAncien(const std::string& serveur, int version);
+
 /// What a database holds of a shop.
 enum class EtatBoutique {
     Absente,    // no schema boutique: no shop

@@ -280,9 +280,6 @@ Resultat ouvrir() {
     if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
         return lectureRefusee(r);
     }
-    const std::string versions = "(version " + std::to_string(version) +
-                                 ") que ce programme (version " + std::to_string(VERSION_SCHEMA) +
-                                 ")";
     switch (etat) {
         case EtatBoutique::Absente:
             return refuser("Le serveur " + nomServeur +
@@ -290,11 +287,10 @@ Resultat ouvrir() {
                                "préparer.",
                            ENOENT);
         case EtatBoutique::Ancienne:
-            return refuser("La boutique du serveur " + nomServeur + " a un schéma plus ancien " +
-                           versions + " : lancez boutique-init pour la mettre à jour.");
+            return refuser(schemaPlusAncien(nomServeur, version) +
+                           " : lancez boutique-init pour la mettre à jour.");
         case EtatBoutique::Recente:
-            return refuser("La boutique du serveur " + nomServeur + " a un schéma plus récent " +
-                           versions + " : installez le boutique qui la tient.");
+            return refuser(schemaPlusRecent(nomServeur, version));
         case EtatBoutique::Demenagee:
             return refuser("La boutique du serveur " + nomServeur +
                            " a été ramenée dans des fichiers (boutique-init --fichiers) : "
