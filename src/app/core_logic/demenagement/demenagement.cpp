@@ -590,17 +590,10 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
 // Takes (CLE_BOUTIQUE, OBJET_BOUTIQUE) exclusively, without waiting: every session holds it
 // shared, so that none is open while it is held, and none opens.
 bool prendreLaBoutique(const Serveur& serveur) {
-    const std::string cle = std::to_string(CLE_BOUTIQUE);
-    const std::string objet = std::to_string(OBJET_BOUTIQUE);
-    const ResultatServeur r =
-        executer(serveur.get(), "SELECT pg_try_advisory_lock($1::int, $2::int)",
-                 {cle.c_str(), objet.c_str()});
-    if (r == nullptr || pq().resultStatus(r.get()) != PGRES_TUPLES_OK) {
-        ecrireErreur("boutique-init : le serveur %s a refusé : %s\n", serveur.nom.c_str(),
-                     messageDuServeur(serveur.get(), r.get()).c_str());
-        throw Refus{};
-    }
-    return pq().ntuples(r.get()) == 1 && std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    bool prise = false;
+    exigerReponse(serveur, essayerVerrouConsultatif(serveur.get(), CLE_BOUTIQUE, OBJET_BOUTIQUE,
+                                                    false, prise));
+    return prise;
 }
 
 void exigerBoutiqueCourante(const Serveur& serveur, const EtatDuServeur& etat) {

@@ -92,18 +92,13 @@ ReponseServeur demander(const char* requete, std::initializer_list<const char*> 
 // The two keys of an advisory lock as the statements take them.
 struct Cle {
     std::string classe, objet;
-    Cle(int c, int o) : classe(std::to_string(c)), objet(std::to_string(o)) {}
+    int cle, numero;
+    Cle(int c, int o) : classe(std::to_string(c)), objet(std::to_string(o)), cle(c), numero(o) {}
 };
 
 // Tries lock `cle` (shared or not) without waiting: `pris` says whether it is held.
 ReponseServeur essayerVerrou(const Cle& cle, bool partage, bool& pris) {
-    std::string valeur;
-    const ReponseServeur r =
-        demander(partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
-                         : "SELECT pg_try_advisory_lock($1::int, $2::int)",
-                 {cle.classe.c_str(), cle.objet.c_str()}, &valeur);
-    pris = r.fait && valeur == "t";
-    return r;
+    return essayerVerrouConsultatif(connexion(), cle.cle, cle.numero, partage, pris);
 }
 
 // Runs `corps` in one transaction of `isolation` under the sessions' policy (see

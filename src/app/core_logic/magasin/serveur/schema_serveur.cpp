@@ -364,6 +364,21 @@ ReponseServeur prendreBoutiqueSeule(pg_conn* connexion, std::chrono::millisecond
     return reponse.code == "55P03" ? ReponseServeur{} : reponse;
 }
 
+ReponseServeur essayerVerrouConsultatif(pg_conn* connexion, int cle, int objet, bool partage,
+                                        bool& pris) {
+    const std::string c = std::to_string(cle);
+    const std::string o = std::to_string(objet);
+    const ResultatServeur r =
+        executer(connexion,
+                 partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
+                         : "SELECT pg_try_advisory_lock($1::int, $2::int)",
+                 {c.c_str(), o.c_str()});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    pris = reponse.fait && pq().ntuples(r.get()) == 1 &&
+           std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    return reponse;
+}
+
 void rendreBoutique(pg_conn* connexion) {
     const std::string cle = std::to_string(CLE_BOUTIQUE);
     const std::string objet = std::to_string(OBJET_BOUTIQUE);

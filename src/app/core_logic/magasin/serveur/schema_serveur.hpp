@@ -53,6 +53,11 @@ ReponseServeur prendreBoutiqueSeule(pg_conn* connexion, std::chrono::millisecond
                                     bool& prise);
 void rendreBoutique(pg_conn* connexion);
 
+/// Tries the advisory lock (`cle`, `objet`) for the session of `connexion`, shared or
+/// exclusive, without waiting: `pris` says whether it is held now.
+ReponseServeur essayerVerrouConsultatif(pg_conn* connexion, int cle, int objet, bool partage,
+                                        bool& pris);
+
 /// Marks the shop as moved back to the files: every session refuses it from then on.
 /// REQUIRES: within a transaction.
 ReponseServeur marquerDemenagee(pg_conn* connexion);
