@@ -1,21 +1,5 @@
-// Moving a shop between donnee/'s three files and a server, in an order that leaves its state in
-// one place (the files or the server, as donnee/serveur.conf and the server's mark say) whenever
-// the move is cut off, and lets a rerun finish it.
-//
-// To the server: (1) every check, nothing written; (2) donnee/avant-serveur/ and in it the
-// marker (a token and the connection string); (3) donnee/serveur.conf; (4) one transaction: the
-// schema, the rows, the password and the token; (5) the data files renamed into
-// donnee/avant-serveur/; (6) the marker removed. Before (3) sessions use the files, from (3) to
-// (4) they are refused (no shop), after (4) they use the server. A rerun reads the marker and
-// goes on from (3), (4) or (5).
-//
-// Back to the files: the shop held exclusively (no session open); a marker of the return in
-// donnee/; the three files written whole; the shop marked moved out in one transaction; the
-// marker, then donnee/serveur.conf, removed. Until the shop is marked, sessions use the server
-// (serveur.conf is there) and the files are only the return's own copy: a rerun that finds the
-// marker writes them again from what the server holds then.
-#include "app/core_logic/demenagement/demenagement.hpp"
-
+// Moving a shop from donnee/'s files to a server (boutique-init --serveur), and finishing such
+// a move cut off: steps (1) to (6), see commun.hpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +14,8 @@
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
 #include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/demenagement/commun.hpp"
+#include "app/core_logic/demenagement/demenagement.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
 #include "app/core_logic/magasin/fichiers/temporaires.hpp"
@@ -42,118 +28,8 @@
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 
+namespace demenagement {
 namespace {
-
-constexpr const char* DOSSIER_AVANT = "donnee/avant-serveur";
-constexpr const char* MARQUE = FICHIER_DEMENAGEMENT;
-// The marker of a return to the files under way: the data files in donnee/ are its own.
-constexpr const char* MARQUE_RETOUR = "donnee/retour-en-cours";
-constexpr const char* FICHIERS[] = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
-// Where the files go in donnee/avant-serveur/, in the order of FICHIERS.
-constexpr const char* FICHIERS_AVANT[] = {"donnee/avant-serveur/articles.txt",
-                                          "donnee/avant-serveur/client.txt",
-                                          "donnee/avant-serveur/mdp.txt"};
-
-// Raised once the refusal has been said on standard error.
-struct Refus {};
-
-// Says which operation on `chemin` failed, with the system's reason, and stops the move.
-[[noreturn]] void impossible(const char* operation, const char* chemin, int erreur = errno) {
-    ecrireErreur("boutique-init : impossible %s %s : %s\n", operation, chemin,
-                 std::strerror(erreur));
-    throw Refus{};
-}
-
-bool existe(const char* chemin) {
-    struct stat etat {};
-    return ::lstat(chemin, &etat) == 0;
-}
-
-bool unFichierExiste() {
-    for (const char* chemin : FICHIERS) {
-        if (existe(chemin)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Syncs the directory `chemin`, so that a creation, a rename or a removal in it lasts.
-void synchroniser(const char* chemin) {
-    const int fd = ::open(chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int erreur = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        impossible("de synchroniser", chemin, erreur);
-    }
-    ::close(fd);
-}
-
-// The whole content of the small file `chemin` (the marker); false when it cannot be read.
-bool lireTout(const char* chemin, std::string& texte) {
-    const int fd = ouvrirDonnee(chemin);
-    if (fd < 0) {
-        return false;
-    }
-    texte.clear();
-    char bloc[4096];
-    ssize_t lu = 0;
-    while ((lu = ::read(fd, bloc, sizeof bloc)) > 0) {
-        texte.append(bloc, static_cast<std::size_t>(lu));
-    }
-    fermerDonnee(fd);
-    return lu == 0;
-}
-
-// Creates `chemin` whole with `texte` (see creerFichier). REQUIRES: the data lock held.
-void creer(const char* chemin, const std::string& texte, mode_t droits) {
-    Contenu contenu;
-    ajouterTexte(contenu, "%s", texte.c_str());
-    const ResultatRemplacement cree = creerFichier(chemin, contenu, droits);
-    if (!cree.fait()) {
-        impossible("de créer", chemin, cree.erreur);
-    }
-}
-
-// Holds every byte of the lock file for the rest of the run: no session of donnee/ is open
-// meanwhile, and none opens.
-void reserverDonnee() {
-    const ResultatVerrou pris = verrouillerTout();
-    switch (pris.issue) {
-        case IssueVerrou::Pris:
-            return;
-        case IssueVerrou::Occupe:
-            ecrireErreur(
-                "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
-                DOSSIER_DONNEES);
-            throw Refus{};
-        case IssueVerrou::Inaccessible:
-            signalerInterdit("boutique-init : ", pris.erreur);
-            throw Refus{};
-        case IssueVerrou::Perdu:
-        case IssueVerrou::Impossible:
-            break;
-    }
-    impossible("de verrouiller", DOSSIER_DONNEES, pris.erreur);
-}
-
-// Creates donnee/, for a till that had none, and holds it as reserverDonnee does.
-void creerDonnee() {
-    if (const Resultat cree = creerDossierDuMagasin(); !cree.fait()) {
-        impossible("de créer", DOSSIER_DONNEES, cree.erreur);
-    }
-    reserverDonnee();
-}
-
-// Removes `chemin` from the directory `dossier`, for good.
-void retirer(const char* chemin, const char* dossier) {
-    if (::unlink(chemin) != 0) {
-        impossible("de retirer", chemin);
-    }
-    synchroniser(dossier);
-}
 
 // The marker of a move under way: its token and the connection string it moves to.
 struct Marque {
@@ -271,59 +147,6 @@ void chargerBoutique(Boutique& boutique, SaisieDuMotDePasse saisir) {
     throw Refus{};
 }
 
-// A connection opened for the move, with the name the messages give its server.
-struct Serveur {
-    ConnexionServeur connexion;
-    std::string nom;
-    pg_conn* get() const { return connexion.get(); }
-};
-
-void connecter(Serveur& serveur, const std::string& chaine) {
-    std::string message;
-    if (!chargerLibpq(message)) {
-        ecrireErreur(
-            "boutique-init : Impossible de charger libpq, la bibliothèque du serveur : %s\n",
-            message.c_str());
-        throw Refus{};
-    }
-    serveur.connexion = connecterServeur(chaine, message);
-    if (serveur.connexion == nullptr) {
-        ecrireErreur("boutique-init : %s\n", message.c_str());
-        throw Refus{};
-    }
-    serveur.nom = nomDuServeur(serveur.get());
-}
-
-[[noreturn]] void refuserReponse(const Serveur& serveur, const ReponseServeur& reponse) {
-    ecrireErreur("boutique-init : le serveur %s a refusé : %s\n", serveur.nom.c_str(),
-                 reponse.message.c_str());
-    throw Refus{};
-}
-
-void exigerReponse(const Serveur& serveur, const ReponseServeur& reponse) {
-    if (!reponse.fait) {
-        refuserReponse(serveur, reponse);
-    }
-}
-
-// What the server holds of a shop, and the token of the move that put it there.
-struct EtatDuServeur {
-    EtatBoutique etat = EtatBoutique::Absente;
-    int version = 0;
-    std::string jeton;
-    // A shop a move may write over: none, or one moved back to the files.
-    bool libre() const { return etat == EtatBoutique::Absente || etat == EtatBoutique::Demenagee; }
-};
-
-EtatDuServeur lireEtat(const Serveur& serveur) {
-    EtatDuServeur lu;
-    exigerReponse(serveur, lireEtatBoutique(serveur.get(), lu.etat, lu.version));
-    if (lu.etat != EtatBoutique::Absente) {
-        exigerReponse(serveur, lireJetonDeDemenagement(serveur.get(), lu.jeton));
-    }
-    return lu;
-}
-
 // The statements of step 4, within its transaction: false in `libre` when the server holds a
 // shop by then (another run put it there since the checks), and nothing is written.
 ReponseServeur ecrireLaBoutique(pg_conn* c, const Boutique& boutique, const std::string& jeton,
@@ -439,14 +262,6 @@ void rangerLesFichiers(const Serveur& serveur) {
 // Step 3: donnee/serveur.conf, the string on one line.
 void ecrireConf(const std::string& chaine) {
     creer(FICHIER_SERVEUR, chaine + "\n", droitsParDefaut());
-}
-
-// Removes the marker of a return once it says nothing any more: the shop is marked moved out, or
-// serveur.conf was removed by hand after the return was cut off and the shop is on the files.
-void oublierLeRetour() {
-    if (existe(MARQUE_RETOUR)) {
-        retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
-    }
 }
 
 // An empty donnee/avant-serveur/ without a marker is what a move cut off between its mkdir and
@@ -585,211 +400,10 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
     return true;
 }
 
-// ---- Back to the files.
-
-// Takes (CLE_BOUTIQUE, OBJET_BOUTIQUE) exclusively, without waiting: every session holds it
-// shared, so that none is open while it is held, and none opens.
-bool prendreLaBoutique(const Serveur& serveur) {
-    bool prise = false;
-    exigerReponse(serveur, essayerVerrouConsultatif(serveur.get(), CLE_BOUTIQUE, OBJET_BOUTIQUE,
-                                                    false, prise));
-    return prise;
-}
-
-void exigerBoutiqueCourante(const Serveur& serveur, const EtatDuServeur& etat) {
-    switch (etat.etat) {
-        case EtatBoutique::Courante:
-        case EtatBoutique::Demenagee:
-            return;
-        case EtatBoutique::Absente:
-            ecrireErreur(
-                "boutique-init : le serveur %s ne tient aucune boutique : rien à ramener.\n",
-                serveur.nom.c_str());
-            throw Refus{};
-        case EtatBoutique::Ancienne:
-            ecrireErreur(
-                "boutique-init : %s : lancez boutique-init pour la mettre à jour, puis relancez.\n",
-                schemaPlusAncien(serveur.nom, etat.version).c_str());
-            throw Refus{};
-        case EtatBoutique::Recente:
-            ecrireErreur("boutique-init : %s\n",
-                         schemaPlusRecent(serveur.nom, etat.version).c_str());
-            throw Refus{};
-    }
-}
-
-// The three files' texts for the shop the server holds (no password file when it has none).
-struct Textes {
-    Contenu articles;
-    Contenu clients;
-    Contenu motDePasse;
-    bool avecMotDePasse = false;
-    ~Textes() { explicit_bzero(motDePasse.octets, sizeof motDePasse.octets); }
-};
-
-void lireLaBoutique(const Serveur& serveur, Textes& textes) {
-    pg_conn* c = serveur.get();
-    InstantaneServeur t;
-    std::string chiffre;
-    int decalage = 0;
-    bool present = false;
-    ReponseServeur reponse = commencer(c, "REPEATABLE READ READ ONLY");
-    if (reponse.fait) {
-        reponse = lireTables(c, t);
-    }
-    if (reponse.fait) {
-        reponse = lireMotDePasse(c, chiffre, decalage, present);
-    }
-    if (reponse.fait) {
-        reponse = valider(c);
-    } else {
-        annuler(c);
-    }
-    exigerReponse(serveur, reponse);
-    textes.articles = contenuArticles(t.ref, t.poids, t.volume, t.prix, t.nbArticles);
-    textes.clients = contenuClients(t.numClient, t.cagnotte, t.etat, t.nbClients);
-    textes.avecMotDePasse = present;
-    if (present) {
-        ajouterMotDePasse(textes.motDePasse, chiffre.c_str(), decalage);
-    }
-    explicit_bzero(chiffre.data(), chiffre.size());
-}
-
-// Creates the empty marker of a return, for good.
-void marquerLeRetour() {
-    const int fd = ::open(MARQUE_RETOUR, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          droitsParDefaut());
-    if (fd < 0) {
-        impossible("de créer", MARQUE_RETOUR);
-    }
-    ::close(fd);
-    synchroniser(DOSSIER_DONNEES);
-}
-
-// Whether the file `chemin` holds exactly `contenu`: what a run cut off after writing it left.
-bool tientDeja(const char* chemin, const Contenu& contenu) {
-    std::string texte;
-    return lireTout(chemin, texte) && texte.size() == contenu.taille &&
-           std::memcmp(texte.data(), contenu.octets, contenu.taille) == 0;
-}
-
-void retirerConf(const Serveur& serveur) {
-    retirer(FICHIER_SERVEUR, DOSSIER_DONNEES);
-    ecrire(
-        "Boutique ramenée du serveur %s dans les fichiers de %s/ ; %s est retiré, et le serveur "
-        "ne la tient plus.\n",
-        serveur.nom.c_str(), DOSSIER_DONNEES, FICHIER_SERVEUR);
-}
-
-bool ramener() {
-    if (!existe(FICHIER_SERVEUR)) {
-        ecrireErreur(
-            "boutique-init : %s n'existe pas : la boutique de ce poste est déjà dans %s/.\n",
-            FICHIER_SERVEUR, DOSSIER_DONNEES);
-        throw Refus{};
-    }
-    if (existe(MARQUE)) {
-        ecrireErreur(
-            "boutique-init : un déménagement vers le serveur est en cours (%s) : lancez "
-            "boutique-init sans option pour le finir, puis relancez.\n",
-            MARQUE);
-        throw Refus{};
-    }
-    const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
-    if (configuration.refus != RefusServeur::Aucun) {
-        ecrireErreur("boutique-init : %s\n", texteDuRefus(configuration, FICHIER_SERVEUR).c_str());
-        throw Refus{};
-    }
-    Serveur serveur;
-    connecter(serveur, configuration.chaine);
-    reserverDonnee();
-    if (!prendreLaBoutique(serveur)) {
-        ecrireErreur("boutique-init : %s\n", boutiqueOccupee(serveur.get(), serveur.nom).c_str());
-        throw Refus{};
-    }
-    const EtatDuServeur etat = lireEtat(serveur);
-    exigerBoutiqueCourante(serveur, etat);
-    const bool fichiers = unFichierExiste();
-    if (etat.etat == EtatBoutique::Demenagee) {
-        if (!fichiers) {
-            ecrireErreur(
-                "boutique-init : la boutique du serveur %s a déjà été ramenée dans des fichiers, "
-                "mais %s/ n'en a aucun : cherchez-les sur le poste qui l'a ramenée.\n",
-                serveur.nom.c_str(), DOSSIER_DONNEES);
-            throw Refus{};
-        }
-        // A run cut off after marking the shop: only its marker and the conf were left.
-        oublierLeRetour();
-        retirerConf(serveur);
-        return true;
-    }
-    Textes textes;
-    lireLaBoutique(serveur, textes);
-    const Contenu* contenus[] = {&textes.articles, &textes.clients,
-                                 textes.avecMotDePasse ? &textes.motDePasse : nullptr};
-    if (existe(MARQUE_RETOUR)) {
-        // The files are those of a run cut off before the shop was marked; sessions may have
-        // changed the server's shop since, so what it holds now is written again.
-        for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
-            if (existe(FICHIERS[i]) &&
-                (contenus[i] == nullptr || !tientDeja(FICHIERS[i], *contenus[i]))) {
-                retirer(FICHIERS[i], DOSSIER_DONNEES);
-            }
-        }
-    } else {
-        // A file already there is the user's, and is not overwritten.
-        for (const char* chemin : FICHIERS) {
-            if (existe(chemin)) {
-                ecrireErreur(
-                    "boutique-init : %s existe déjà et ne tient pas la boutique du serveur %s : "
-                    "vérifiez d'où il vient, déplacez-le ailleurs, puis relancez.\n",
-                    chemin, serveur.nom.c_str());
-                throw Refus{};
-            }
-        }
-        marquerLeRetour();
-    }
-    for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
-        if (contenus[i] != nullptr && !existe(FICHIERS[i])) {
-            const ResultatRemplacement cree =
-                creerFichier(FICHIERS[i], *contenus[i],
-                             FICHIERS[i] == FICHIER_MDP ? DROITS_MDP_NEUF : droitsParDefaut());
-            if (!cree.fait()) {
-                impossible("de créer", FICHIERS[i], cree.erreur);
-            }
-        }
-    }
-    ReponseServeur reponse = commencer(serveur.get(), "SERIALIZABLE");
-    if (reponse.fait) {
-        reponse = marquerDemenagee(serveur.get());
-    }
-    if (reponse.fait) {
-        reponse = valider(serveur.get());
-    } else {
-        annuler(serveur.get());
-    }
-    if (!reponse.fait && reponse.connexionPerdue) {
-        // The COMMIT may have been done: the files are kept, and a rerun reads the mark.
-        ecrireErreur(
-            "boutique-init : le serveur %s n'a peut-être pas marqué sa boutique comme ramenée : "
-            "%s ; relancez boutique-init --fichiers pour finir le retour.\n",
-            serveur.nom.c_str(), reponse.message.c_str());
-        throw Refus{};
-    }
-    if (!reponse.fait) {
-        ecrireErreur(
-            "boutique-init : le serveur %s n'a pas pu marquer sa boutique comme ramenée : %s ; "
-            "elle reste sur le serveur (retirez les fichiers écrits dans %s/ ou relancez "
-            "boutique-init --fichiers).\n",
-            serveur.nom.c_str(), reponse.message.c_str(), DOSSIER_DONNEES);
-        throw Refus{};
-    }
-    retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
-    retirerConf(serveur);
-    return true;
-}
-
 }  // namespace
+}  // namespace demenagement
+
+using namespace demenagement;
 
 bool demenagementInterrompu() {
     return existe(MARQUE);
@@ -798,14 +412,6 @@ bool demenagementInterrompu() {
 bool demenagerVersServeur(const char* chaine, SaisieDuMotDePasse saisir) {
     try {
         return deplacer(chaine, saisir);
-    } catch (const Refus&) {
-        return false;
-    }
-}
-
-bool ramenerDansFichiers() {
-    try {
-        return ramener();
     } catch (const Refus&) {
         return false;
     }
