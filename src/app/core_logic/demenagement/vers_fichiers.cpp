@@ -197,9 +197,9 @@ bool ramener() {
     }
     for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
         if (contenus[i] != nullptr && !existe(FICHIERS[i])) {
-            const ResultatRemplacement cree =
-                creerFichier(FICHIERS[i], *contenus[i],
-                             FICHIERS[i] == FICHIER_MDP ? DROITS_MDP_NEUF : droitsParDefaut());
+            const ResultatRemplacement cree = creerFichier(
+                FICHIERS[i], *contenus[i],
+                std::strcmp(FICHIERS[i], FICHIER_MDP) == 0 ? DROITS_MDP_NEUF : droitsParDefaut());
             if (!cree.fait()) {
                 impossible("de créer", FICHIERS[i], cree.erreur);
             }

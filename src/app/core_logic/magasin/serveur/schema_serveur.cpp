@@ -463,7 +463,7 @@ ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRo
     }
     if (!caisse || !responsable) {
         for (const char* role : {ROLE_CAISSE, ROLE_RESPONSABLE}) {
-            if (role == ROLE_CAISSE ? !caisse : !responsable) {
+            if (std::strcmp(role, ROLE_CAISSE) == 0 ? !caisse : !responsable) {
                 sqlRoles += std::string("CREATE ROLE ") + role + " NOLOGIN;\n";
             }
         }
