@@ -150,7 +150,25 @@ e2e::Execution passerAvec(const e2e::Donnees& donnees, const std::vector<std::st
                                fichiers + "/sortie", fichiers + "/erreur");
     run.sortie = e2e::lireFichier(fichiers + "/sortie").value_or("<illisible>");
     run.erreur = e2e::lireFichier(fichiers + "/erreur").value_or("<illisible>");
+    run.apres = e2e::lireDonneeEtAvantServeur(travail);
     return run;
+}
+
+// Holds the shop's lock as a session does, on the test's connection `session`.
+void tenirCommeUneSession(PGconn* session) {
+    sql(session, "SELECT pg_advisory_lock_shared(" + std::to_string(CLE_BOUTIQUE) + ", " +
+                     std::to_string(OBJET_BOUTIQUE) + ")");
+}
+
+// What boutique-init says when the test's connection `session` holds the shop of `base`.
+std::string retenueParLaSession(const std::string& dossier, const std::string& base,
+                                PGconn* session) {
+    return "boutique-init : une session est ouverte sur la boutique du serveur " + dossier +
+           " (base " + base +
+           ") : réessayez quand toutes sont fermées. La boutique est retenue par « boutique » "
+           "(rôle " +
+           valeur(session, "SELECT current_user") + ", processus " +
+           std::to_string(PQbackendPID(session)) + ").\n";
 }
 
 // One run of boutique-init without an option in a directory whose donnee/ holds only a
@@ -302,21 +320,14 @@ TEST(Migration, AttendLesSessionsOuvertes) {
     ASSERT_FALSE(chaine.empty());
     const ConnexionServeur session = base_essai::connecter(chaine);
     ASSERT_NE(session, nullptr);
-    const std::string cle =
-        std::to_string(CLE_BOUTIQUE) + ", " + std::to_string(OBJET_BOUTIQUE) + ")";
-    sql(session.get(), "SELECT pg_advisory_lock_shared(" + cle);
+    tenirCommeUneSession(session.get());
 
     const auto debut = std::chrono::steady_clock::now();
     const e2e::Execution tenue = passer(chaine);
     const auto attente = std::chrono::steady_clock::now() - debut;
     EXPECT_EQ(tenue.sortie, "");
     // The session is named, as the server shows it.
-    EXPECT_EQ(tenue.erreur, "boutique-init : une session est ouverte sur la boutique du serveur " +
-                                dossier + " (base " + base +
-                                ") : réessayez quand toutes sont fermées. La boutique est retenue "
-                                "par « boutique » (rôle " +
-                                valeur(session.get(), "SELECT current_user") + ", processus " +
-                                std::to_string(PQbackendPID(session.get())) + ").\n");
+    EXPECT_EQ(tenue.erreur, retenueParLaSession(dossier, base, session.get()));
     EXPECT_EQ(tenue.statut, 1);
     EXPECT_GE(attente, std::chrono::milliseconds(4500));
     EXPECT_EQ(contenu(session.get()), VERSION_1);
@@ -324,7 +335,8 @@ TEST(Migration, AttendLesSessionsOuvertes) {
     // The session leaves while boutique-init waits.
     std::thread depart([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        sql(session.get(), "SELECT pg_advisory_unlock_shared(" + cle);
+        sql(session.get(), "SELECT pg_advisory_unlock_shared(" + std::to_string(CLE_BOUTIQUE) +
+                               ", " + std::to_string(OBJET_BOUTIQUE) + ")");
     });
     const e2e::Execution apres = passer(chaine);
     depart.join();
@@ -413,26 +425,14 @@ TEST(Migration, UnDemenagementAttendLesSessionsOuvertes) {
     ASSERT_FALSE(chaine.empty());
     const ConnexionServeur session = base_essai::connecter(chaine);
     ASSERT_NE(session, nullptr);
-    sql(session.get(), "SELECT pg_advisory_lock_shared(" + std::to_string(CLE_BOUTIQUE) + ", " +
-                           std::to_string(OBJET_BOUTIQUE) + ")");
+    tenirCommeUneSession(session.get());
     const e2e::Donnees fichiers = {{"articles.txt", "5 1.00 2.00 3.00\n"},
                                    {"client.txt", "4 7.50 0\n"},
                                    {"mdp.txt", "qbuspo 1"}};
-    const std::string travail = e2e::dossierTemporaire();
-    e2e::preparerDonnees(travail, fichiers);
-    const std::string sorties = e2e::dossierTemporaire();
-    e2e::ecrireFichier(sorties + "/entree", "");
-    EXPECT_EQ(e2e::executer(travail, init::programme(), {"--serveur", chaine}, sorties + "/entree",
-                            sorties + "/sortie", sorties + "/erreur"),
-              1);
-    EXPECT_EQ(e2e::lireFichier(sorties + "/erreur").value_or("?"),
-              "boutique-init : une session est ouverte sur la boutique du serveur " + dossier +
-                  " (base " + base +
-                  ") : réessayez quand toutes sont fermées. La boutique est retenue par « "
-                  "boutique » (rôle " +
-                  valeur(session.get(), "SELECT current_user") + ", processus " +
-                  std::to_string(PQbackendPID(session.get())) + ").\n");
-    EXPECT_EQ(e2e::lireDonneeEtAvantServeur(travail), fichiers);
+    const e2e::Execution run = passerAvec(fichiers, {"--serveur", chaine});
+    EXPECT_EQ(run.statut, 1);
+    EXPECT_EQ(run.erreur, retenueParLaSession(dossier, base, session.get()));
+    EXPECT_EQ(run.apres, fichiers);
     EXPECT_EQ(valeur(session.get(), "SELECT demenagee FROM boutique.etat"), "t");
 }
 

@@ -11,20 +11,14 @@
 #include <random>
 #include <string>
 
-#include "app/core_logic/boutique/articles.hpp"
-#include "app/core_logic/boutique/clients.hpp"
-#include "app/core_logic/boutique/mot_de_passe.hpp"
 #include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
-#include "app/core_logic/magasin/fichiers/temporaires.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
-#include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
-#include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 
 namespace demenagement {

@@ -20,13 +20,10 @@
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
 #include "app/core_logic/magasin/fichiers/temporaires.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
-#include "app/core_logic/magasin/magasin.hpp"
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
-#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
-#include "app/core_logic/magasin/serveur/libpq.hpp"
 
 namespace demenagement {
 namespace {

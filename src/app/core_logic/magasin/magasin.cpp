@@ -46,8 +46,7 @@ void nommerLePoste(const char* sorte) {
 }
 
 std::string quiRetientLeMagasin() {
-    return magasin->sorte == SorteDeMagasin::Serveur ? magasin_serveur::retenuePar()
-                                                     : std::string();
+    return magasin->quiRetient();
 }
 
 void signalerServeur(const char* prefixe) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/tables.hpp"
@@ -31,5 +32,7 @@ struct OperationsDuMagasin {
     Resultat (*changerMotDePasse)(char* premier, std::size_t longueurPremier, char* second,
                                   std::size_t longueurSecond, int decalage);
     bool (*signalerPerdu)();
+    /// Who kept the store busy when choisirMagasin gave AReessayer (see quiRetientLeMagasin).
+    std::string (*quiRetient)();
     void (*fermer)();
 };

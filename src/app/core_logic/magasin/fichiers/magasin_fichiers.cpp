@@ -235,6 +235,11 @@ void fermer() {
     deverrouillerDonnees();
 }
 
+// The files' lock names no holder.
+std::string quiRetient() {
+    return {};
+}
+
 constexpr OperationsDuMagasin OPERATIONS{
     SorteDeMagasin::Fichiers,
     prendreSessionResponsable,
@@ -251,6 +256,7 @@ constexpr OperationsDuMagasin OPERATIONS{
     verifierMotDePasse,
     changerMotDePasse,
     signalerPerdu,
+    quiRetient,
     fermer,
 };
 

@@ -25,9 +25,9 @@
 
 namespace magasin_serveur {
 
-bool signalerPerdu();
-
 namespace {
+
+bool signalerPerdu();
 
 /// The pause between two tries of the shared lock of the shop while boutique-init holds it.
 constexpr std::chrono::milliseconds PAUSE_VERROU{10};
@@ -87,18 +87,6 @@ ReponseServeur demander(const char* requete, std::initializer_list<const char*> 
                       : "";
     }
     return reponse;
-}
-
-// The two keys of an advisory lock as the statements take them.
-struct Cle {
-    std::string classe, objet;
-    int cle, numero;
-    Cle(int c, int o) : classe(std::to_string(c)), objet(std::to_string(o)), cle(c), numero(o) {}
-};
-
-// Tries lock `cle` (shared or not) without waiting: `pris` says whether it is held.
-ReponseServeur essayerVerrou(const Cle& cle, bool partage, bool& pris) {
-    return essayerVerrouConsultatif(connexion(), cle.cle, cle.numero, partage, pris);
 }
 
 // Runs `corps` in one transaction of `isolation` under the sessions' policy (see
@@ -249,11 +237,12 @@ Resultat ouvrir() {
     }
     // Shared by every session for its whole run; boutique-init takes it alone while it moves
     // the shop, which a session waits for as long as the files' sessions wait for their lock.
-    const Cle cle(CLE_BOUTIQUE, OBJET_BOUTIQUE);
     const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
     for (;;) {
         bool pris = false;
-        if (const ReponseServeur r = essayerVerrou(cle, true, pris); !r.fait) {
+        if (const ReponseServeur r =
+                essayerVerrouConsultatif(connexion(), CLE_BOUTIQUE, OBJET_BOUTIQUE, true, pris);
+            !r.fait) {
             return lectureRefusee(r);
         }
         if (pris) {
@@ -296,13 +285,12 @@ Resultat ouvrir() {
     return {};
 }
 
-const std::string& retenuePar() {
-    return retenue;
-}
+namespace {
 
 Resultat prendreSessionResponsable() {
     bool pris = false;
-    if (const ReponseServeur r = essayerVerrou(Cle(CLE_BOUTIQUE, OBJET_RESPONSABLE), false, pris);
+    if (const ReponseServeur r =
+            essayerVerrouConsultatif(connexion(), CLE_BOUTIQUE, OBJET_RESPONSABLE, false, pris);
         !r.fait) {
         return lectureRefusee(r);
     }
@@ -329,9 +317,10 @@ Resultat prendreClient(int numero, Instantane& t) {
     if (!relire()) {
         return echec(ENOENT);
     }
-    const Cle cle(CLE_CLIENT, numero);
     bool pris = false;
-    if (const ReponseServeur r = essayerVerrou(cle, false, pris); !r.fait) {
+    if (const ReponseServeur r =
+            essayerVerrouConsultatif(connexion(), CLE_CLIENT, numero, false, pris);
+        !r.fait) {
         exiger(lectureRefusee(r));
     }
     if (!pris) {
@@ -340,8 +329,7 @@ Resultat prendreClient(int numero, Instantane& t) {
     // Another session of this client may have saved its kitty between the lookup and the lock;
     // a client removed meanwhile is given back.
     if (!relire()) {
-        demander("SELECT pg_advisory_unlock($1::int, $2::int)",
-                 {cle.classe.c_str(), cle.objet.c_str()});
+        rendreVerrouConsultatif(connexion(), CLE_CLIENT, numero);
         return echec(ENOENT);
     }
     return {};
@@ -350,14 +338,15 @@ Resultat prendreClient(int numero, Instantane& t) {
 bool clientServiAilleurs(int numero) {
     // Asked of pg_locks rather than by taking the lock: a till that takes it at this moment is
     // never refused because the manager asked.
-    const Cle cle(CLE_CLIENT, numero);
+    const std::string cle = std::to_string(CLE_CLIENT);
+    const std::string objet = std::to_string(numero);
     std::string valeur;
     const ReponseServeur r = demander(
         "SELECT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
         "WHERE l.locktype = 'advisory' AND l.granted AND d.datname = current_database() "
         "AND l.classid::bigint = $1::bigint AND l.objid::bigint = $2::bigint "
         "AND l.objsubid = 2 AND l.pid <> pg_backend_pid())",
-        {cle.classe.c_str(), cle.objet.c_str()}, &valeur);
+        {cle.c_str(), objet.c_str()}, &valeur);
     return r.fait && valeur == "t";
 }
 
@@ -521,8 +510,6 @@ bool signalerPerdu() {
     return true;
 }
 
-namespace {
-
 // On a server, one transaction: both tables are saved, or neither.
 SauvegardeResponsable sauverSessionResponsable(const Instantane& t, const ColonneInt& origine) {
     SauvegardeResponsable sauvegarde;
@@ -537,6 +524,10 @@ void finirEtape() {}
 
 void fermer() {
     lien.reset();
+}
+
+std::string quiRetient() {
+    return retenue;
 }
 
 constexpr OperationsDuMagasin OPERATIONS{
@@ -555,6 +546,7 @@ constexpr OperationsDuMagasin OPERATIONS{
     verifierMotDePasse,
     changerMotDePasse,
     signalerPerdu,
+    quiRetient,
     fermer,
 };
 

@@ -32,13 +32,10 @@ const std::string& nom();
 /// shop of this program's schema) and takes the shared lock of the shop's sessions, waiting at
 /// most the files' budget. Done; Serveur (see raisonRetenue) when the database holds no shop
 /// this program uses or cannot be read; AReessayer when boutique-init, or any connection that
-/// takes the shop's lock exclusively, keeps the shop longer than that (see retenuePar).
+/// takes the shop's lock exclusively, keeps the shop longer than that (its operations'
+/// quiRetient names it).
 /// REQUIRES: joindre done.
 Resultat ouvrir();
-
-/// The sentence that names who kept the shop's lock when ouvrir gave AReessayer (see
-/// texteDesDetenteurs), without its newline; empty when the server named no one.
-const std::string& retenuePar();
 
 /// The operations of the server's store.
 const OperationsDuMagasin& operations();

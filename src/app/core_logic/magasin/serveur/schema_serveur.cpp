@@ -379,11 +379,14 @@ ReponseServeur essayerVerrouConsultatif(pg_conn* connexion, int cle, int objet, 
     return reponse;
 }
 
+void rendreVerrouConsultatif(pg_conn* connexion, int cle, int objet) {
+    const std::string c = std::to_string(cle);
+    const std::string o = std::to_string(objet);
+    lancerRequete(connexion, "SELECT pg_advisory_unlock($1::int, $2::int)", {c.c_str(), o.c_str()});
+}
+
 void rendreBoutique(pg_conn* connexion) {
-    const std::string cle = std::to_string(CLE_BOUTIQUE);
-    const std::string objet = std::to_string(OBJET_BOUTIQUE);
-    lancerRequete(connexion, "SELECT pg_advisory_unlock($1::int, $2::int)",
-                  {cle.c_str(), objet.c_str()});
+    rendreVerrouConsultatif(connexion, CLE_BOUTIQUE, OBJET_BOUTIQUE);
 }
 
 ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRoles) {

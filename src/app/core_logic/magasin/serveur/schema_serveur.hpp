@@ -57,6 +57,9 @@ void rendreBoutique(pg_conn* connexion);
 /// exclusive, without waiting: `pris` says whether it is held now.
 ReponseServeur essayerVerrouConsultatif(pg_conn* connexion, int cle, int objet, bool partage,
                                         bool& pris);
+/// Gives back the advisory lock (`cle`, `objet`) that the session of `connexion` holds
+/// exclusively.
+void rendreVerrouConsultatif(pg_conn* connexion, int cle, int objet);
 
 /// Marks the shop as moved back to the files: every session refuses it from then on.
 /// REQUIRES: within a transaction.
