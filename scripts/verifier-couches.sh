@@ -44,6 +44,8 @@ main          console types vocabulaire porte interface demenagement
 # Until the dialogue of boutique-init asks the store for them, this header beneath the door:
 # the dialogue names donnee/serveur.conf (and examines donnee/ itself).
 interface     app/core_logic/magasin/fichiers/donnees.hpp
+# What a move gives back, which the interface of boutique-init says: a header of plain types.
+interface     app/core_logic/demenagement/demenagement.hpp
 '
 
 # Every quoted include of the sources, as "file<TAB>line<TAB>included path".

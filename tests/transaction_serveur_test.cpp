@@ -49,6 +49,7 @@ TEST(TransactionServeur, CeQuiEstRejoue) {
          maintenant, false},
         {"boutique-init : une autre erreur", REJEU_DE_BOUTIQUE_INIT, refusee("22P02"), 1,
          maintenant, false},
+        {"un seul essai : sérialisation", SANS_REJEU, refusee("40001"), 1, maintenant, false},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(aRejouerSelon(c.politique, c.reponse, c.essai, c.debut), c.rejouee) << c.nom;

@@ -6,6 +6,7 @@
 #include "app/core_logic/demenagement/demenagement.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
 #include "app/interface/dialogue_init.hpp"
+#include "app/interface/dire_demenagement.hpp"
 #include "main/version.hpp"
 
 namespace {
@@ -42,10 +43,11 @@ int main(int argc, char** argv) {
                (argc == 2 && std::strcmp(argv[1], "--fichiers") == 0) ||
                (argc == 1 && demenagementInterrompu())) {
         try {
-            const bool fait = argc == 2 ? ramenerDansFichiers()
-                                        : demenagerVersServeur(argc == 3 ? argv[2] : nullptr,
-                                                               saisirPourLeServeur);
-            statut = fait ? 0 : STATUT_ECHEC;
+            const CompteRendu compte =
+                argc == 2
+                    ? ramenerDansFichiers()
+                    : demenagerVersServeur(argc == 3 ? argv[2] : nullptr, saisirPourLeServeur);
+            statut = direLeDemenagement(compte) ? 0 : STATUT_ECHEC;
         } catch (const FinDeSaisie&) {
             ecrireErreur("boutique-init : fin de la saisie, la boutique n'a pas été déménagée.\n");
             statut = STATUT_ECHEC;

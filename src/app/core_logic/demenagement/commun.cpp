@@ -5,29 +5,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <random>
 #include <string>
 
-#include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
-#include "app/core_logic/magasin/magasin.hpp"
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
-#include "app/core_logic/magasin/serveur/libpq.hpp"
 
 namespace demenagement {
 
-// Says which operation on `chemin` failed, with the system's reason, and stops the move.
+CompteRendu compte(FinDuDemenagement fin, std::string serveur, std::string detail) {
+    CompteRendu c;
+    c.fin = fin;
+    c.serveur = std::move(serveur);
+    c.detail = std::move(detail);
+    return c;
+}
+
+[[noreturn]] void arreter(CompteRendu compte) {
+    throw Refus{std::move(compte)};
+}
+
+[[noreturn]] void arreter(FinDuDemenagement fin, std::string serveur, std::string detail) {
+    arreter(compte(fin, std::move(serveur), std::move(detail)));
+}
+
 [[noreturn]] void impossible(const char* operation, const char* chemin, int erreur) {
-    ecrireErreur("boutique-init : impossible %s %s : %s\n", operation, chemin,
-                 std::strerror(erreur));
-    throw Refus{};
+    CompteRendu c = compte(FinDuDemenagement::Impossible);
+    c.chemin = chemin;
+    c.operation = operation;
+    c.erreur = erreur;
+    arreter(std::move(c));
 }
 
 bool existe(const char* chemin) {
@@ -91,13 +102,12 @@ void reserverDonnee() {
         case IssueVerrou::Pris:
             return;
         case IssueVerrou::Occupe:
-            ecrireErreur(
-                "boutique-init : une autre session utilise déjà %s/ ; réessayez plus tard.\n",
-                DOSSIER_DONNEES);
-            throw Refus{};
-        case IssueVerrou::Inaccessible:
-            signalerInterdit("boutique-init : ", pris.erreur);
-            throw Refus{};
+            arreter(FinDuDemenagement::DonneeOccupee);
+        case IssueVerrou::Inaccessible: {
+            CompteRendu c = compte(FinDuDemenagement::DonneeInterdite);
+            c.erreur = pris.erreur;
+            arreter(std::move(c));
+        }
         case IssueVerrou::Perdu:
         case IssueVerrou::Impossible:
             break;
@@ -123,24 +133,14 @@ void retirer(const char* chemin, const char* dossier) {
 
 void connecter(Serveur& serveur, const std::string& chaine) {
     std::string message;
-    if (!chargerLibpq(message)) {
-        ecrireErreur(
-            "boutique-init : Impossible de charger libpq, la bibliothèque du serveur : %s\n",
-            message.c_str());
-        throw Refus{};
-    }
-    serveur.connexion = connecterServeur(chaine, message);
+    serveur.connexion = ouvrirConnexion(chaine, serveur.nom, message);
     if (serveur.connexion == nullptr) {
-        ecrireErreur("boutique-init : %s\n", message.c_str());
-        throw Refus{};
+        arreter(FinDuDemenagement::Dit, {}, message);
     }
-    serveur.nom = nomDuServeur(serveur.get());
 }
 
 [[noreturn]] void refuserReponse(const Serveur& serveur, const ReponseServeur& reponse) {
-    ecrireErreur("boutique-init : le serveur %s a refusé : %s\n", serveur.nom.c_str(),
-                 reponse.message.c_str());
-    throw Refus{};
+    arreter(FinDuDemenagement::RefusStatement, serveur.nom, reponse.message);
 }
 
 void exigerReponse(const Serveur& serveur, const ReponseServeur& reponse) {

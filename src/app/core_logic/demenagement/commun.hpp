@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <string>
 
+#include "app/core_logic/demenagement/demenagement.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
@@ -31,7 +32,7 @@
 
 namespace demenagement {
 
-inline constexpr const char* DOSSIER_AVANT = "donnee/avant-serveur";
+inline constexpr const char* DOSSIER_AVANT = DOSSIER_AVANT_SERVEUR;
 
 inline constexpr const char* MARQUE = FICHIER_DEMENAGEMENT;
 
@@ -45,10 +46,21 @@ inline constexpr const char* FICHIERS_AVANT[] = {"donnee/avant-serveur/articles.
                                                  "donnee/avant-serveur/client.txt",
                                                  "donnee/avant-serveur/mdp.txt"};
 
-// Raised once the refusal has been said on standard error.
-struct Refus {};
+// Raised to stop the move, with what stopped it.
+struct Refus {
+    CompteRendu compte;
+};
 
-// Says which operation on `chemin` failed, with the system's reason, and stops the move.
+// A move's outcome `fin`, on the server `serveur`, with the server's words or a line `detail`.
+CompteRendu compte(FinDuDemenagement fin, std::string serveur = {}, std::string detail = {});
+
+// Stops the move with `compte`.
+[[noreturn]] void arreter(CompteRendu compte);
+
+// Stops the move with compte(fin, serveur, detail).
+[[noreturn]] void arreter(FinDuDemenagement fin, std::string serveur = {}, std::string detail = {});
+
+// Stops the move because `operation` on `chemin` failed, for `erreur`.
 [[noreturn]] void impossible(const char* operation, const char* chemin, int erreur = errno);
 
 bool existe(const char* chemin);
@@ -83,6 +95,7 @@ struct Serveur {
 
 void connecter(Serveur& serveur, const std::string& chaine);
 
+// Stops the move because the server refused a statement.
 [[noreturn]] void refuserReponse(const Serveur& serveur, const ReponseServeur& reponse);
 
 void exigerReponse(const Serveur& serveur, const ReponseServeur& reponse);

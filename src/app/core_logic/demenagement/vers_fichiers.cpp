@@ -4,16 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "app/core_logic/boutique/articles.hpp"
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
-#include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/demenagement/commun.hpp"
 #include "app/core_logic/demenagement/demenagement.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
@@ -22,6 +19,7 @@
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
 
 namespace demenagement {
 namespace {
@@ -43,19 +41,17 @@ void exigerBoutiqueCourante(const Serveur& serveur, const EtatDuServeur& etat) {
         case EtatBoutique::Demenagee:
             return;
         case EtatBoutique::Absente:
-            ecrireErreur(
-                "boutique-init : le serveur %s ne tient aucune boutique : rien à ramener.\n",
-                serveur.nom.c_str());
-            throw Refus{};
-        case EtatBoutique::Ancienne:
-            ecrireErreur(
-                "boutique-init : %s : lancez boutique-init pour la mettre à jour, puis relancez.\n",
-                schemaPlusAncien(serveur.nom, etat.version).c_str());
-            throw Refus{};
-        case EtatBoutique::Recente:
-            ecrireErreur("boutique-init : %s\n",
-                         schemaPlusRecent(serveur.nom, etat.version).c_str());
-            throw Refus{};
+            arreter(FinDuDemenagement::RienARamener, serveur.nom);
+        case EtatBoutique::Ancienne: {
+            CompteRendu c = compte(FinDuDemenagement::SchemaAncien, serveur.nom);
+            c.version = etat.version;
+            arreter(std::move(c));
+        }
+        case EtatBoutique::Recente: {
+            CompteRendu c = compte(FinDuDemenagement::SchemaRecent, serveur.nom);
+            c.version = etat.version;
+            arreter(std::move(c));
+        }
     }
 }
 
@@ -68,24 +64,20 @@ struct Textes {
     ~Textes() { explicit_bzero(motDePasse.octets, sizeof motDePasse.octets); }
 };
 
+// Reads the whole shop in one transaction, not run again: a failure is said, and the rerun
+// reads it anew.
 void lireLaBoutique(const Serveur& serveur, Textes& textes) {
     pg_conn* c = serveur.get();
     InstantaneServeur t;
     std::string chiffre;
     int decalage = 0;
     bool present = false;
-    ReponseServeur reponse = commencer(c, "REPEATABLE READ READ ONLY");
-    if (reponse.fait) {
-        reponse = lireTables(c, t);
-    }
-    if (reponse.fait) {
-        reponse = lireMotDePasse(c, chiffre, decalage, present);
-    }
-    if (reponse.fait) {
-        reponse = valider(c);
-    } else {
-        annuler(c);
-    }
+    bool lire = true;
+    const ReponseServeur reponse =
+        enTransaction(c, "REPEATABLE READ READ ONLY", SANS_REJEU, lire, [&] {
+            ReponseServeur r = lireTables(c, t);
+            return r.fait ? lireMotDePasse(c, chiffre, decalage, present) : r;
+        });
     exigerReponse(serveur, reponse);
     textes.articles = contenuArticles(t.ref, t.poids, t.volume, t.prix, t.nbArticles);
     textes.clients = contenuClients(t.numClient, t.cagnotte, t.etat, t.nbClients);
@@ -114,63 +106,34 @@ bool tientDeja(const char* chemin, const Contenu& contenu) {
            std::memcmp(texte.data(), contenu.octets, contenu.taille) == 0;
 }
 
-void retirerConf(const Serveur& serveur) {
+CompteRendu retirerConf(const Serveur& serveur) {
     retirer(FICHIER_SERVEUR, DOSSIER_DONNEES);
-    ecrire(
-        "Boutique ramenée du serveur %s dans les fichiers de %s/ ; %s est retiré, et le serveur "
-        "ne la tient plus.\n",
-        serveur.nom.c_str(), DOSSIER_DONNEES, FICHIER_SERVEUR);
+    return compte(FinDuDemenagement::Ramenee, serveur.nom);
 }
 
-bool ramener() {
+// The checks of the return on donnee/ and its serveur.conf: the connection string to the shop.
+std::string chaineDuRetour() {
     if (!existe(FICHIER_SERVEUR)) {
-        ecrireErreur(
-            "boutique-init : %s n'existe pas : la boutique de ce poste est déjà dans %s/.\n",
-            FICHIER_SERVEUR, DOSSIER_DONNEES);
-        throw Refus{};
+        arreter(FinDuDemenagement::DejaDansFichiers);
     }
     if (existe(MARQUE)) {
-        ecrireErreur(
-            "boutique-init : un déménagement vers le serveur est en cours (%s) : lancez "
-            "boutique-init sans option pour le finir, puis relancez.\n",
-            MARQUE);
-        throw Refus{};
+        arreter(FinDuDemenagement::DemenagementEnCours);
     }
     const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
     if (configuration.refus != RefusServeur::Aucun) {
-        ecrireErreur("boutique-init : %s\n", texteDuRefus(configuration, FICHIER_SERVEUR).c_str());
-        throw Refus{};
+        arreter(FinDuDemenagement::Dit, {}, texteDuRefus(configuration, FICHIER_SERVEUR));
     }
-    Serveur serveur;
-    connecter(serveur, configuration.chaine);
-    reserverDonnee();
-    if (!prendreLaBoutique(serveur)) {
-        ecrireErreur("boutique-init : %s\n", boutiqueOccupee(serveur.get(), serveur.nom).c_str());
-        throw Refus{};
-    }
-    const EtatDuServeur etat = lireEtat(serveur);
-    exigerBoutiqueCourante(serveur, etat);
-    const bool fichiers = unFichierExiste();
-    if (etat.etat == EtatBoutique::Demenagee) {
-        if (!fichiers) {
-            ecrireErreur(
-                "boutique-init : la boutique du serveur %s a déjà été ramenée dans des fichiers, "
-                "mais %s/ n'en a aucun : cherchez-les sur le poste qui l'a ramenée.\n",
-                serveur.nom.c_str(), DOSSIER_DONNEES);
-            throw Refus{};
-        }
-        // A run cut off after marking the shop: only its marker and the conf were left.
-        oublierLeRetour();
-        retirerConf(serveur);
-        return true;
-    }
-    Textes textes;
-    lireLaBoutique(serveur, textes);
+    return configuration.chaine;
+}
+
+// Writes the three files from `textes`. A return cut off before the shop was marked left its
+// files and its marker: those that no longer hold what the server holds now (sessions may have
+// changed it since) are written again. Otherwise a file already there is the user's, and is not
+// overwritten.
+void ecrireLesFichiers(const Serveur& serveur, const Textes& textes) {
     const Contenu* contenus[] = {&textes.articles, &textes.clients,
                                  textes.avecMotDePasse ? &textes.motDePasse : nullptr};
     if (existe(MARQUE_RETOUR)) {
-        // The files are those of a run cut off before the shop was marked; sessions may have
-        // changed the server's shop since, so what it holds now is written again.
         for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
             if (existe(FICHIERS[i]) &&
                 (contenus[i] == nullptr || !tientDeja(FICHIERS[i], *contenus[i]))) {
@@ -178,14 +141,11 @@ bool ramener() {
             }
         }
     } else {
-        // A file already there is the user's, and is not overwritten.
         for (const char* chemin : FICHIERS) {
             if (existe(chemin)) {
-                ecrireErreur(
-                    "boutique-init : %s existe déjà et ne tient pas la boutique du serveur %s : "
-                    "vérifiez d'où il vient, déplacez-le ailleurs, puis relancez.\n",
-                    chemin, serveur.nom.c_str());
-                throw Refus{};
+                CompteRendu c = compte(FinDuDemenagement::FichierEtranger, serveur.nom);
+                c.chemin = chemin;
+                arreter(std::move(c));
             }
         }
         marquerLeRetour();
@@ -200,34 +160,46 @@ bool ramener() {
             }
         }
     }
-    ReponseServeur reponse = commencer(serveur.get(), "SERIALIZABLE");
-    if (reponse.fait) {
-        reponse = marquerDemenagee(serveur.get());
-    }
-    if (reponse.fait) {
-        reponse = valider(serveur.get());
-    } else {
-        annuler(serveur.get());
-    }
-    if (!reponse.fait && reponse.connexionPerdue) {
-        // The COMMIT may have been done: the files are kept, and a rerun reads the mark.
-        ecrireErreur(
-            "boutique-init : le serveur %s n'a peut-être pas marqué sa boutique comme ramenée : "
-            "%s ; relancez boutique-init --fichiers pour finir le retour.\n",
-            serveur.nom.c_str(), reponse.message.c_str());
-        throw Refus{};
-    }
+}
+
+// Marks the shop moved out on its server, in one transaction not run again.
+void marquerLaBoutique(const Serveur& serveur) {
+    bool ecrire = true;
+    const ReponseServeur reponse = enTransaction(serveur.get(), "SERIALIZABLE", SANS_REJEU, ecrire,
+                                                 [&] { return marquerDemenagee(serveur.get()); });
     if (!reponse.fait) {
-        ecrireErreur(
-            "boutique-init : le serveur %s n'a pas pu marquer sa boutique comme ramenée : %s ; "
-            "elle reste sur le serveur (retirez les fichiers écrits dans %s/ ou relancez "
-            "boutique-init --fichiers).\n",
-            serveur.nom.c_str(), reponse.message.c_str(), DOSSIER_DONNEES);
-        throw Refus{};
+        // Unanswered, the COMMIT may have been done: the files are kept, and a rerun reads the
+        // mark.
+        arreter(reponse.connexionPerdue ? FinDuDemenagement::MarquePeutEtre
+                                        : FinDuDemenagement::MarqueRefusee,
+                serveur.nom, reponse.message);
     }
+}
+
+CompteRendu ramener() {
+    const std::string chaine = chaineDuRetour();
+    Serveur serveur;
+    connecter(serveur, chaine);
+    reserverDonnee();
+    if (!prendreLaBoutique(serveur)) {
+        arreter(FinDuDemenagement::Dit, {}, boutiqueOccupee(serveur.get(), serveur.nom));
+    }
+    const EtatDuServeur etat = lireEtat(serveur);
+    exigerBoutiqueCourante(serveur, etat);
+    if (etat.etat == EtatBoutique::Demenagee) {
+        if (!unFichierExiste()) {
+            arreter(FinDuDemenagement::DejaRamenee, serveur.nom);
+        }
+        // A run cut off after marking the shop: only its marker and the conf were left.
+        oublierLeRetour();
+        return retirerConf(serveur);
+    }
+    Textes textes;
+    lireLaBoutique(serveur, textes);
+    ecrireLesFichiers(serveur, textes);
+    marquerLaBoutique(serveur);
     retirer(MARQUE_RETOUR, DOSSIER_DONNEES);
-    retirerConf(serveur);
-    return true;
+    return retirerConf(serveur);
 }
 
 }  // namespace
@@ -235,10 +207,10 @@ bool ramener() {
 
 using namespace demenagement;
 
-bool ramenerDansFichiers() {
+CompteRendu ramenerDansFichiers() {
     try {
         return ramener();
-    } catch (const Refus&) {
-        return false;
+    } catch (const Refus& refus) {
+        return refus.compte;
     }
 }

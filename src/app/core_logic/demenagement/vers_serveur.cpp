@@ -13,13 +13,11 @@
 #include "app/core_logic/boutique/articles.hpp"
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
-#include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/demenagement/commun.hpp"
 #include "app/core_logic/demenagement/demenagement.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
 #include "app/core_logic/magasin/fichiers/temporaires.hpp"
-#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
@@ -90,18 +88,12 @@ void exigerEnEntier(const Chargement& chargement) {
         return;
     }
     const int ligne = ligneDe(chargement.chemin, chargement.debutReste);
-    if (chargement.deborde) {
-        ecrireErreur(
-            "boutique-init : %s a plus de %d enregistrements : la lecture s'arrête au %de "
-            "(ligne %d) ; ramenez-le à %d, puis relancez.\n",
-            chargement.chemin, TAILLE_MAX, chargement.lignes + 1, ligne, TAILLE_MAX);
-        throw Refus{};
-    }
-    ecrireErreur(
-        "boutique-init : %s ne se lit pas en entier : la lecture s'arrête à son enregistrement "
-        "%d (ligne %d), qui ne se lit pas ; corrigez-le, puis relancez.\n",
-        chargement.chemin, chargement.lignes + 1, ligne);
-    throw Refus{};
+    CompteRendu c =
+        compte(chargement.deborde ? FinDuDemenagement::Deborde : FinDuDemenagement::Illisible);
+    c.chemin = chargement.chemin;
+    c.enregistrement = chargement.lignes + 1;
+    c.ligne = ligne;
+    arreter(std::move(c));
 }
 
 // Loads the three files as a session would, each whole, the password asked when it has none.
@@ -136,12 +128,7 @@ void chargerBoutique(Boutique& boutique, SaisieDuMotDePasse saisir) {
         default:
             break;
     }
-    ecrireErreur(
-        "boutique-init : %s ne tient pas un mot de passe lisible (un mot de 1 à %zu caractères "
-        "et son décalage) : corrigez-le, ou retirez-le pour en choisir un nouveau, puis "
-        "relancez.\n",
-        FICHIER_MDP, MDP_LONGUEUR_MAX);
-    throw Refus{};
+    arreter(FinDuDemenagement::MotDePasseIllisible);
 }
 
 // The statements of step 4, within its transaction: false in `libre` when the server holds a
@@ -185,16 +172,16 @@ void rendreAuxFichiers() {
 // when the server refused it for another transaction's sake (a conflict, or the schema made by
 // another run meanwhile, which the next try then finds). The shop is held alone meanwhile, as
 // boutique-init holds it to prepare one anew: a shop moved out may still be opened by a session.
-void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
-                        const std::string& jeton) {
+// The statements that create the shop's roles when this login could not (empty otherwise).
+std::string ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
+                               const std::string& jeton) {
     std::string sqlRoles;
     bool libre = true;
     bool prise = false;
     ReponseServeur reponse = prendreBoutiqueSeule(serveur.get(), ATTENTE_VERROU_MAX, prise);
     if (reponse.fait && !prise) {
         rendreAuxFichiers();
-        ecrireErreur("boutique-init : %s\n", boutiqueOccupee(serveur.get(), serveur.nom).c_str());
-        throw Refus{};
+        arreter(FinDuDemenagement::Dit, {}, boutiqueOccupee(serveur.get(), serveur.nom));
     }
     if (reponse.fait) {
         reponse = enTransaction(serveur.get(), "SERIALIZABLE", REJEU_DE_BOUTIQUE_INIT, libre, [&] {
@@ -206,54 +193,34 @@ void ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
     }
     if (reponse.fait && !libre) {
         rendreAuxFichiers();
-        ecrireErreur(
-            "boutique-init : le serveur %s tient une boutique depuis peu (un autre déménagement "
-            "?) : la boutique reste dans %s/ ; pour rejoindre celle du serveur, déplacez ses "
-            "fichiers ailleurs, puis relancez.\n",
-            serveur.nom.c_str(), DOSSIER_DONNEES);
-        throw Refus{};
+        arreter(FinDuDemenagement::PriseEntreTemps, serveur.nom);
     }
     if (!reponse.fait) {
         if (reponse.connexionPerdue) {
             // The COMMIT may have been done or not: the token will tell the rerun.
-            ecrireErreur(
-                "boutique-init : le serveur %s n'a peut-être pas reçu la boutique : %s ; relancez "
-                "boutique-init pour finir le déménagement.\n",
-                serveur.nom.c_str(), reponse.message.c_str());
-            throw Refus{};
+            arreter(FinDuDemenagement::PeutEtreRecue, serveur.nom, reponse.message);
         }
         // Refused, so not written: the files are still the shop, and take it back.
         rendreAuxFichiers();
-        ecrireErreur(
-            "boutique-init : le serveur %s a refusé la boutique : %s ; elle reste dans %s/, "
-            "corrigez la cause, puis relancez.\n",
-            serveur.nom.c_str(), reponse.message.c_str(), DOSSIER_DONNEES);
-        throw Refus{};
+        arreter(FinDuDemenagement::BoutiqueRefusee, serveur.nom, reponse.message);
     }
-    if (!sqlRoles.empty()) {
-        ecrire(
-            "Les rôles de la boutique n'ont pas pu être créés (ce rôle n'en a pas le droit) : "
-            "qu'un administrateur du serveur %s exécute, dans cette base :\n%s",
-            serveur.nom.c_str(), sqlRoles.c_str());
-    }
+    return sqlRoles;
 }
 
 // Steps 5 and 6: the files into donnee/avant-serveur/, then the marker removed.
-void rangerLesFichiers(const Serveur& serveur) {
+CompteRendu rangerLesFichiers(const Serveur& serveur) {
     for (std::size_t i = 0; i < std::size(FICHIERS); ++i) {
         if (existe(FICHIERS[i]) && ::rename(FICHIERS[i], FICHIERS_AVANT[i]) != 0) {
-            ecrireErreur("boutique-init : impossible de déplacer %s dans %s/ : %s\n", FICHIERS[i],
-                         DOSSIER_AVANT, std::strerror(errno));
-            throw Refus{};
+            CompteRendu c = compte(FinDuDemenagement::NonDeplace);
+            c.chemin = FICHIERS[i];
+            c.erreur = errno;
+            arreter(std::move(c));
         }
     }
     synchroniser(DOSSIER_AVANT);
     synchroniser(DOSSIER_DONNEES);
     retirer(MARQUE, DOSSIER_AVANT);
-    ecrire(
-        "Boutique déménagée sur le serveur %s : %s le désigne désormais, et les fichiers de "
-        "%s/ sont gardés dans %s/.\n",
-        serveur.nom.c_str(), FICHIER_SERVEUR, DOSSIER_DONNEES, DOSSIER_AVANT);
+    return compte(FinDuDemenagement::Demenagee, serveur.nom);
 }
 
 // Step 3: donnee/serveur.conf, the string on one line.
@@ -274,54 +241,88 @@ void exigerSansAvantServeur() {
         ::close(fd);
     }
     if (::rmdir(DOSSIER_AVANT) != 0) {
-        ecrireErreur(
-            "boutique-init : %s/ existe déjà (les fichiers d'un déménagement précédent ?) : "
-            "déplacez-le ailleurs, puis relancez.\n",
-            DOSSIER_AVANT);
-        throw Refus{};
+        arreter(FinDuDemenagement::AvantServeurExiste);
     }
 }
 
-bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
-    Marque marque;
-    const bool reprise = lireMarque(marque);
+// The checks of step 1 on the argument, the marker and donnee/serveur.conf (`conf`: there):
+// the connection string of the move.
+std::string chaineDuDemenagement(const char* argument, const Marque& marque, bool reprise,
+                                 bool conf) {
     if (!reprise && argument == nullptr) {
-        ecrireErreur("boutique-init : %s ne se lit pas : retirez-le, puis relancez.\n", MARQUE);
-        throw Refus{};
+        arreter(FinDuDemenagement::MarqueIllisible);
     }
     if (reprise && argument != nullptr && marque.chaine != argument) {
-        ecrireErreur(
-            "boutique-init : un déménagement vers un autre serveur est en cours (%s) : lancez "
-            "boutique-init sans option pour le finir.\n",
-            MARQUE);
-        throw Refus{};
+        arreter(FinDuDemenagement::AutreDemenagement);
     }
-    const std::string chaine = reprise ? marque.chaine : argument;
+    std::string chaine = reprise ? marque.chaine : argument;
     // The argument itself is not named: a string that holds a password must not be shown.
     const ConfigurationServeur configuration = verifierChaine(chaine);
     if (configuration.refus != RefusServeur::Aucun) {
-        ecrireErreur("boutique-init : %s\n",
-                     texteDuRefus(configuration, "la chaîne de connexion donnée").c_str());
-        throw Refus{};
+        arreter(FinDuDemenagement::Dit, {},
+                texteDuRefus(configuration, "la chaîne de connexion donnée"));
     }
-    const bool conf = existe(FICHIER_SERVEUR);
     if (conf && !reprise) {
-        ecrireErreur(
-            "boutique-init : %s existe déjà : ce poste utilise déjà le serveur qu'il nomme "
-            "(boutique-init --fichiers ramène sa boutique dans des fichiers).\n",
-            FICHIER_SERVEUR);
-        throw Refus{};
+        arreter(FinDuDemenagement::ConfExiste);
     }
     if (conf) {
         std::string texte;
         if (!lireTout(FICHIER_SERVEUR, texte) || texte != chaine + "\n") {
-            ecrireErreur(
-                "boutique-init : %s ne nomme pas le serveur du déménagement en cours (%s) : "
-                "vérifiez lequel tient la boutique, puis retirez l'un ou l'autre.\n",
-                FICHIER_SERVEUR, MARQUE);
-            throw Refus{};
+            arreter(FinDuDemenagement::ConfAutre);
         }
     }
+    return chaine;
+}
+
+// A new till, or a new store, joins the shop that the server holds: only donnee/serveur.conf
+// is written (`dossier`: donnee/ was there).
+CompteRendu rejoindre(const Serveur& serveur, const std::string& chaine, bool dossier) {
+    if (unFichierExiste()) {
+        arreter(FinDuDemenagement::ServeurPlein, serveur.nom);
+    }
+    if (!dossier) {
+        creerDonnee();
+    }
+    oublierLeRetour();
+    ecrireConf(chaine);
+    synchroniser(DOSSIER_DONNEES);
+    return compte(FinDuDemenagement::Rejointe, serveur.nom);
+}
+
+// A rerun that finds on the server the shop of a move: from step 5, when it is this move's.
+CompteRendu finirLeDemenagement(const Serveur& serveur, const EtatDuServeur& etat,
+                                const Marque& marque, bool conf) {
+    if (etat.jeton != marque.jeton) {
+        arreter(FinDuDemenagement::BoutiqueEtrangere, serveur.nom);
+    }
+    if (!conf) {
+        // Sessions have used the files since: the server's copy may be behind them.
+        arreter(FinDuDemenagement::ConfRetiree, serveur.nom);
+    }
+    return rangerLesFichiers(serveur);
+}
+
+// Step 2: donnee/ (`dossier`: there already), donnee/avant-serveur/ and the marker with a new
+// token, which this gives.
+std::string marquerLeDemenagement(const std::string& chaine, bool dossier) {
+    std::string jeton = jetonAuHasard();
+    if (!dossier) {
+        creerDonnee();
+    }
+    oublierLeRetour();
+    if (::mkdir(DOSSIER_AVANT, 0777) != 0) {
+        impossible("de créer", DOSSIER_AVANT);
+    }
+    synchroniser(DOSSIER_DONNEES);
+    creer(MARQUE, jeton + "\n" + chaine + "\n", droitsParDefaut());
+    return jeton;
+}
+
+CompteRendu deplacer(const char* argument, SaisieDuMotDePasse saisir) {
+    Marque marque;
+    const bool reprise = lireMarque(marque);
+    const bool conf = existe(FICHIER_SERVEUR);
+    const std::string chaine = chaineDuDemenagement(argument, marque, reprise, conf);
     Serveur serveur;
     connecter(serveur, chaine);
     const bool dossier = existe(DOSSIER_DONNEES);
@@ -329,72 +330,31 @@ bool deplacer(const char* argument, SaisieDuMotDePasse saisir) {
         reserverDonnee();
     }
     const EtatDuServeur etat = lireEtat(serveur);
-    const bool fichiers = unFichierExiste();
     if (!reprise) {
         exigerSansAvantServeur();
         if (!etat.libre()) {
-            if (fichiers) {
-                ecrireErreur(
-                    "boutique-init : le serveur %s tient déjà une boutique, et %s/ a ses propres "
-                    "fichiers : déplacez-les ailleurs pour rejoindre celle du serveur, ou "
-                    "choisissez un autre serveur.\n",
-                    serveur.nom.c_str(), DOSSIER_DONNEES);
-                throw Refus{};
-            }
-            // A new till, or a new store, joins the shop that the server holds.
-            if (!dossier) {
-                creerDonnee();
-            }
-            oublierLeRetour();
-            ecrireConf(chaine);
-            synchroniser(DOSSIER_DONNEES);
-            ecrire("Ce poste utilise désormais la boutique du serveur %s (%s créé).\n",
-                   serveur.nom.c_str(), FICHIER_SERVEUR);
-            return true;
+            return rejoindre(serveur, chaine, dossier);
         }
-    } else if (!etat.libre() && etat.jeton != marque.jeton) {
-        ecrireErreur(
-            "boutique-init : le serveur %s tient une boutique que ce déménagement n'y a pas mise "
-            "(%s) : vérifiez lequel, du serveur ou de %s/avant-serveur/, tient la boutique, "
-            "puis retirez le marqueur.\n",
-            serveur.nom.c_str(), MARQUE, DOSSIER_DONNEES);
-        throw Refus{};
-    }
-    if (reprise && !etat.libre()) {
-        if (!conf) {
-            // Sessions have used the files since: the server's copy may be behind them.
-            ecrireErreur(
-                "boutique-init : le serveur %s tient la boutique de ce déménagement, mais %s a "
-                "été retiré : vérifiez lequel, du serveur ou de %s/, tient la boutique, puis "
-                "retirez %s.\n",
-                serveur.nom.c_str(), FICHIER_SERVEUR, DOSSIER_DONNEES, MARQUE);
-            throw Refus{};
-        }
-        rangerLesFichiers(serveur);  // the server holds the shop already: from step 5
-        return true;
+    } else if (!etat.libre()) {
+        return finirLeDemenagement(serveur, etat, marque, conf);
     }
     Boutique boutique;
     chargerBoutique(boutique, saisir);
-    std::string jeton = marque.jeton;
-    if (!reprise) {
-        jeton = jetonAuHasard();
-        if (!dossier) {
-            creerDonnee();
-        }
-        oublierLeRetour();
-        if (::mkdir(DOSSIER_AVANT, 0777) != 0) {
-            impossible("de créer", DOSSIER_AVANT);
-        }
-        synchroniser(DOSSIER_DONNEES);
-        creer(MARQUE, jeton + "\n" + chaine + "\n", droitsParDefaut());
-    }
+    const std::string jeton = reprise ? marque.jeton : marquerLeDemenagement(chaine, dossier);
     if (!conf) {
         ecrireConf(chaine);
         synchroniser(DOSSIER_DONNEES);
     }
-    ecrireSurLeServeur(serveur, boutique, jeton);
-    rangerLesFichiers(serveur);
-    return true;
+    const std::string sqlRoles = ecrireSurLeServeur(serveur, boutique, jeton);
+    try {
+        CompteRendu fait = rangerLesFichiers(serveur);
+        fait.sqlRoles = sqlRoles;
+        return fait;
+    } catch (Refus& refus) {
+        refus.compte.serveur = serveur.nom;
+        refus.compte.sqlRoles = sqlRoles;
+        throw;
+    }
 }
 
 }  // namespace
@@ -406,10 +366,10 @@ bool demenagementInterrompu() {
     return existe(MARQUE);
 }
 
-bool demenagerVersServeur(const char* chaine, SaisieDuMotDePasse saisir) {
+CompteRendu demenagerVersServeur(const char* chaine, SaisieDuMotDePasse saisir) {
     try {
         return deplacer(chaine, saisir);
-    } catch (const Refus&) {
-        return false;
+    } catch (const Refus& refus) {
+        return refus.compte;
     }
 }

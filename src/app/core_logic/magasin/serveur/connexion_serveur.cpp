@@ -292,6 +292,18 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
     return connecter(chaine, message, false);
 }
 
+ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom,
+                                 std::string& message) {
+    if (!libpqPrete(message)) {
+        return nullptr;
+    }
+    ConnexionServeur connexion = connecterServeur(chaine, message);
+    if (connexion != nullptr) {
+        nom = nomDuServeur(connexion.get());
+    }
+    return connexion;
+}
+
 int delaiDeReponseMs(pg_conn* connexion) {
     const Suivi* suivi = suiviDe(connexion);
     return suivi != nullptr && suivi->delaiMs > 0 ? suivi->delaiMs : DELAI_SANS_ACCUSE_MS;

@@ -46,6 +46,11 @@ using ResultatServeur = std::unique_ptr<pg_result, LibererResultat>;
 /// message on one line.
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message);
 
+/// Loads libpq (see libpqPrete), then connects to `chaine` as connecterServeur does, and names
+/// its server in `nom` (nomDuServeur). Null when it could not: `message` is then the French line,
+/// without its line break, that says why.
+ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message);
+
 /// The server of `connexion` as the messages name it: its host (a socket's directory, a name or
 /// an address) and its database.
 std::string nomDuServeur(pg_conn* connexion);

@@ -44,6 +44,14 @@ bool chargerLibpq(std::string& erreur) {
     return true;
 }
 
+bool libpqPrete(std::string& ligne) {
+    if (chargerLibpq(ligne)) {
+        return true;
+    }
+    ligne = "Impossible de charger libpq, la bibliothèque du serveur : " + ligne;
+    return false;
+}
+
 const FonctionsLibpq& pq() {
     std::string erreur;
     if (!chargerLibpq(erreur)) {

@@ -50,6 +50,10 @@ struct FonctionsLibpq {
 /// loader's message in `erreur` otherwise.
 bool chargerLibpq(std::string& erreur);
 
+/// Loads libpq as chargerLibpq does; false with the French line, without its line break, that
+/// says it could not in `ligne` otherwise.
+bool libpqPrete(std::string& ligne);
+
 /// libpq's functions, loaded at the first call if need be. REQUIRES: libpq can be loaded (see
 /// chargerLibpq); the program ends with the loader's message otherwise.
 const FonctionsLibpq& pq();

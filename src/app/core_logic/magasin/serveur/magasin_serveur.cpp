@@ -196,20 +196,20 @@ Resultat joindre() {
     if (lien != nullptr) {
         return {};
     }
+    // libpq first: reading the string needs it.
     std::string message;
-    if (!chargerLibpq(message)) {
-        return refuser("Impossible de charger libpq, la bibliothèque du serveur : " + message);
+    if (!libpqPrete(message)) {
+        return refuser(message);
     }
     const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
     if (configuration.refus != RefusServeur::Aucun) {
         return refuser(texteDuRefus(configuration, FICHIER_SERVEUR));
     }
-    lien = connecterServeur(configuration.chaine, message);
+    lien = ouvrirConnexion(configuration.chaine, nomServeur, message);
     if (lien == nullptr) {
         return refuser(message);
     }
     chaineDuServeur = configuration.chaine;
-    nomServeur = nomDuServeur(connexion());
     return {};
 }
 

@@ -47,6 +47,10 @@ inline constexpr PolitiqueDeRejeu REJEU_DES_SESSIONS{0, ATTENTE_VERROU_MAX, true
 inline constexpr PolitiqueDeRejeu REJEU_DE_BOUTIQUE_INIT{ESSAIS_TRANSACTION,
                                                          std::chrono::milliseconds{0}, false, true};
 
+/// One try, never run again: the reads and the mark of a return to the files, which say their
+/// failure and are rerun whole by hand.
+inline constexpr PolitiqueDeRejeu SANS_REJEU{1, std::chrono::milliseconds{0}, false, false};
+
 /// Whether a transaction that gave `r` at try `essai` (from 1), the first try begun at `debut`,
 /// is run again under `politique`: never once done, nor after a lost connection, nor after a
 /// refusal for its own sake.
