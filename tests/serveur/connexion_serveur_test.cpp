@@ -86,7 +86,7 @@ TEST(Connexion, LesValeursNeSontJamaisDuSql) {
     const ResultatServeur faux = executer(connexion.get(), "SELECT $1::int", {"quarante"});
     EXPECT_EQ(PQresultStatus(faux.get()), PGRES_FATAL_ERROR);
     EXPECT_EQ(messageDuServeur(connexion.get(), faux.get()),
-              "ERROR: invalid input syntax for type integer: \"quarante\" CONTEXT: unnamed portal "
+              "ERROR: invalid input syntax for type integer: \"quarante\"; CONTEXT: unnamed portal "
               "parameter $1 = '...'");
 }
 
@@ -112,6 +112,32 @@ TEST(Connexion, LesAvisNeSAffichentPas) {
 }
 
 // Each failure is one line that names the server and gives libpq's words.
+// libpq's messages as it writes them: a sentence per line, a long one wrapped on an indented
+// line that goes on in lower case.
+TEST(Connexion, LesPhrasesDeLibpqSeparees) {
+    const struct {
+        const char* message;
+        const char* ligne;
+    } cas[] = {
+        {"server closed the connection unexpectedly\n\tThis probably means the server terminated "
+         "abnormally\n\tbefore or while processing the request.\n",
+         "server closed the connection unexpectedly; This probably means the server terminated "
+         "abnormally before or while processing the request."},
+        {"FATAL:  password authentication failed for user \"x\"\npassword retrieved from file "
+         "\"p\"\n",
+         "FATAL: password authentication failed for user \"x\"; password retrieved from file "
+         "\"p\""},
+        {"ERROR:  permission denied for schema boutique\nLINE 1: SELECT 1\n         ^\n",
+         "ERROR: permission denied for schema boutique; LINE 1: SELECT 1 ^"},
+        {"\n  une phrase  seule \r\n", "une phrase seule"},
+        {"", ""},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(surUneLigne(c.message), c.ligne) << c.message;
+    }
+    EXPECT_EQ(surUneLigne(nullptr), "");
+}
+
 TEST(Connexion, ChaqueEchecSurUneLigne) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());

@@ -278,7 +278,7 @@ TEST(InitServeur, CeQueLeServeurRefuseNEcritRien) {
         {"sans le droit de créer le schéma", false,
          "a refusé la préparation de la boutique : ERROR: permission denied for database "},
         {"sans le droit de lire la boutique", true,
-         "a refusé la lecture de sa boutique : ERROR: permission denied for schema boutique "
+         "a refusé la lecture de sa boutique : ERROR: permission denied for schema boutique; "
          "LINE 1: SELECT version FROM boutique.etat ^"},
     };
     for (const Cas& c : cas) {

@@ -81,7 +81,7 @@ std::string injoignable(const BoutiqueSurServeur& boutique) {
 
 // libpq's words for a statement on a connection that the server's stop cut.
 const std::string COUPEE =
-    "server closed the connection unexpectedly This probably means the server terminated "
+    "server closed the connection unexpectedly; This probably means the server terminated "
     "abnormally before or while processing the request.\n";
 
 // What the checkout says when it cannot read client `numero`'s card state again.

@@ -58,12 +58,12 @@ inline std::string connexionImpossible(const std::string& dossier, const std::st
 
 /// libpq's reason when no server listens in the socket's directory.
 inline const std::string SANS_SERVEUR =
-    "No such file or directory Is the server running locally and accepting connections on that "
+    "No such file or directory; Is the server running locally and accepting connections on that "
     "socket?";
 
 /// libpq's reason when the server refuses the password of `passfile` (fichierMotDePasseFaux).
 inline std::string motDePasseRefuse(const std::string& passfile) {
-    return "FATAL: password authentication failed for user \"refuse\" password retrieved from "
+    return "FATAL: password authentication failed for user \"refuse\"; password retrieved from "
            "file \"" +
            passfile + "\"";
 }

@@ -334,15 +334,26 @@ std::string messageDuServeur(pg_conn* connexion, pg_result* resultat) {
 std::string surUneLigne(const char* message) {
     std::string ligne;
     bool blanc = false;
+    bool saut = false;
+    bool retrait = false;
     for (const char* c = message; c != nullptr && *c != '\0'; ++c) {
-        if (*c == '\n' || *c == '\r' || *c == '\t' || *c == ' ') {
-            blanc = true;
+        if (*c == '\n' || *c == '\r') {
+            blanc = saut = true;
+            retrait = false;
             continue;
         }
-        if (blanc && !ligne.empty()) {
-            ligne += ' ';
+        if (*c == '\t' || *c == ' ') {
+            blanc = true;
+            retrait = retrait || saut;
+            continue;
         }
-        blanc = false;
+        // libpq wraps a long sentence on an indented line that goes on in lower case; any other
+        // line is a sentence of its own.
+        const bool suite = retrait && !(*c >= 'A' && *c <= 'Z');
+        if (blanc && !ligne.empty()) {
+            ligne += saut && !suite ? "; " : " ";
+        }
+        blanc = saut = retrait = false;
         ligne += *c;
     }
     return ligne;

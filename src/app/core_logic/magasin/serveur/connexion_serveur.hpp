@@ -55,8 +55,9 @@ ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, st
 /// an address) and its database.
 std::string nomDuServeur(pg_conn* connexion);
 
-/// libpq's last message for `connexion` (or `resultat`, when given) on one line: its line
-/// breaks and the blanks around them made one space, without the final one.
+/// libpq's last message for `connexion` (or `resultat`, when given) on one line: its lines
+/// joined with "; ", but for an indented line that does not begin with a capital (the rest of
+/// a wrapped sentence), and its other runs of blanks made one space, without the final ones.
 std::string messageDuServeur(pg_conn* connexion, pg_result* resultat = nullptr);
 
 /// A message of libpq (null: none) on one line, as messageDuServeur gives it.
