@@ -522,7 +522,10 @@ SauvegardeResponsable sauverSessionResponsable(const Instantane& t, const Colonn
 void commencerEtape() {}
 void finirEtape() {}
 
+// The files' locks too, first, as the files' store gives them back: boutique-init may hold the
+// lock file while it prepares a server.
 void fermer() {
+    deverrouillerDonnees();
     lien.reset();
 }
 
