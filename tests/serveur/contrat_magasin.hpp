@@ -21,6 +21,7 @@
 
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/console/sortie.hpp"
+#include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/execution.hpp"
@@ -260,6 +261,17 @@ class Poste {
         const bool perdu =
             sorte_ == Sorte::Fichiers ? ::unlink("donnee/.verrou") == 0 : terminerLaSession();
         noter(std::string("magasin perdu : ") + (perdu ? "oui" : "non"));
+    }
+    /// The whole lock file of donnee/ held beneath the door, as boutique-init may hold it while it
+    /// prepares a server (verrouillerTout).
+    void reserverLesFichiers() {
+        noter(std::string("verrouillerTout : ") + (verrouillerTout().pris() ? "pris" : "refusé"));
+    }
+    /// Whether another open of the lock file meets a lock on its data byte (this run's or
+    /// another's).
+    void fichiersTenus() {
+        noter(std::string("donnee/.verrou tenu : ") +
+              (essai::verrouTenu(".", OCTET_DONNEES) ? "oui" : "non"));
     }
     /// The run's end as the program makes it: signalerMagasinPerdu, then fermerMagasin.
     void fin() {

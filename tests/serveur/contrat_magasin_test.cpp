@@ -2,12 +2,12 @@
 // alone, on the files of a fresh donnee/ and on a database of the test server that holds the same
 // shop. It guards every rewrite of the door: a load, a client taken, refused as served elsewhere
 // or gone before its lock, the lookup as saved now, a kitty saved, a manager's save that keeps a
-// till's kitty, a password checked and changed, the store lost during a session. Each row runs
-// in a child process of its own (the door keeps the run's store, connection and locks for the
-// whole process), its other sessions real runs of boutique beside it; what the row reports (each
-// call's outcome, the tables read, what the door said, what the store holds afterwards) is
-// compared with its expectation: one for both stores where they must agree, one for each where
-// they differ today.
+// till's kitty, a password checked and changed, the lock file's locks given back at the run's
+// end, the store lost during a session. Each row runs in a child process of its own (the door
+// keeps the run's store, connection and locks for the whole process), its other sessions real
+// runs of boutique beside it; what the row reports (each call's outcome, the tables read, what
+// the door said, what the store holds afterwards) is compared with its expectation: one for both
+// stores where they must agree, one for each where they differ today.
 #include "serveur/contrat_magasin.hpp"
 
 #include <gtest/gtest.h>
@@ -235,6 +235,20 @@ TEST(ContratMagasin, LesDeuxMagasinsTiennentLeMemeContrat) {
              "verifierMotDePasse(patron) : incorrect\n"
              "verifierMotDePasse(nouveau) : correct\n" +
              FIN + "après : mot de passe qrxyhdx 3\n",
+         ""},
+
+        // ---- The run's end gives back the lock file's locks on both stores: a run that
+        // reached its server may hold them too (boutique-init while it prepares a server).
+        {"la fin du poste rend les verrous des fichiers",
+         [](Poste& p) {
+             p.reserverLesFichiers();
+             p.choisir();
+             p.fichiersTenus();
+             p.fin();
+             p.fichiersTenus();
+         },
+         "verrouillerTout : pris\n" + CHOISI + "donnee/.verrou tenu : oui\n" + FIN +
+             "donnee/.verrou tenu : non\n" + "après : rien de changé\n",
          ""},
 
         // ---- The store lost during a session (the lock file removed, the session's server

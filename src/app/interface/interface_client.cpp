@@ -298,86 +298,108 @@ void reinitialiser_panier(ColonneInt& refPanier, ColonneInt& qtePanier, int& nbP
     nbPanier = 0;
 }
 
-int global_client() {
+namespace {
+
+// One client's run beside the snapshot: the cart, and what the client set at its start.
+struct SessionClient {
     ColonneInt refPanier{};
     ColonneInt qtePanier{};
     int nbPanier = 0;
-    double budget = SANS_BUDGET;
-
-    // The shop as the store gives it, one snapshot; its columns by the names the screens take.
-    Instantane instantane{};
-    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
-    exiger(chargerMagasin(instantane));
-
     int numero_client = 0;
     float volumeVehicule = 0;
     float chargeMax = 0;
-    configurer_session_client(instantane, &budget, &volumeVehicule, &chargeMax, &numero_client);
-    const float budgetPasse = budget_en_float(budget);
+    float budget = 0;  // as the screens are given it (see budget_en_float)
+};
 
-    int statut = 0;
-    int choix = CHOIX_RIEN;
-    do {
+// The session's start: both tables as one snapshot, then the client's number (its session
+// taken, the tables read again), its budget, its vehicle.
+void ouvrirSessionClient(Instantane& instantane, SessionClient& session) {
+    exiger(chargerMagasin(instantane));
+    double budget = SANS_BUDGET;
+    configurer_session_client(instantane, &budget, &session.volumeVehicule, &session.chargeMax,
+                              &session.numero_client);
+    session.budget = budget_en_float(budget);
+}
+
+// One choice of the menu but the quit, on the snapshot's columns and the cart by the names the
+// screens take.
+void servirChoixClient(int choix, Instantane& instantane, SessionClient& session) {
+    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
+    auto& [refPanier, qtePanier, nbPanier, numero_client, volumeVehicule, chargeMax, budget] =
+        session;
+    switch (choix) {
+        case CHOIX_RECAP:
+            affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
+                                 nbArticles, numClient, cagnotte, nbClients, numero_client,
+                                 volumeVehicule, chargeMax, budget);
+            break;
+        case CHOIX_ARTICLES:
+            affichArticles(ref, poids, volume, prix, nbArticles);
+            break;
+        case CHOIX_AJOUTER:
+            ajouter_article_au_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
+                                      nbArticles, numClient, cagnotte, nbClients, numero_client,
+                                      volumeVehicule, chargeMax, budget);
+            break;
+        case CHOIX_SUPPRIMER:
+            supprimer_article_du_panier(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
+                                        numClient, cagnotte, nbClients, numero_client);
+            // Shown even after "Le panier est vide.": the client still sees the kitty.
+            affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
+                                 nbArticles, numClient, cagnotte, nbClients, numero_client,
+                                 volumeVehicule, chargeMax, budget);
+            break;
+        case CHOIX_QUANTITE:
+            modifier_quantite_article_panier(refPanier, qtePanier, nbPanier, numero_client,
+                                             numClient, cagnotte, nbClients, ref, prix, nbArticles);
+            break;
+        case CHOIX_REINITIALISER:
+            reinitialiser_panier(refPanier, qtePanier, nbPanier, numero_client, numClient, cagnotte,
+                                 nbClients, ref, prix, nbArticles);
+            ecrire("Le panier a été réinitialisé.\n");
+            break;
+        default:
+            break;  // choice 0: the menu again; the quit is quitterClient's
+    }
+}
+
+// The quit: the card's state read again, the checkout, then the kitty saved, offered again
+// while the server is out of reach. 0, or 1 when the kitty could not be saved.
+int quitterClient(Instantane& instantane, const SessionClient& session) {
+    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
+    const auto& [refPanier, qtePanier, nbPanier, numero_client, volumeVehicule, chargeMax, budget] =
+        session;
+    // The refresh and the save are both short holds: together they wait for the data lock no
+    // longer than one would.
+    const EtapeDuMagasin etape;
+    // The manager may have suspended the card meanwhile: the store decides.
+    rafraichirEtatClient(numero_client, numClient, etat, nbClients);
+    quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles, numClient, cagnotte,
+                        etat, nbClients, numero_client, budget);
+    // A server out of reach has been said: the save is offered again while asked.
+    static constexpr Lecture encore{.invite = "Enregistrer à nouveau ? (1 pour Oui, 0 pour Non) : ",
+                                    .erreur = ERREUR_OUI_NON_CLIENT};
+    Resultat sauve = sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
+    while (sauvegardeAReproposer(sauve) && lireOuiNon(encore) == OUI_CLIENT) {
+        sauve = sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
+    }
+    ecrire("Au revoir !\n");
+    return sauve.fait() ? 0 : 1;
+}
+
+}  // namespace
+
+int global_client() {
+    // The shop as the store gives it, one snapshot, and the client's cart and settings.
+    Instantane instantane{};
+    SessionClient session;
+    ouvrirSessionClient(instantane, session);
+    for (;;) {
+        int choix = CHOIX_RIEN;
         menu_client(&choix);
-        switch (choix) {
-            case CHOIX_RECAP:
-                affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
-                                     nbArticles, numClient, cagnotte, nbClients, numero_client,
-                                     volumeVehicule, chargeMax, budgetPasse);
-                break;
-            case CHOIX_ARTICLES:
-                affichArticles(ref, poids, volume, prix, nbArticles);
-                break;
-            case CHOIX_AJOUTER:
-                ajouter_article_au_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
-                                          nbArticles, numClient, cagnotte, nbClients, numero_client,
-                                          volumeVehicule, chargeMax, budgetPasse);
-                break;
-            case CHOIX_SUPPRIMER:
-                supprimer_article_du_panier(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
-                                            numClient, cagnotte, nbClients, numero_client);
-                // Shown even after "Le panier est vide.": the client still sees the kitty.
-                affiche_recap_panier(refPanier, qtePanier, nbPanier, ref, poids, volume, prix,
-                                     nbArticles, numClient, cagnotte, nbClients, numero_client,
-                                     volumeVehicule, chargeMax, budgetPasse);
-                break;
-            case CHOIX_QUANTITE:
-                modifier_quantite_article_panier(refPanier, qtePanier, nbPanier, numero_client,
-                                                 numClient, cagnotte, nbClients, ref, prix,
-                                                 nbArticles);
-                break;
-            case CHOIX_REINITIALISER:
-                reinitialiser_panier(refPanier, qtePanier, nbPanier, numero_client, numClient,
-                                     cagnotte, nbClients, ref, prix, nbArticles);
-                ecrire("Le panier a été réinitialisé.\n");
-                break;
-            case CHOIX_QUITTER: {
-                // The refresh and the save are both short holds: together they wait for the
-                // data lock no longer than one would.
-                const EtapeDuMagasin etape;
-                // The manager may have suspended the card meanwhile: the store decides.
-                rafraichirEtatClient(numero_client, numClient, etat, nbClients);
-                quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles,
-                                    numClient, cagnotte, etat, nbClients, numero_client,
-                                    budgetPasse);
-                // A server out of reach has been said: the save is offered again while asked.
-                static constexpr Lecture encore{
-                    .invite = "Enregistrer à nouveau ? (1 pour Oui, 0 pour Non) : ",
-                    .erreur = ERREUR_OUI_NON_CLIENT};
-                Resultat sauve =
-                    sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
-                while (sauvegardeAReproposer(sauve) && lireOuiNon(encore) == OUI_CLIENT) {
-                    sauve =
-                        sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
-                }
-                if (!sauve.fait()) {
-                    statut = 1;
-                }
-                ecrire("Au revoir !\n");
-            } break;
-            default:
-                break;  // choice 0: the menu again
+        if (choix == CHOIX_QUITTER) {
+            return quitterClient(instantane, session);
         }
-    } while (choix != CHOIX_QUITTER);
-    return statut;
+        servirChoixClient(choix, instantane, session);
+    }
 }

@@ -89,92 +89,107 @@ void menu_resp(int* choix) {
     *choix = lireValide<int>(lecture, [](int v) { return v >= CHOIX_RIEN && v <= CHOIX_QUITTER; });
 }
 
-int global_resp() {
+namespace {
+
+// The session's start: the manager's session lock, then both tables as one snapshot and the
+// origin of each row of the register.
+void ouvrirSessionResponsable(Instantane& instantane, ColonneInt& origine) {
     // One manager at a time: the catalogue and the register are the manager's tables.
     exiger(prendreSessionResponsable());
-
-    // The shop as the store gives it, one snapshot; its columns by the names the screens take.
-    Instantane instantane{};
-    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
     exiger(chargerMagasin(instantane));
     // Where each row of the register comes from: at the quit, the kitties that client sessions
     // saved meanwhile are taken from the file for the rows that come from it.
-    ColonneInt origine{};
-    originesDuChargement(origine, nbClients);
+    originesDuChargement(origine, instantane.nbClients);
+}
 
-    int statut = 0;
-    int choix = CHOIX_RIEN;
-    do {
+// One choice of the menu but the quit, on the snapshot's columns by the names the screens take;
+// a screen that adds or removes a client keeps the origins of the register's rows in step.
+void servirChoixResponsable(int choix, Instantane& instantane, ColonneInt& origine) {
+    auto& [ref, poids, volume, prix, nbArticles, numClient, cagnotte, etat, nbClients] = instantane;
+    switch (choix) {
+        case CHOIX_RIEN:
+            ecrire("Veuillez entrer un choix valide ! \n");
+            break;
+        case CHOIX_ARTICLES:
+            affichArticles(ref, poids, volume, prix, nbArticles);
+            break;
+        case CHOIX_UN_ARTICLE:
+            affichUnArticle(ref, poids, volume, prix, nbArticles);
+            break;
+        case CHOIX_UN_CLIENT:
+            affichUnClient(numClient, cagnotte, etat, nbClients);
+            break;
+        case CHOIX_CLIENTS:
+            affichClients(numClient, cagnotte, etat, nbClients);
+            break;
+        case CHOIX_AJOUTER_ARTICLE:
+            ajouterArticle(ref, poids, volume, prix, nbArticles, TAILLE_MAX);
+            break;
+        case CHOIX_SUPPRIMER_ARTICLE:
+            supprimerArticle(ref, poids, volume, prix, nbArticles);
+            break;
+        case CHOIX_MODIFIER_ARTICLE:
+            modifierArticle(ref, poids, volume, prix, nbArticles);
+            break;
+        case CHOIX_AJOUTER_CLIENT: {
+            const ColonneInt numAvant = numClient;
+            const int nbAvant = nbClients;
+            ajouterClient(numClient, cagnotte, etat, nbClients, TAILLE_MAX);
+            suivreOrigines(origine, numAvant, nbAvant, numClient, nbClients);
+        } break;
+        case CHOIX_STATUT_CLIENT:
+            affichModifClient(numClient, etat, nbClients);
+            break;
+        case CHOIX_SUPPRIMER_CLIENT: {
+            const ColonneInt numAvant = numClient;
+            const int nbAvant = nbClients;
+            suppressionClient(numClient, cagnotte, etat, nbClients);
+            suivreOrigines(origine, numAvant, nbAvant, numClient, nbClients);
+        } break;
+        case CHOIX_MOT_DE_PASSE:
+            affichModifMDP();
+            break;
+        default:
+            break;  // menu_resp accepts nothing else; the quit is quitterResponsable's
+    }
+}
+
+// The quit: both tables are saved (see sauverSessionResponsable); a failed save has said so
+// itself, and only a save that worked is confirmed. A server out of reach has been said: the
+// save is offered again while asked. 0, or 1 when a table could not be saved.
+int quitterResponsable(const Instantane& instantane, const ColonneInt& origine) {
+    static constexpr Lecture encore{.invite = "Enregistrer à nouveau ? ( Oui = 0 / Non = 1 ) : ",
+                                    .erreur = "\t Veuillez entrer un choix valide ! \n"};
+    SauvegardeResponsable sauve = sauverSessionResponsable(instantane, origine);
+    while (sauvegardeAReproposer(sauve.resultat) && lireOuiNon(encore) == OUI_RESPONSABLE) {
+        sauve = sauverSessionResponsable(instantane, origine);
+    }
+    const bool articles = sauve.articles;
+    const bool clients = sauve.clients;
+    if (articles) {
+        ecrire("Sauvegarde des articles effectuée.\n");
+    }
+    if (clients) {
+        ecrire("Sauvegarde des clients effectuée.\n");
+    }
+    ecrire("Au revoir !\n");
+    return articles && clients ? 0 : 1;
+}
+
+}  // namespace
+
+int global_resp() {
+    // The shop as the store gives it, one snapshot, and where each row of its register comes
+    // from.
+    Instantane instantane{};
+    ColonneInt origine{};
+    ouvrirSessionResponsable(instantane, origine);
+    for (;;) {
+        int choix = CHOIX_RIEN;
         menu_resp(&choix);
-        switch (choix) {
-            case CHOIX_RIEN:
-                ecrire("Veuillez entrer un choix valide ! \n");
-                break;
-            case CHOIX_ARTICLES:
-                affichArticles(ref, poids, volume, prix, nbArticles);
-                break;
-            case CHOIX_UN_ARTICLE:
-                affichUnArticle(ref, poids, volume, prix, nbArticles);
-                break;
-            case CHOIX_UN_CLIENT:
-                affichUnClient(numClient, cagnotte, etat, nbClients);
-                break;
-            case CHOIX_CLIENTS:
-                affichClients(numClient, cagnotte, etat, nbClients);
-                break;
-            case CHOIX_AJOUTER_ARTICLE:
-                ajouterArticle(ref, poids, volume, prix, nbArticles, TAILLE_MAX);
-                break;
-            case CHOIX_SUPPRIMER_ARTICLE:
-                supprimerArticle(ref, poids, volume, prix, nbArticles);
-                break;
-            case CHOIX_MODIFIER_ARTICLE:
-                modifierArticle(ref, poids, volume, prix, nbArticles);
-                break;
-            case CHOIX_AJOUTER_CLIENT: {
-                const ColonneInt numAvant = numClient;
-                const int nbAvant = nbClients;
-                ajouterClient(numClient, cagnotte, etat, nbClients, TAILLE_MAX);
-                suivreOrigines(origine, numAvant, nbAvant, numClient, nbClients);
-            } break;
-            case CHOIX_STATUT_CLIENT:
-                affichModifClient(numClient, etat, nbClients);
-                break;
-            case CHOIX_SUPPRIMER_CLIENT: {
-                const ColonneInt numAvant = numClient;
-                const int nbAvant = nbClients;
-                suppressionClient(numClient, cagnotte, etat, nbClients);
-                suivreOrigines(origine, numAvant, nbAvant, numClient, nbClients);
-            } break;
-            case CHOIX_MOT_DE_PASSE:
-                affichModifMDP();
-                break;
-            case CHOIX_QUITTER: {
-                // Both tables are saved (see sauverSessionResponsable); a failed save has said
-                // so itself, and only a save that worked is confirmed. A server out of reach has
-                // been said: the save is offered again while asked.
-                static constexpr Lecture encore{
-                    .invite = "Enregistrer à nouveau ? ( Oui = 0 / Non = 1 ) : ",
-                    .erreur = "\t Veuillez entrer un choix valide ! \n"};
-                SauvegardeResponsable sauve = sauverSessionResponsable(instantane, origine);
-                while (sauvegardeAReproposer(sauve.resultat) &&
-                       lireOuiNon(encore) == OUI_RESPONSABLE) {
-                    sauve = sauverSessionResponsable(instantane, origine);
-                }
-                const bool articles = sauve.articles;
-                const bool clients = sauve.clients;
-                if (articles) {
-                    ecrire("Sauvegarde des articles effectuée.\n");
-                }
-                if (clients) {
-                    ecrire("Sauvegarde des clients effectuée.\n");
-                }
-                ecrire("Au revoir !\n");
-                statut = articles && clients ? 0 : 1;
-            } break;
-            default:
-                break;  // menu_resp accepts nothing else
+        if (choix == CHOIX_QUITTER) {
+            return quitterResponsable(instantane, origine);
         }
-    } while (choix != CHOIX_QUITTER);
-    return statut;
+        servirChoixResponsable(choix, instantane, origine);
+    }
 }

@@ -58,11 +58,7 @@ std::string serveurDuMagasin() {
 }
 
 void fermerMagasin() {
-    // The files' locks too: boutique-init may hold the lock file while it prepares a server.
-    magasin_fichiers::operations().fermer();
-    if (magasin != &magasin_fichiers::operations()) {
-        magasin->fermer();
-    }
+    magasin->fermer();
 }
 
 bool signalerMagasinPerdu() {

@@ -34,5 +34,7 @@ struct OperationsDuMagasin {
     bool (*signalerPerdu)();
     /// Who kept the store busy when choisirMagasin gave AReessayer (see quiRetientLeMagasin).
     std::string (*quiRetient)();
+    /// Gives back every lock of the run, the lock file's too (boutique-init may hold it while it
+    /// prepares a server), then closes what the store opened.
     void (*fermer)();
 };

@@ -22,6 +22,7 @@
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
+#include "app/core_logic/magasin/serveur/sauvegarde_responsable.hpp"
 
 namespace magasin_serveur {
 
@@ -60,8 +61,7 @@ bool perteDite = false;
 bool redemarre = false;
 // The identity of each row of the register as the last load read it: the manager's save
 // follows its rows by them.
-ColonneInt identitesChargees{};
-int nbChargees = 0;
+IdentitesChargees identitesChargees;
 
 pg_conn* connexion() {
     return lien.get();
@@ -173,8 +173,7 @@ Resultat apresEcriture(const ReponseServeur& r) {
 }
 
 void retenirIdentites(const InstantaneServeur& instantane) {
-    identitesChargees = instantane.identite;
-    nbChargees = instantane.nbClients;
+    identitesChargees = {instantane.identite, instantane.nbClients};
 }
 
 // One consistent read of both tables into the session's.
@@ -399,58 +398,8 @@ Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
         signalerPerdu();
         return echec(0);
     }
-    const ColonneInt& ref = t.ref;
-    const ColonneFloat& poids = t.poids;
-    const ColonneFloat& volume = t.volume;
-    const ColonneFloat& prix = t.prix;
-    const int nbArticles = t.nbArticles;
-    const ColonneInt& numClient = t.numClient;
-    const ColonneFloat& cagnotte = t.cagnotte;
-    const ColonneInt& etat = t.etat;
-    const int nbClients = t.nbClients;
-    // The amounts as the files' writer leaves them for the next session.
-    ColonneFloat poidsEcrits{}, volumesEcrits{}, prixEcrits{};
-    for (std::size_t i = 0; i < lignesDe(nbArticles); ++i) {
-        poidsEcrits[i] = reelCommeEcrit(poids[i]);
-        volumesEcrits[i] = reelCommeEcrit(volume[i]);
-        prixEcrits[i] = reelCommeEcrit(prix[i]);
-    }
     const ReponseServeur r = enTransaction(SERIALISABLE, [&] {
-        InstantaneServeur maintenant;
-        if (ReponseServeur lu = lireTables(connexion(), maintenant); !lu.fait) {
-            return lu;
-        }
-        // The manager's rows in the manager's order and states; a row that comes from a row
-        // loaded that the server still holds for its number takes the kitty the server has now
-        // (a till may have saved it) and keeps that row's identity.
-        ColonneFloat cagnottes = cagnotte;
-        ColonneInt identites{};
-        for (int i = 0; i < nbClients && i < TAILLE_MAX; ++i) {
-            const auto ligne = static_cast<std::size_t>(i);
-            const int o = origine[ligne];
-            if (o < 0 || o >= nbChargees) {
-                continue;
-            }
-            const int identite = identitesChargees[static_cast<std::size_t>(o)];
-            for (int j = 0; j < maintenant.nbClients; ++j) {
-                const auto l = static_cast<std::size_t>(j);
-                if (maintenant.identite[l] == identite &&
-                    maintenant.numClient[l] == numClient[ligne]) {
-                    cagnottes[ligne] = maintenant.cagnotte[l];
-                    identites[ligne] = identite;
-                    break;
-                }
-            }
-        }
-        for (std::size_t i = 0; i < lignesDe(nbClients); ++i) {
-            cagnottes[i] = reelCommeEcrit(cagnottes[i]);
-        }
-        if (ReponseServeur ecrit = ecrireCatalogue(connexion(), ref, poidsEcrits, volumesEcrits,
-                                                   prixEcrits, nbArticles);
-            !ecrit.fait) {
-            return ecrit;
-        }
-        return ecrireRegistre(connexion(), numClient, cagnottes, etat, identites, nbClients);
+        return ecrireSauvegardeResponsable(connexion(), t, origine, identitesChargees);
     });
     return apresEcriture(r);
 }
@@ -522,7 +471,10 @@ SauvegardeResponsable sauverSessionResponsable(const Instantane& t, const Colonn
 void commencerEtape() {}
 void finirEtape() {}
 
+// The files' locks too, first, as the files' store gives them back: boutique-init may hold the
+// lock file while it prepares a server.
 void fermer() {
+    deverrouillerDonnees();
     lien.reset();
 }
 
