@@ -4,6 +4,9 @@
 #   make test PRESET=ci-sanitize   under the sanitizers, warnings as errors
 # Each preset builds in the directory CMakePresets.json gives it.
 PRESET ?= defaut
+# The makes that CMake's builds run beneath this one do not say each directory they enter and
+# leave (GNU make passes this on to them through the environment).
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build directory of a preset, as CMakePresets.json names it (run once CMake is there).
 DOSSIER = cmake -P cmake/dossier_preset.cmake
@@ -27,8 +30,14 @@ run:
 	@MAKEFLAGS=--no-print-directory cmake --build --preset programmes -j $(JOBS)
 	@scripts/demo.sh "$$($(DOSSIER) defaut)"
 
+# Every test, then the skipped ones with the reason each gave (ctest names them without it),
+# read from the run's JUnit report in the build directory; the status is ctest's.
+RAPPORT_TESTS = Testing/rapport-junit.xml
 test: all
-	ctest --preset $(PRESET) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS) --output-junit $(RAPPORT_TESTS); \
+	statut=$$?; \
+	scripts/tests-sautes.sh "$$($(DOSSIER) $(PRESET))/$(RAPPORT_TESTS)" || [ $$statut -ne 0 ] || statut=1; \
+	exit $$statut
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

@@ -32,7 +32,9 @@ install(CODE "
 # The demo data, to copy into a working directory; never a password file.
 install(FILES exemple/donnee/articles.txt exemple/donnee/client.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/boutique/exemple/donnee)
+# The README and the pages of doc/ beside it, where its links lead.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc FILES_MATCHING PATTERN "*.md")
 
 # What Debian wants beside any package's documentation: the licence, in its machine-readable
 # form, and the changelog of a native package, compressed. The changelog's latest entry must be

@@ -38,6 +38,10 @@ attendus=(
     share/doc/boutique/copyright
     share/doc/boutique/changelog.gz
 )
+# The pages of doc/ beside the README, where its links lead.
+for page in "$racine"/doc/*.md; do
+    attendus+=("share/doc/boutique/doc/$(basename "$page")")
+done
 for f in "${attendus[@]}"; do
     [ -e "$prefixe/$f" ] || manque "$prefixe/$f"
 done

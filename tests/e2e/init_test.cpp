@@ -136,7 +136,7 @@ TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
              .err(init::TROP_LONG)
              .out(init::INVITE_MDP + init::INVITE_RETAPER)
              .err(init::TROP_LONG)
-             .out(init::INVITE_RETAPER + init::INVITE_DECALAGE + tout),
+             .out(init::INVITE_RETAPER + init::QUESTION_DECALAGE + tout),
          neuves("xyzabcdefghijklmnopq 2147483647")},
         {"un mot bien plus long que le tampon", std::string(5000, 'a') + "\nab\nab\n0\n",
          Ecran()

@@ -93,7 +93,7 @@ TEST(TerminalInit, MotDePasseJamaisAfficheEtEchoRetabli) {
         // The newline Enter did not show, then the refusal on standard error.
         {"\n" + init::TROP_LONG + init::INVITE_MDP, secret + "\r", true},
         {"\n" + init::INVITE_RETAPER, secret + "\r", true},
-        {"\n" + init::INVITE_DECALAGE, "3\r"},
+        {"\n" + init::QUESTION_DECALAGE, "3\r"},
         {init::DOSSIER_CREE + init::ARTICLES_CREE + init::CLIENTS_CREE + init::ENREGISTRE, ""},
     };
     jouer(t, pas, 0, {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", "Vhvdph42 3"}});
@@ -131,7 +131,7 @@ TEST(TerminalInit, MotAvecOctetNulRefuse) {
         {init::DEBUT + init::INVITE_MDP, std::string("Ses\0ame42\r", 10), true},
         {"\n" + OCTET_NUL + init::INVITE_MDP, secret + "\r", true},
         {"\n" + init::INVITE_RETAPER, secret + "\r", true},
-        {"\n" + init::INVITE_DECALAGE, "3\r"},
+        {"\n" + init::QUESTION_DECALAGE, "3\r"},
         {init::DOSSIER_CREE + init::ARTICLES_CREE + init::CLIENTS_CREE + init::ENREGISTRE, ""},
     };
     jouer(t, pas, 0, {{"articles.txt", ""}, {"client.txt", ""}, {"mdp.txt", "Vhvdph42 3"}});
@@ -148,7 +148,7 @@ TEST(TerminalInit, UneSeuleCopieDuMotDePasseEnAttendantLeDecalage) {
     e2e::taper(t, secret + "\r");
     ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::INVITE_RETAPER)));
     e2e::taper(t, secret + "\r");
-    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::INVITE_DECALAGE)));
+    ASSERT_TRUE(e2e::attendre(t, e2e::commeAffiche("\n" + init::QUESTION_DECALAGE)));
     const auto copies = e2e::trouverEnMemoire(t, secret);
     EXPECT_EQ(copies.size(), 1u) << testing::PrintToString(copies);
     e2e::taper(t, "3\r");

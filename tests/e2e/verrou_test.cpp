@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Ordres,
                          [](const testing::TestParamInfo<std::array<int, 3>>& cas) {
                              std::string nom;
                              for (const int i : cas.param) {
-                                 nom += SESSIONS[i].nom;
+                                 nom += (nom.empty() ? "" : "_") + std::string(SESSIONS[i].nom);
                              }
                              return nom;
                          });

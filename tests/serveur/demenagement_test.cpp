@@ -170,8 +170,10 @@ std::string refusRamenee(const Base& base) {
 
 const std::string QUESTIONS =
     "donnee/mdp.txt n'existe pas : choisissez le mot de passe du responsable.\n"
-    "Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : Retapez-le : Entrez un "
-    "décalage (0 ou plus), ou appuyez sur Entrée pour un décalage au hasard : ";
+    "Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : Retapez-le : Le "
+    "décalage chiffre le mot de passe enregistré : chaque lettre avance d'autant dans l'alphabet "
+    "(0 ou un multiple de 26 le laisse lisible).\nEntrez un décalage (0 ou plus), ou appuyez sur "
+    "Entrée pour un décalage au hasard : ";
 
 // The demo shop there, back, and there again: byte for byte each way, the password asked once.
 TEST(Demenagement, AllerRetourDeLaDemo) {

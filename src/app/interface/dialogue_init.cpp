@@ -170,10 +170,14 @@ int decalageAuHasard() {
 }
 
 // The shift: a whole line holding one number, 0 or more, or nothing for a random one. The
-// line is read whole because the shared readers skip an empty line in search of a value.
+// line is read whole because the shared readers skip an empty line in search of a value. What
+// the shift does is said once, before the first asking.
 int lireDecalage() {
     static constexpr const char* INVITE =
         "Entrez un décalage (0 ou plus), ou appuyez sur Entrée pour un décalage au hasard : ";
+    ecrire(
+        "Le décalage chiffre le mot de passe enregistré : chaque lettre avance d'autant dans "
+        "l'alphabet (0 ou un multiple de 26 le laisse lisible).\n");
     ecrire("%s", INVITE);
     for (;;) {
         char ligne[TAILLE_BLOC];
