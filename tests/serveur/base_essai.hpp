@@ -80,6 +80,8 @@ inline const std::string SQL_ROLES =
     "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO "
     "boutique_caisse;\n"
     "GRANT UPDATE (cagnotte) ON boutique.clients TO boutique_caisse;\n"
+    "GRANT SELECT (jeton), INSERT (jeton, client, cagnotte_avant, cagnotte_apres, credits, "
+    "deduction, sorte) ON boutique.sauvegardes TO boutique_caisse;\n"
     "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO boutique_responsable;\n"
     "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO "
     "boutique_responsable;\n";

@@ -12,39 +12,16 @@
 
 #include "app/core_logic/console/format.hpp"
 #include "serveur/base_essai.hpp"
+#include "serveur/schema_essai.hpp"
 #include "serveur/serveur_essai.hpp"
 
 namespace {
 
 using base_essai::sql;
 using base_essai::valeur;
-
-// preparerSchema in a transaction of its own, committed when done.
-ReponseServeur preparer(PGconn* connexion, int depuis, std::string& sqlRoles) {
-    ReponseServeur r = commencer(connexion, "SERIALIZABLE");
-    if (r.fait) {
-        r = preparerSchema(connexion, depuis, sqlRoles);
-    }
-    if (!r.fait) {
-        annuler(connexion);
-        return r;
-    }
-    return valider(connexion);
-}
-
-// A connection as essai to a new database of this test that holds a new shop.
-ConnexionServeur nouvelleBoutique(const std::string& dossier) {
-    ConnexionServeur connexion =
-        base_essai::connecter(base_essai::creerBase(dossier, base_essai::nomUnique("b")));
-    if (connexion == nullptr) {
-        return connexion;
-    }
-    std::string sqlRoles;
-    const ReponseServeur r = preparer(connexion.get(), 0, sqlRoles);
-    EXPECT_TRUE(r.fait) << r.message;
-    EXPECT_EQ(sqlRoles, "");
-    return connexion;
-}
+using schema_essai::nouvelleBoutique;
+using schema_essai::preparer;
+using schema_essai::verifierDroits;
 
 std::string montant(float x) {
     char texte[64];
@@ -357,26 +334,6 @@ TEST(BoutiqueServeur, PreparerDeuxFois) {
     EXPECT_EQ(lire(c.get()).nbClients, 1);
 }
 
-// A statement the role may not run, and the SQLSTATE it gets.
-struct Essai {
-    const char* requete;
-    bool permise;
-};
-
-void verifierDroits(PGconn* connexion, const std::vector<Essai>& essais) {
-    for (const Essai& e : essais) {
-        const ResultatServeur r = executer(connexion, e.requete);
-        const ExecStatusType statut = PQresultStatus(r.get());
-        if (e.permise) {
-            EXPECT_TRUE(statut == PGRES_COMMAND_OK || statut == PGRES_TUPLES_OK)
-                << e.requete << " : " << messageDuServeur(connexion, r.get());
-        } else {
-            const char* code = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-            EXPECT_STREQ(code != nullptr ? code : "", "42501") << e.requete;
-        }
-    }
-}
-
 // A till's role reads the catalogue, the register and the version and changes kitties, nothing
 // else; the manager's does all of the shop, new client rows included.
 TEST(BoutiqueServeur, LesDroitsDesDeuxRoles) {
@@ -569,6 +526,10 @@ TEST(BoutiqueServeur, RolesQueLaConnexionNePeutCreer) {
     InstantaneServeur instantane;
     EXPECT_TRUE(lireTables(poste.get(), instantane).fait);
     verifierDroits(poste.get(), {{"SELECT * FROM boutique.mot_de_passe", false}});
+    NoteDeSauvegarde note;
+    note.jeton = "poste 1";
+    note.client = 1;
+    EXPECT_TRUE(noterSauvegarde(poste.get(), note).fait);
 
     // A later preparation finds them there and grants them the tables itself.
     ASSERT_TRUE(preparer(c.get(), VERSION_SCHEMA, sqlRoles).fait);

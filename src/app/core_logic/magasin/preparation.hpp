@@ -9,7 +9,7 @@
 
 /// The version of the schema this program reads and writes on a server. A shop on an older one
 /// is migrated by boutique-init; a newer one is refused.
-inline constexpr int VERSION_SCHEMA = 2;
+inline constexpr int VERSION_SCHEMA = 3;
 
 /// The line, without its line break, that says that the shop of the server `serveur` (as the
 /// messages name it) is on the schema `version`, newer than VERSION_SCHEMA, and what to do.

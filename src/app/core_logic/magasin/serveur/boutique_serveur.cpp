@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -92,6 +93,29 @@ ReponseServeur lireLignes(pg_conn* connexion, const char* requete, const char* t
 // below 2^23: m times 5^149 has at most 112 digits).
 constexpr int CHIFFRES_SOUS_NORMAL = 112;
 
+// `valeur` as the files' writer writes an amount (two decimals); empty when it cannot.
+std::string montantEcrit(float valeur) {
+    char texte[64];
+    const char* fin = formaterMontant(texte, texte + sizeof texte, static_cast<double>(valeur));
+    return fin != nullptr ? std::string(texte, static_cast<std::size_t>(fin - texte))
+                          : std::string();
+}
+
+// The one value of the state's row that `requete` reads, or the refusal that names `quoi`.
+ReponseServeur lireEtat(pg_conn* connexion, const char* requete, const char* quoi,
+                        std::string& valeur) {
+    const ResultatServeur r = executer(connexion, requete);
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    if (!reponse.fait) {
+        return reponse;
+    }
+    if (pq().ntuples(r.get()) != 1 || pq().getisnull(r.get(), 0, 0) != 0) {
+        return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") + quoi + ".");
+    }
+    valeur = pq().getvalue(r.get(), 0, 0);
+    return reponse;
+}
+
 }  // namespace
 
 std::string texteDuReel(float valeur) {
@@ -120,14 +144,9 @@ std::string texteDuReel(float valeur) {
 }
 
 float reelCommeEcrit(float valeur) {
-    char texte[64];
-    char* fin = formaterMontant(texte, texte + sizeof texte, static_cast<double>(valeur));
-    if (fin == nullptr) {
-        return valeur;
-    }
-    *fin = '\0';
+    const std::string texte = montantEcrit(valeur);
     float relu = valeur;
-    return reelDe(texte, relu) ? relu : valeur;
+    return !texte.empty() && reelDe(texte.c_str(), relu) ? relu : valeur;
 }
 
 ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
@@ -335,4 +354,106 @@ ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, 
         insere.message = "le serveur n'admet pas ce mot de passe (SQLSTATE " + insere.code + ").";
     }
     return insere;
+}
+
+ReponseServeur ecrireCagnotteGardee(pg_conn* connexion, int numero, float lu, float fin,
+                                    float credits, float deduction, bool& trouve, bool& tenue,
+                                    float& ecrite) {
+    trouve = false;
+    const std::string n = std::to_string(numero);
+    const std::string l = texteDuReel(lu);
+    const std::string f = texteDuReel(fin);
+    // 64 bytes hold any float's two decimals: never empty.
+    const std::string c = montantEcrit(credits);
+    const std::string d = montantEcrit(deduction);
+    // The row is locked as it is read, so that the kitty compared and summed is the one that
+    // the update replaces. Cents as formaterMontant rounds them: a float's double times 100
+    // (exact) rounded half to even (round on a double is rint), an amount's two decimals times
+    // 100. Their sum is written with two decimals and read back as a float (reel), which is
+    // written as texteDuReel writes it: its two decimals, which read back as it.
+    const ResultatServeur r = executer(
+        connexion,
+        "WITH ligne AS (SELECT identite, cagnotte FROM boutique.clients WHERE numero = $1::int"
+        " ORDER BY position LIMIT 1 FOR UPDATE),"
+        " somme AS (SELECT identite, cagnotte = $2 AS tenue,"
+        " CASE WHEN cagnotte = $2 THEN NULL"
+        " ELSE round((round(cagnotte::real::float8 * 100)::bigint"
+        " + $4::numeric * 100 - $5::numeric * 100) / 100, 2)::text::real END AS reel"
+        " FROM ligne)"
+        " UPDATE boutique.clients c SET cagnotte = CASE WHEN s.tenue THEN $3"
+        " ELSE round(round(s.reel::float8 * 100)::bigint / 100.0, 2)::text END"
+        " FROM somme s WHERE c.identite = s.identite RETURNING s.tenue, c.cagnotte",
+        {n.c_str(), l.c_str(), f.c_str(), c.c_str(), d.c_str()});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    if (!reponse.fait || pq().ntuples(r.get()) == 0) {
+        return reponse;
+    }
+    float lue = 0;
+    if (!reelDe(pq().getvalue(r.get(), 0, 1), lue)) {
+        return refusDuProgramme("La table boutique.clients tient pour le client " + n +
+                                " une cagnotte qu'aucun fichier ne tiendrait.");
+    }
+    trouve = true;
+    tenue = std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    ecrite = lue;
+    return reponse;
+}
+
+ReponseServeur lireIdentite(pg_conn* connexion, std::string& identite) {
+    return lireEtat(connexion, "SELECT identite FROM boutique.etat", "l'identité de la boutique",
+                    identite);
+}
+
+ReponseServeur lireGeneration(pg_conn* connexion, long long& generation) {
+    const char* quoi = "la génération de la boutique";
+    std::string texte;
+    const ReponseServeur reponse =
+        lireEtat(connexion, "SELECT generation FROM boutique.etat", quoi, texte);
+    if (reponse.fait && !entierDe(texte.c_str(), INT64_MIN, INT64_MAX, generation)) {
+        return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") + quoi + ".");
+    }
+    return reponse;
+}
+
+ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee) {
+    const std::string a = std::to_string(attendue);
+    const ResultatServeur r = executer(connexion,
+                                       "UPDATE boutique.etat SET generation = generation + 1"
+                                       " WHERE generation = $1::bigint RETURNING 1",
+                                       {a.c_str()});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    avancee = reponse.fait && pq().ntuples(r.get()) == 1;
+    return reponse;
+}
+
+ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bool& connue) {
+    const ResultatServeur r =
+        executer(connexion, "SELECT EXISTS (SELECT 1 FROM boutique.sauvegardes WHERE jeton = $1)",
+                 {jeton.c_str()});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    connue = reponse.fait && pq().ntuples(r.get()) == 1 &&
+             std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    return reponse;
+}
+
+ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note) {
+    // Each value as text, a null left out (nullopt).
+    const auto montant = [](const std::optional<float>& m) {
+        return m ? std::optional<std::string>(texteDuReel(reelCommeEcrit(*m))) : std::nullopt;
+    };
+    const auto valeur = [](const std::optional<std::string>& t) {
+        return t ? t->c_str() : nullptr;
+    };
+    const std::optional<std::string> client =
+        note.client != -1 ? std::optional<std::string>(std::to_string(note.client)) : std::nullopt;
+    const std::optional<std::string> avant = montant(note.cagnotteAvant);
+    const std::optional<std::string> apres = montant(note.cagnotteApres);
+    const std::optional<std::string> credits = montant(note.credits);
+    const std::optional<std::string> deduction = montant(note.deduction);
+    return lancerRequete(connexion,
+                         "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
+                         " cagnotte_apres, credits, deduction, sorte)"
+                         " VALUES ($1, $2::int, $3, $4, $5, $6, $7)",
+                         {note.jeton.c_str(), valeur(client), valeur(avant), valeur(apres),
+                          valeur(credits), valeur(deduction), note.sorte});
 }

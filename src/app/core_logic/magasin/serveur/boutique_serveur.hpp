@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/core_logic/magasin/preparation.hpp"
@@ -60,6 +61,53 @@ ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bo
 
 /// Stores the enciphered password and its shift, replacing the one stored.
 ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, int decalage);
+
+/// A till's save after its connection was lost, in one statement on the first row of client
+/// `numero` (the row ecrireCagnotte writes): when the row still holds `lu` (its text is the one
+/// that writes `lu`, texteDuReel), `fin` is written as ecrireCagnotte writes it; otherwise the
+/// row's kitty plus `credits` minus `deduction`, each in cents as the files' writer rounds it
+/// (formaterMontant), written as the float that their sum reads back as, even above a ceiling or
+/// below zero. `trouve` is false when the register has no row for that number (nothing written,
+/// `tenue` and `ecrite` left); `tenue` says whether the row held `lu`; `ecrite` is the kitty
+/// written. A row whose kitty in cents passes a bigint is refused (22003), nothing written.
+ReponseServeur ecrireCagnotteGardee(pg_conn* connexion, int numero, float lu, float fin,
+                                    float credits, float deduction, bool& trouve, bool& tenue,
+                                    float& ecrite);
+
+// ---- the shop's identity, its generation, and the saves it keeps (schema version 3) ----
+
+/// Reads the shop's identity, a random text made with its state's row (a new shop, or one
+/// prepared anew) or at its migration: another shop in the same database has another one.
+/// Refused when the state's row is not there.
+ReponseServeur lireIdentite(pg_conn* connexion, std::string& identite);
+
+/// Reads the shop's generation, which each manager's save raises (avancerGeneration). Refused
+/// when the state's row is not there.
+ReponseServeur lireGeneration(pg_conn* connexion, long long& generation);
+
+/// Raises the shop's generation by one if it is still `attendue`: `avancee` says whether it was
+/// (false, nothing written, when another save raised it meanwhile).
+ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee);
+
+/// What a save notes of itself in boutique.sauvegardes, beside the login, the application's
+/// name and the time that the server gives each row.
+struct NoteDeSauvegarde {
+    std::string jeton;                      // the save's token, unique among all the saves
+    const char* sorte = SAUVEGARDE_CAISSE;  // one of the SAUVEGARDE_ kinds (schema_serveur)
+    int client = -1;                        // the till's client, -1 (null) for the manager's saves
+    std::optional<float> cagnotteAvant;     // the amounts, each null when left empty
+    std::optional<float> cagnotteApres;
+    std::optional<float> credits;
+    std::optional<float> deduction;
+};
+
+/// Whether a save of token `jeton` is noted (it landed), as a till's role may ask it.
+ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bool& connue);
+
+/// Notes the save `note`, its amounts written as the other float columns are (texteDuReel of
+/// reelCommeEcrit). A token noted already is the server's 23505, which means that the save
+/// landed before: it is given as the server said it.
+ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note);
 
 /// A float as the server stores it: the text the data files would hold (two decimals) when
 /// that text reads back as the same float, its shortest exact form otherwise (every digit of a

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core_logic/boutique/mot_de_passe.hpp"
@@ -199,8 +200,54 @@ ReponseServeur versLaVersion2(pg_conn* connexion) {
     return reponse;
 }
 
+// From version 2 to 3: the shop's generation and identity in etat, and the table that keeps
+// every save. A column added with a volatile default gets a value of its own in each row there:
+// the row of a shop migrated gets a fresh identity, as a row inserted later does. The table's
+// amounts take what the float columns take (a null: none), and its last three columns are
+// defaults that a till's role, which may insert the others only, cannot set. The table is given
+// to the owner of the others: made by a member of the owner's role, it would be that member's,
+// which the owner could then neither read nor alter.
+constexpr const char* DDL_VERSION_3[] = {
+    "ALTER TABLE boutique.etat"
+    " ADD COLUMN generation bigint NOT NULL DEFAULT 0,"
+    " ADD COLUMN identite text NOT NULL DEFAULT gen_random_uuid()::text",
+    "CREATE TABLE boutique.sauvegardes ("
+    " jeton text PRIMARY KEY,"
+    " client int,"
+    " cagnotte_avant text CONSTRAINT cagnotte_avant_lisible"
+    " CHECK (cagnotte_avant IS NULL OR boutique.reel_lisible(cagnotte_avant)),"
+    " cagnotte_apres text CONSTRAINT cagnotte_apres_lisible"
+    " CHECK (cagnotte_apres IS NULL OR boutique.reel_lisible(cagnotte_apres)),"
+    " credits text CONSTRAINT credits_lisible"
+    " CHECK (credits IS NULL OR boutique.reel_lisible(credits)),"
+    " deduction text CONSTRAINT deduction_lisible"
+    " CHECK (deduction IS NULL OR boutique.reel_lisible(deduction)),"
+    " sorte text NOT NULL CHECK (sorte IN ('caisse', 'bureau', 'mot de passe')),"
+    " login text NOT NULL DEFAULT current_user,"
+    " application text NOT NULL DEFAULT current_setting('application_name'),"
+    " moment timestamptz NOT NULL DEFAULT now())",
+    "DO $$ BEGIN EXECUTE format('ALTER TABLE boutique.sauvegardes OWNER TO %I',"
+    " (SELECT pg_catalog.pg_get_userbyid(relowner) FROM pg_catalog.pg_class"
+    " WHERE oid = 'boutique.etat'::regclass)); END $$",
+};
+static_assert(std::string_view(SAUVEGARDE_CAISSE) == "caisse" &&
+                  std::string_view(SAUVEGARDE_BUREAU) == "bureau" &&
+                  std::string_view(SAUVEGARDE_MOT_DE_PASSE) == "mot de passe",
+              "the saves' table's check lists the kinds");
+
+ReponseServeur versLaVersion3(pg_conn* connexion) {
+    ReponseServeur reponse;
+    for (const char* ddl : DDL_VERSION_3) {
+        reponse = lancerRequete(connexion, ddl);
+        if (!reponse.fait) {
+            return reponse;
+        }
+    }
+    return reponse;
+}
+
 // The step from each version to the next, the one from version v at MIGRATIONS[v - 1].
-constexpr ReponseServeur (*MIGRATIONS[])(pg_conn*) = {versLaVersion2};
+constexpr ReponseServeur (*MIGRATIONS[])(pg_conn*) = {versLaVersion2, versLaVersion3};
 static_assert(std::size(MIGRATIONS) == VERSION_SCHEMA - 1, "a step for each version");
 
 // What each role is granted (their names are this program's constants).
@@ -212,6 +259,9 @@ std::vector<std::string> droits() {
         "GRANT EXECUTE ON FUNCTION boutique.reel_lisible(text) TO " + caisse + ", " + responsable,
         "GRANT SELECT ON boutique.etat, boutique.articles, boutique.clients TO " + caisse,
         "GRANT UPDATE (cagnotte) ON boutique.clients TO " + caisse,
+        "GRANT SELECT (jeton), INSERT (jeton, client, cagnotte_avant, cagnotte_apres, credits,"
+        " deduction, sorte) ON boutique.sauvegardes TO " +
+            caisse,
         "GRANT ALL ON ALL TABLES IN SCHEMA boutique TO " + responsable,
         "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA boutique TO " + responsable,
     };
@@ -330,7 +380,7 @@ ReponseServeur lireProprietaire(pg_conn* connexion, std::string& proprietaire, s
         " pg_catalog.pg_has_role(c.relowner, 'USAGE')"
         " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
         " WHERE n.nspname = 'boutique' AND c.relkind = 'r'"
-        " AND c.relname IN ('etat', 'articles', 'clients', 'mot_de_passe')"
+        " AND c.relname IN ('etat', 'articles', 'clients', 'mot_de_passe', 'sauvegardes')"
         " ORDER BY 3, c.relname LIMIT 1");
     const ReponseServeur reponse = reponseDe(connexion, r.get());
     if (!reponse.fait) {
@@ -401,7 +451,9 @@ ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRo
     if (depuis == 0) {
         // A new shop: the first version's tables made, or those of a shop moved out kept and
         // emptied (a row that another run wrote meanwhile conflicts, and that run wins), and its
-        // mark gone. The tables kept are then brought to this version from theirs.
+        // mark gone; the saves noted stay, as every save does (their tokens are random: none is
+        // taken for one of the new shop's). The tables kept are then brought to this version
+        // from theirs.
         EtatBoutique avant = EtatBoutique::Absente;
         reponse = lireEtatBoutique(connexion, avant, tables);
         if (!reponse.fait) {

@@ -9,10 +9,17 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 
-/// The group roles: a till's may read the catalogue, the register and the version and change
-/// kitties; the manager's may read and write all of the shop.
+/// The group roles: a till's may read the catalogue, the register and the shop's state, change
+/// kitties and note its saves (reading back their tokens only); the manager's may read and write
+/// all of the shop.
 inline constexpr const char* ROLE_CAISSE = "boutique_caisse";
 inline constexpr const char* ROLE_RESPONSABLE = "boutique_responsable";
+
+/// The kinds of a save, as boutique.sauvegardes names them (its check lists them): a till's
+/// kitty, the manager's tables, a password change.
+inline constexpr const char* SAUVEGARDE_CAISSE = "caisse";
+inline constexpr const char* SAUVEGARDE_BUREAU = "bureau";
+inline constexpr const char* SAUVEGARDE_MOT_DE_PASSE = "mot de passe";
 
 /// Reads what the database of `connexion` holds of a shop; `version` is the schema's version
 /// (0 when Absente).
@@ -26,8 +33,9 @@ ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable);
 /// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
 /// `depuis` (0: none) to VERSION_SCHEMA; creates the two group roles when this connection may
 /// (CREATEROLE or superuser), and grants them the tables. From 0 the shop is new: the tables of
-/// this version, empty, no password, no mark (the tables of a shop moved out are kept, emptied,
-/// and brought from their version to this one); from an older version the rows are kept, and a
+/// this version, empty, no password, no mark, a new identity (the tables of a shop moved out are
+/// kept, emptied but for the saves noted, which stay, and brought from their version to this
+/// one); from an older version the rows are kept, and a
 /// row that the new version's checks refuse refuses the migration (its table and position named
 /// as lireTables names them); from VERSION_SCHEMA the shop is kept and only the roles and
 /// grants are made again. When a role is missing and cannot be created, `sqlRoles` receives the
