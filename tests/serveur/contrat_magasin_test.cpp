@@ -48,10 +48,7 @@ const std::string BUREAU =
 const std::string VERROU_PERDU =
     "  » donnee/.verrou a été supprimé ou remplacé pendant la session : les modifications de "
     "cette session ne sont pas enregistrées.\n";
-const std::string CONNEXION_PERDUE =
-    "  » La connexion au serveur " + SERVEUR +
-    " a été perdue pendant la session : les modifications de cette session ne sont pas "
-    "enregistrées.\n";
+const std::string RETABLIE = "  » Connexion au serveur " + SERVEUR + " rétablie.\n";
 
 struct Cas {
     const char* nom;
@@ -252,10 +249,10 @@ TEST(ContratMagasin, LesDeuxMagasinsTiennentLeMemeContrat) {
          ""},
 
         // ---- The store lost during a session (the lock file removed, the session's server
-        // process ended), each store as it is today: on the files the card's read is silent and
-        // every save refuses, said once; on the server the card's read fails on the ended
-        // process, and the first save, connected again, says that the session's locks are lost.
-        // Another till takes the client meanwhile on both, and its kitty stands.
+        // process ended): on the files the card's read is silent and every save refuses, said
+        // once; on the server the next step connects again, takes the session's locks back and
+        // says so, and the session's work lands: the till's credits on the kitty that another
+        // till saved meanwhile, the manager's password and register.
         {"le magasin perdu pendant la session d'une caisse",
          [](Poste& p) {
              p.choisir();
@@ -276,12 +273,9 @@ TEST(ContratMagasin, LesDeuxMagasinsTiennentLeMemeContrat) {
          CHOISI + CHARGE + "prendreClient(1) : Fait" + TABLES + "\n" +
              "magasin perdu : oui\n"
              "autre session (la caisse du client 1 paie 20.00) : statut 0\n"
-             "rafraichirEtatClient(1) : état 0\n"
-             "  » L'état de la carte du client 1 n'a pas pu être relu : celui du début de la "
-             "session est gardé.\n"
-             "sauverCagnotteClient(1, 42.50) : Echec\n" +
-             CONNEXION_PERDUE + "signalerMagasinPerdu : oui\n" +
-             "après : clients 1 32.00 0, 2 20.00 0, 3 5.00 1\n"},
+             "rafraichirEtatClient(1) : état 0\n" +
+             RETABLIE + "sauverCagnotteClient(1, 42.50) : Fait\n" + FIN +
+             "après : clients 1 24.50 0, 2 20.00 0, 3 5.00 1\n"},
         {"le magasin perdu pendant la session du responsable",
          [](Poste& p) {
              p.choisir();
@@ -299,10 +293,10 @@ TEST(ContratMagasin, LesDeuxMagasinsTiennentLeMemeContrat) {
              "signalerMagasinPerdu : oui\n"
              "après : rien de changé\n",
          CHOISI + BUREAU + "magasin perdu : oui\n" +
-             "changerMotDePasse(nouveau, nouveau) : Echec\n" + CONNEXION_PERDUE +
-             "sauverSessionResponsable : articles non, clients non, Echec\n"
-             "signalerMagasinPerdu : oui\n"
-             "après : rien de changé\n"},
+             "changerMotDePasse(nouveau, nouveau) : Fait\n" + RETABLIE +
+             "sauverSessionResponsable : articles oui, clients oui, Fait\n" + FIN +
+             "après : clients 1 50.00 0, 2 20.00 0, 3 5.00 1, 5 0.00 0\n"
+             "après : mot de passe qrxyhdx 3\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -79,21 +79,19 @@ std::string injoignable(const BoutiqueSurServeur& boutique) {
            serveur_essai::SANS_SERVEUR + "\n";
 }
 
-// libpq's words for a statement on a connection that the server's stop cut.
-const std::string COUPEE =
-    "server closed the connection unexpectedly; This probably means the server terminated "
-    "abnormally before or while processing the request.\n";
-
 // What the checkout says when it cannot read client `numero`'s card state again.
 std::string carteNonRelue(int numero) {
     return "L'état de la carte du client " + std::to_string(numero) +
            " n'a pas pu être relu : celui du début de la session est gardé.\n";
 }
 
-std::string locksPerdus(const BoutiqueSurServeur& boutique) {
-    return "La connexion au serveur " + boutique.dossier + " (base " + boutique.base +
-           ") a été perdue pendant la session (le serveur a redémarré) : les modifications de "
-           "cette session ne sont pas enregistrées.\n";
+// What a session says once connected again after its server restarted.
+std::string redemarre(const BoutiqueSurServeur& boutique) {
+    return "Le serveur " + boutique.dossier + " (base " + boutique.base +
+           ") a redémarré pendant la session.\n";
+}
+std::string retablie(const BoutiqueSurServeur& boutique) {
+    return "Connexion au serveur " + boutique.dossier + " (base " + boutique.base + ") rétablie.\n";
 }
 
 // Waits (10 s at most) until a session of `boutique`'s server waits for a lock.
@@ -130,7 +128,8 @@ void verifierInchangee(const BoutiqueSurServeur& boutique) {
 }
 
 // A session of each interface waiting at its menu when the server stops: what the quit then
-// says and does, the server left unchanged whatever is answered.
+// says and does. Answered no, nothing is written and the quit says so; answered yes once the
+// server is back, the session connects again, takes its locks back and saves, once.
 TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
     ServeurPropre serveur;
     ASSERT_FALSE(serveur.dossier().empty());
@@ -141,7 +140,6 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
         std::string reponses;
         bool redemarreAvantLaReponse;
         int fois;  // the lines saying that the server cannot be reached
-        bool perdus;
         std::string finDeSortie;
     };
     const std::string client = "2\n1\n0\n100\n100\n";
@@ -149,18 +147,19 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
     const std::string responsable = "1\npatron\n";
     const std::string ajout = "8\n7\n12\n";
     const Cas cas[] = {
-        {"client : non", client, achat, "0\n", false, 1, false, ENCORE_CLIENT + "Au revoir !\n"},
-        {"client : oui puis non", client, achat, "1\n0\n", false, 2, false,
+        {"client : non", client, achat, "0\n", false, 1, ENCORE_CLIENT + "Au revoir !\n"},
+        {"client : oui puis non", client, achat, "1\n0\n", false, 2,
          ENCORE_CLIENT + ENCORE_CLIENT + "Au revoir !\n"},
-        {"client : la fin de la saisie", client, achat, "", false, 1, false, ENCORE_CLIENT},
-        {"client : oui, le serveur revenu", client, achat, "1\n", true, 1, true,
+        {"client : la fin de la saisie", client, achat, "", false, 1, ENCORE_CLIENT},
+        {"client : oui, le serveur revenu", client, achat, "1\n", true, 1,
          ENCORE_CLIENT + "Au revoir !\n"},
-        {"responsable : non", responsable, ajout, "1\n", false, 1, false,
+        {"responsable : non", responsable, ajout, "1\n", false, 1,
          ENCORE_RESPONSABLE + "Au revoir !\n"},
-        {"responsable : oui puis non", responsable, ajout, "0\n1\n", false, 2, false,
+        {"responsable : oui puis non", responsable, ajout, "0\n1\n", false, 2,
          ENCORE_RESPONSABLE + ENCORE_RESPONSABLE + "Au revoir !\n"},
-        {"responsable : oui, le serveur revenu", responsable, ajout, "0\n", true, 1, true,
-         ENCORE_RESPONSABLE + "Au revoir !\n"},
+        {"responsable : oui, le serveur revenu", responsable, ajout, "0\n", true, 1,
+         ENCORE_RESPONSABLE + "Sauvegarde des articles effectuée.\nSauvegarde des clients "
+                              "effectuée.\nAu revoir !\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -168,6 +167,7 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
                                           MAGASIN);
         ASSERT_TRUE(boutique.prete());
         const std::string erreur = e2e::dossierTemporaire() + "/erreur";
+        const bool estClient = c.debut == client;
         int statut = -1;
         {
             essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
@@ -175,7 +175,7 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
             ASSERT_TRUE(run.attendreInvite(INVITE_MENU));
             serveur.arreter();
             run.taper(c.quitte);
-            ASSERT_TRUE(run.attendreInvite(c.debut == client ? ENCORE_CLIENT : ENCORE_RESPONSABLE));
+            ASSERT_TRUE(run.attendreInvite(estClient ? ENCORE_CLIENT : ENCORE_RESPONSABLE));
             if (c.redemarreAvantLaReponse) {
                 serveur.redemarrer();
             }
@@ -188,24 +188,38 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
             serveur.redemarrer();
         }
         // The checkout reads the card's state before the save, and keeps the session's.
-        std::string attendu = c.debut == client ? carteNonRelue(1) : "";
+        std::string attendu = estClient ? carteNonRelue(1) : "";
         for (int i = 0; i < c.fois; ++i) {
             attendu += injoignable(boutique);
         }
-        if (c.perdus) {
-            attendu += locksPerdus(boutique);
-        }
-        if (c.reponses.empty()) {
+        if (c.redemarreAvantLaReponse) {
+            attendu += redemarre(boutique) + retablie(boutique);
+        } else if (c.reponses.empty()) {
             attendu += "Fin de la saisie : rien n'a été enregistré.\n";
+        } else {
+            attendu += estClient ? "Rien n'a été enregistré pour le client 1.\n"
+                                 : "Les modifications du catalogue et du registre ne sont pas "
+                                   "enregistrées.\n";
         }
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), attendu);
-        EXPECT_EQ(statut, 1);
-        verifierInchangee(boutique);
+        const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
+        ASSERT_NE(apres, nullptr);
+        const auto tables = sur_serveur::fichiersDuServeur(apres.get());
+        if (!c.redemarreAvantLaReponse) {
+            EXPECT_EQ(statut, 1);
+            EXPECT_EQ(tables, std::make_pair(ARTICLES, CLIENTS));
+        } else {
+            EXPECT_EQ(statut, 0);
+            EXPECT_EQ(tables, std::make_pair(ARTICLES, estClient ? "1 32.00 0\n2 20.00 0\n"
+                                                                 : CLIENTS + "7 0.00 0\n"));
+            EXPECT_EQ(base_essai::valeur(apres.get(), "SELECT count(*) FROM boutique.sauvegardes"),
+                      "1");
+        }
     }
 }
 
 // A save waiting for a row that the test holds when the server stops: the server out of reach
-// is said and the save offered again; answered no, nothing is written, status 1.
+// is said and the save offered again; answered no, nothing is written, said, status 1.
 TEST(PannesServeur, ServeurArretePendantUnEnregistrement) {
     ServeurPropre serveur;
     ASSERT_FALSE(serveur.dossier().empty());
@@ -217,19 +231,23 @@ TEST(PannesServeur, ServeurArretePendantUnEnregistrement) {
     serveur.arreter();
     ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT));
     EXPECT_EQ(run.finir("0\n"), 1);
-    // One line; libpq's words depend on how far the server's stop has gone.
+    // One line, then the answer's; libpq's words depend on how far the server's stop has gone.
     const std::string dit = e2e::lireFichier(erreur).value_or("?");
     const std::string debut = "Connexion impossible au serveur " + boutique.dossier + " (base " +
                               boutique.base +
                               ") : " + serveur_essai::echecSurLaSocket(boutique.dossier);
+    const std::string non = "Rien n'a été enregistré pour le client 1.\n";
     EXPECT_EQ(dit.substr(0, debut.size()), debut) << dit;
-    EXPECT_EQ(dit.find('\n'), dit.size() - 1) << dit;
+    EXPECT_TRUE(dit.ends_with("\n" + non)) << dit;
+    EXPECT_EQ(dit.find('\n'), dit.size() - non.size() - 1) << dit;
     serveur.redemarrer();
     verifierInchangee(boutique);
 }
 
-// A session whose server restarted while it waited has lost its locks with its connection: its
-// quit writes nothing and says so once, status 1; a session opened after the restart is served.
+// Sessions whose server restarted while they waited connect again at their next step and take
+// their locks back: a till waiting for a number looks it up; a till whose client another till
+// served meanwhile saves its credits and deduction on that till's kitty; the manager's office,
+// found cut at its next choice, saves its changes.
 TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
     ServeurPropre serveur;
     ASSERT_FALSE(serveur.dossier().empty());
@@ -248,28 +266,27 @@ TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
     ASSERT_TRUE(attente.attendreInvite("Veuillez saisir votre numéro de client : "));
     serveur.arreter();
     serveur.redemarrer();
-    // A till that waited for a number cannot look it up on a connection that is gone.
-    EXPECT_EQ(attente.finir("2\n0\n100\n100\n9\n"), 1);
-    EXPECT_EQ(e2e::lireFichier(erreurs + "/attente").value_or("?"),
-              "Impossible de lire la boutique du serveur " + boutique.dossier + " (base " +
-                  boutique.base + ") : " + COUPEE);
+    const std::string reprise = redemarre(boutique) + retablie(boutique);
+    // A till that waited for a number looks it up on a connection made again.
+    EXPECT_EQ(attente.finir("2\n0\n100\n100\n9\n0\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/attente").value_or("?"), reprise);
     // Another till takes client 1, whose lock the restart freed.
     const sur_serveur::Run autre =
         sur_serveur::lancerDans(poste, "2\n1\n0\n100\n100\n3\n101\n1\n9\n0\n");
     EXPECT_EQ(autre.erreur, "");
     EXPECT_EQ(autre.statut, 0);
-    const std::string apresAutre = "1 51.00 0\n2 20.00 0\n";
 
-    EXPECT_EQ(client.finir("3\n101\n2\n9\n1\n20\n"), 1);
-    EXPECT_EQ(e2e::lireFichier(erreurs + "/client").value_or("?"),
-              carteNonRelue(1) + locksPerdus(boutique));
-    EXPECT_EQ(responsable.finir("5\n102\n1\n1\n1\n8\n9\n12\n"), 1);
-    EXPECT_EQ(e2e::lireFichier(erreurs + "/responsable").value_or("?"), locksPerdus(boutique));
-    EXPECT_EQ(responsable.sortie().find("Sauvegarde des"), std::string::npos);
+    // 50.00 read, 2.00 credited, 20.00 deducted: applied on the other till's 51.00.
+    EXPECT_EQ(client.finir("3\n101\n2\n9\n1\n20\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/client").value_or("?"), reprise);
+    EXPECT_EQ(responsable.finir("5\n102\n1\n1\n1\n8\n9\n12\n"), 0);
+    EXPECT_EQ(e2e::lireFichier(erreurs + "/responsable").value_or("?"), reprise);
+    EXPECT_NE(responsable.sortie().find("Sauvegarde des clients effectuée."), std::string::npos);
 
     const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
     ASSERT_NE(apres, nullptr);
-    EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()), std::make_pair(ARTICLES, apresAutre));
+    EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()).second,
+              "1 33.00 0\n2 20.00 0\n9 0.00 0\n");
 }
 
 // A client's save that meets a concurrent update of its row is aborted by the server and run

@@ -46,10 +46,8 @@ std::string nom(const BoutiqueSurServeur& boutique) {
     return boutique.dossier + " (base " + boutique.base + ")";
 }
 
-std::string perdue(const BoutiqueSurServeur& boutique) {
-    return "La connexion au serveur " + nom(boutique) +
-           " a été perdue pendant la session : les modifications de cette session ne sont pas "
-           "enregistrées.\n";
+std::string retablie(const BoutiqueSurServeur& boutique) {
+    return "Connexion au serveur " + nom(boutique) + " rétablie.\n";
 }
 
 // The one server process, other than the test's own, connected to `boutique`'s database.
@@ -82,7 +80,8 @@ bool processusFini(const BoutiqueSurServeur& boutique, int pid) {
 }
 
 // Each step whose exchange meets a stopped server process: the prompt that follows comes within
-// the bound and a second, with its line; the process, once it runs again, has been ended.
+// the bound and a second, with its line; the process, once it runs again, has been ended, and a
+// quit that follows connects again and saves.
 TEST(SilenceServeur, ProcessusArreteALaLectureOuALEnregistrement) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
@@ -96,17 +95,21 @@ TEST(SilenceServeur, ProcessusArreteALaLectureOuALEnregistrement) {
         std::string attendue;
         std::string fin;
         std::string dit;  // "%s" for the server's name, then what follows it
-        bool perdue;      // then the lost connection's line, at the quit
+        // Then, once the process is ended: the quit connected again and saved (status 0, the
+        // client's kitty as `clients`), or the answer no (status 1, nothing written).
+        bool sauve;
+        std::string clients;
     };
     const Cas cas[] = {
         {"la lecture de l'état de la carte", client, INVITE_MENU, "9\n", QUESTION_DEDUIRE, "0\n",
-         " ne répond pas : l'état de la carte est celui du début de la session.\n", true},
+         " ne répond pas : l'état de la carte est celui du début de la session.\n", true,
+         "1 52.00 0\n2 20.00 0\n"},
         {"l'enregistrement d'un client", client + "9\n1\n", INVITE_MONTANT, "20\n", ENCORE_CLIENT,
-         "0\n", " ne répond pas : rien n'a été enregistré.\n", false},
+         "0\n", " ne répond pas : rien n'a été enregistré.\n", false, CLIENTS},
         {"l'enregistrement du responsable", responsable, INVITE_MENU, "12\n", ENCORE_RESPONSABLE,
-         "1\n", " ne répond pas : rien n'a été enregistré.\n", false},
+         "1\n", " ne répond pas : rien n'a été enregistré.\n", false, CLIENTS},
         {"un changement de mot de passe", responsable + "11\n0\nneuf\nneuf\n", INVITE_DECALAGE,
-         "5\n", INVITE_MENU, "12\n", " ne répond pas : rien n'a été enregistré.\n", true},
+         "5\n", INVITE_MENU, "12\n", " ne répond pas : rien n'a été enregistré.\n", true, CLIENTS},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -133,11 +136,15 @@ TEST(SilenceServeur, ProcessusArreteALaLectureOuALEnregistrement) {
             EXPECT_GE(duree, BORNE);
             statut = run.finir(c.fin);
         }
+        const std::string non = c.invite == INVITE_MONTANT
+                                    ? "Rien n'a été enregistré pour le client 1.\n"
+                                    : "Les modifications du catalogue et du registre ne sont pas "
+                                      "enregistrées.\n";
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
-                  "Le serveur " + nom(boutique) + c.dit + (c.perdue ? perdue(boutique) : ""));
-        EXPECT_EQ(statut, 1);
+                  "Le serveur " + nom(boutique) + c.dit + (c.sauve ? retablie(boutique) : non));
+        EXPECT_EQ(statut, c.sauve ? 0 : 1);
         EXPECT_TRUE(processusFini(boutique, pid));
-        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, CLIENTS);
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, c.clients);
     }
 }
 
@@ -177,26 +184,28 @@ TEST(SilenceServeur, SecoursSynchroneAbsentAuCommit) {
               "1 52.00 0\n2 20.00 0\n");
 }
 
-// A line between a till and its server that goes silent at the till's save (the relay frozen),
-// or that the network cuts on the till's side while the server's process stays: the till ends
-// that process, so that another till serves the same client at once, before the first one has
-// even answered its question.
+// A line between a till and its server that goes silent at the till's save (the relay frozen):
+// the till ends its server process, so that another till serves the same client at once, before
+// the first one has even answered its question. A line that the network cuts on the till's side
+// while the server's process stays: the till connects again, ends that process, takes its
+// client back and saves, before the other till comes.
 TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
     struct Cas {
         const char* nom;
-        bool gelee;  // frozen; cut on the till's side otherwise
-        std::string dit;
+        bool gelee;       // frozen; cut on the till's side otherwise
+        std::string dit;  // after "Le serveur " and its name
         std::string fin;  // the answer to the question the save then asks, if it asks one
         bool question;
+        int statut;
+        std::string clients;
     };
     const Cas cas[] = {
-        {"figée", true, " ne répond pas : rien n'a été enregistré.\n", "0\n", true},
-        {"coupée du côté de la caisse", false,
-         " a été perdue pendant la session : les modifications de cette session ne sont pas "
-         "enregistrées.\n",
-         "", false},
+        {"figée", true,
+         " ne répond pas : rien n'a été enregistré.\nRien n'a été enregistré pour le client 1.\n",
+         "0\n", true, 1, "1 51.00 0\n2 20.00 0\n"},
+        {"coupée du côté de la caisse", false, "", "", false, 0, "1 33.00 0\n2 20.00 0\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -226,12 +235,12 @@ TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
             sur_serveur::lancerDans(boutique.poste(), "2\n1\n0\n100\n100\n3\n101\n1\n9\n0\n");
         EXPECT_EQ(autre.erreur, "");
         EXPECT_EQ(autre.statut, 0);
-        EXPECT_EQ(run.finir(c.fin), 1);
+        EXPECT_EQ(run.finir(c.fin), c.statut);
         const std::string parLeRelais = relais.dossier() + " (base " + boutique.base + ")";
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
-                  (c.gelee ? "Le serveur " : "La connexion au serveur ") + parLeRelais + c.dit);
-        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
-                  "1 51.00 0\n2 20.00 0\n");
+                  c.gelee ? "Le serveur " + parLeRelais + c.dit
+                          : "Connexion au serveur " + parLeRelais + " rétablie.\n");
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, c.clients);
     }
 }
 

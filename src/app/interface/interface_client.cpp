@@ -374,14 +374,22 @@ int quitterClient(Instantane& instantane, const SessionClient& session) {
     const EtapeDuMagasin etape;
     // The manager may have suspended the card meanwhile: the store decides.
     rafraichirEtatClient(numero_client, numClient, etat, nbClients);
+    const int rang = trouver_index_client(numero_client, numClient, nbClients);
+    const float avantCaisse = rang >= 0 ? cagnotte[static_cast<std::size_t>(rang)] : 0;
     quitter_application(refPanier, qtePanier, nbPanier, ref, prix, nbArticles, numClient, cagnotte,
                         etat, nbClients, numero_client, budget);
+    if (rang >= 0) {
+        noterDeduction(numero_client, avantCaisse - cagnotte[static_cast<std::size_t>(rang)]);
+    }
     // A server out of reach has been said: the save is offered again while asked.
     static constexpr Lecture encore{.invite = "Enregistrer à nouveau ? (1 pour Oui, 0 pour Non) : ",
                                     .erreur = ERREUR_OUI_NON_CLIENT};
     Resultat sauve = sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
     while (sauvegardeAReproposer(sauve) && lireOuiNon(encore) == OUI_CLIENT) {
         sauve = sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
+    }
+    if (sauvegardeAReproposer(sauve)) {
+        ecrireErreur("Rien n'a été enregistré pour le client %d.\n", numero_client);
     }
     ecrire("Au revoir !\n");
     return sauve.fait() ? 0 : 1;

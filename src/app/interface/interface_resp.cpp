@@ -164,6 +164,9 @@ int quitterResponsable(const Instantane& instantane, const ColonneInt& origine) 
     while (sauvegardeAReproposer(sauve.resultat) && lireOuiNon(encore) == OUI_RESPONSABLE) {
         sauve = sauverSessionResponsable(instantane, origine);
     }
+    if (sauvegardeAReproposer(sauve.resultat)) {
+        ecrireErreur("Les modifications du catalogue et du registre ne sont pas enregistrées.\n");
+    }
     const bool articles = sauve.articles;
     const bool clients = sauve.clients;
     if (articles) {
@@ -187,6 +190,8 @@ int global_resp() {
     for (;;) {
         int choix = CHOIX_RIEN;
         menu_resp(&choix);
+        // A server that closed the session's connection meanwhile: its lock is taken back now.
+        veillerMagasin();
         if (choix == CHOIX_QUITTER) {
             return quitterResponsable(instantane, origine);
         }

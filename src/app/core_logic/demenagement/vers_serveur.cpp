@@ -49,16 +49,6 @@ bool lireMarque(Marque& marque) {
     return !marque.chaine.empty();
 }
 
-std::string jetonAuHasard() {
-    std::random_device source;
-    static constexpr char CHIFFRES[] = "0123456789abcdef";
-    std::string jeton;
-    for (int i = 0; i < 32; ++i) {
-        jeton += CHIFFRES[source() % 16];
-    }
-    return jeton;
-}
-
 // The shop of donnee/ as its loaders read it, and its password as the file holds it.
 struct Boutique {
     InstantaneServeur tables;

@@ -61,6 +61,10 @@ void fermerMagasin() {
     magasin->fermer();
 }
 
+void veillerMagasin() {
+    magasin->veiller();
+}
+
 bool signalerMagasinPerdu() {
     return magasin->signalerPerdu();
 }
@@ -96,6 +100,10 @@ EtapeDuMagasin::~EtapeDuMagasin() {
 void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
                           int nbClients) {
     magasin->rafraichirEtatClient(numero_client, numClient, etat, nbClients);
+}
+
+void noterDeduction(int numero_client, float montant) {
+    magasin->noterDeduction(numero_client, montant);
 }
 
 Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,

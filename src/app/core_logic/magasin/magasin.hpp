@@ -47,6 +47,12 @@ void fermerMagasin();
 /// unless a save has said it already, and returns true: the run must then end with status 1.
 bool signalerMagasinPerdu();
 
+/// Between two of the manager's choices, without waiting on the store: on a server, a connection
+/// that the server closed meanwhile is made again at once and the manager's lock taken back;
+/// raises MagasinIndisponible when the session may then write nothing more (said by the door's
+/// caller, see signalerServeur). Nothing on the files.
+void veillerMagasin();
+
 /// Says on standard error, after `prefixe`, why the store refused this account (an Interdit
 /// result's `erreur`) and what its owner can do to let it in.
 void signalerInterdit(const char* prefixe, int erreur);
@@ -100,6 +106,11 @@ class EtapeDuMagasin {
 /// does not answer, a failed read, a value no file would hold), and the caller goes on.
 void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
                           int nbClients);
+
+/// Tells the store what the checkout of client `numero_client` deducted from its kitty (the
+/// kitty the cart left minus the one the checkout left): a store that lost its connection
+/// meanwhile applies the session's credits and that deduction on the kitty as it finds it then.
+void noterDeduction(int numero_client, float montant);
 
 /// Saves the kitty of client `numero_client` from the session's table, the other rows as the
 /// store has them (see sauvegarde_cagnotte_client). Done, or Echec (erreur 0: the store has said

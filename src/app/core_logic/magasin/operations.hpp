@@ -22,6 +22,7 @@ struct OperationsDuMagasin {
     void (*finirEtape)();
     void (*rafraichirEtatClient)(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
                                  int nbClients);
+    void (*noterDeduction)(int numero_client, float montant);
     Resultat (*sauverCagnotteClient)(int numero_client, const ColonneInt& numClient,
                                      const ColonneFloat& cagnotte, const ColonneInt& etat,
                                      int nbClients);
@@ -32,6 +33,7 @@ struct OperationsDuMagasin {
     Resultat (*changerMotDePasse)(char* premier, std::size_t longueurPremier, char* second,
                                   std::size_t longueurSecond, int decalage);
     bool (*signalerPerdu)();
+    void (*veiller)();
     /// Who kept the store busy when choisirMagasin gave AReessayer (see quiRetientLeMagasin).
     std::string (*quiRetient)();
     /// Gives back every lock of the run, the lock file's too (boutique-init may hold it while it

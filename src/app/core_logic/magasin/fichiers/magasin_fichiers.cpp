@@ -223,6 +223,12 @@ Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* sec
     return deSauvegarde(verifModifMDP(premier, longueurPremier, second, longueurSecond, decalage));
 }
 
+// The files' saves write the session's kitty as it is: nothing to note.
+void noterDeduction(int, float) {}
+
+// A file is never closed under a session's feet: nothing to watch.
+void veiller() {}
+
 bool signalerPerdu() {
     if (!verrouPerdu()) {
         return false;
@@ -250,12 +256,14 @@ constexpr OperationsDuMagasin OPERATIONS{
     commencerEtape,
     finirEtape,
     rafraichir_etat_client,
+    noterDeduction,
     sauverCagnotteClient,
     sauverSessionResponsable,
     ouvrirInterfaceResponsable,
     verifierMotDePasse,
     changerMotDePasse,
     signalerPerdu,
+    veiller,
     quiRetient,
     fermer,
 };

@@ -145,13 +145,7 @@ void finirLeProcessus(const Suivi& suivi) {
     if (nouvelle == nullptr) {
         return;
     }
-    // Its start too: the same id may have gone to another session's process since. A moment to
-    // see it end, so that its locks are free once this returns; a process stopped by a signal
-    // ends only once it runs again, and is not waited for longer.
-    executer(nouvelle.get(),
-             "SELECT pg_catalog.pg_terminate_backend(pid, 250) FROM pg_catalog.pg_stat_activity"
-             " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
-             {suivi.processus.c_str(), suivi.debut.c_str()});
+    terminerProcessus(nouvelle.get(), {suivi.processus, suivi.debut});
 }
 
 // Closes `connexion`, whose server did not answer in time: its socket is shut, which libpq then
@@ -302,6 +296,37 @@ ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom,
         nom = nomDuServeur(connexion.get());
     }
     return connexion;
+}
+
+ProcessusServeur processusDe(pg_conn* connexion) {
+    const Suivi* suivi = suiviDe(connexion);
+    return suivi != nullptr ? ProcessusServeur{suivi->processus, suivi->debut} : ProcessusServeur{};
+}
+
+// Matched on its start too: the same id may have gone to another session's process since.
+void terminerProcessus(pg_conn* connexion, const ProcessusServeur& processus) {
+    if (processus.pid.empty() || processus.debut.empty()) {
+        return;
+    }
+    // A moment to see it end, so that its locks are free once this returns; a process stopped
+    // by a signal is not waited for longer.
+    executer(connexion,
+             "SELECT pg_catalog.pg_terminate_backend(pid, 250) FROM pg_catalog.pg_stat_activity"
+             " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
+             {processus.pid.c_str(), processus.debut.c_str()});
+}
+
+bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus) {
+    if (processus.pid.empty() || processus.debut.empty()) {
+        return false;
+    }
+    const ResultatServeur r =
+        executer(connexion,
+                 "SELECT 1 FROM pg_catalog.pg_stat_activity"
+                 " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
+                 {processus.pid.c_str(), processus.debut.c_str()});
+    return r != nullptr && pq().resultStatus(r.get()) == PGRES_TUPLES_OK &&
+           pq().ntuples(r.get()) == 1;
 }
 
 int delaiDeReponseMs(pg_conn* connexion) {

@@ -85,6 +85,23 @@ Silence silenceDe(pg_conn* connexion);
 /// could not say): a later connection that reads another time reached a server that restarted.
 std::string demarrageDuServeur(pg_conn* connexion);
 
+/// The server's process that served a connection, as recorded at connection: its pid and its
+/// backend_start (seconds since the epoch); both empty when the server could not say.
+struct ProcessusServeur {
+    std::string pid;
+    std::string debut;
+};
+ProcessusServeur processusDe(pg_conn* connexion);
+
+/// Ends `processus` from `connexion`, another connection to its server, and waits a moment for
+/// it to end (a process stopped by a signal ends only once it runs again). Silent: a process
+/// gone already, or a statement refused, leaves nothing to do.
+void terminerProcessus(pg_conn* connexion, const ProcessusServeur& processus);
+
+/// Whether `processus` still runs, as `connexion`, another connection to its server, sees it
+/// (matched on its pid and its start); false when the server cannot say.
+bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus);
+
 /// Runs one statement whose values are all passed apart from its text, as parameters $1, $2…
 /// (text, or null): no text that anyone types is ever part of a statement. It is sent without
 /// blocking and its answer awaited for delaiDeReponseMs at most: past that, the connection is

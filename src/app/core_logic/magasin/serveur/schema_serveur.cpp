@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -552,4 +553,14 @@ ReponseServeur lireJetonDeDemenagement(pg_conn* connexion, std::string& jeton) {
 
 ReponseServeur ecrireJetonDeDemenagement(pg_conn* connexion, const std::string& jeton) {
     return lancerRequete(connexion, "UPDATE boutique.etat SET jeton = $1", {jeton.c_str()});
+}
+
+std::string jetonAuHasard() {
+    std::random_device source;
+    static constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string jeton;
+    for (int i = 0; i < 32; ++i) {
+        jeton += CHIFFRES[source() % 16];
+    }
+    return jeton;
 }

@@ -87,3 +87,6 @@ inline constexpr int CLE_BOUTIQUE = 0x626f7574;  // "bout"
 inline constexpr int CLE_CLIENT = 0x626f7563;    // "bouc"
 inline constexpr int OBJET_BOUTIQUE = 0;
 inline constexpr int OBJET_RESPONSABLE = 1;
+
+/// 32 random hexadecimal digits: a token that no other run draws (a move's, a session's).
+std::string jetonAuHasard();
