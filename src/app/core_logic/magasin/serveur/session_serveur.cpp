@@ -23,16 +23,6 @@ namespace {
 /// The pause between two tries of a lock that another session holds.
 constexpr std::chrono::milliseconds PAUSE_VERROU{10};
 
-Resultat refuser(std::string ligne, int erreur = 0) {
-    retenirRaison(std::move(ligne));
-    return {Issue::Serveur, erreur};
-}
-
-Resultat lectureRefusee(const ReponseServeur& r) {
-    return refuser("Impossible de lire la boutique du serveur " + session().nom + " : " +
-                   r.message);
-}
-
 // Tries the advisory lock (`cle`, `objet`) until it is taken (`pris`) or the files' budget has
 // passed. The last try's answer.
 ReponseServeur prendreEnAttendant(int cle, int objet, bool partage, bool& pris) {
@@ -109,6 +99,24 @@ Session& session() {
 
 pg_conn* connexion() {
     return session().lien.get();
+}
+
+const std::string& nomServeur() {
+    return session().nom;
+}
+
+Resultat echec(int erreur) {
+    return {Issue::Echec, erreur};
+}
+
+Resultat refuser(std::string ligne, int erreur) {
+    retenirRaison(std::move(ligne));
+    return {Issue::Serveur, erreur};
+}
+
+// A read that failed: the line that says so, for the door to say.
+Resultat lectureRefusee(const ReponseServeur& r) {
+    return refuser("Impossible de lire la boutique du serveur " + nomServeur() + " : " + r.message);
 }
 
 Resultat ouvrirLaBoutique() {

@@ -8,6 +8,7 @@
 
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 
 struct pg_conn;
 
@@ -48,6 +49,18 @@ struct Session {
 
 /// The session of this run.
 Session& session();
+
+/// The server as the messages name it.
+const std::string& nomServeur();
+
+/// A failure already said (erreur 0), or with the system's errno.
+Resultat echec(int erreur);
+
+/// A Serveur result whose line the door says (see raisonRetenue).
+Resultat refuser(std::string ligne, int erreur = 0);
+
+/// A read that failed: the line that says so, for the door to say.
+Resultat lectureRefusee(const ReponseServeur& r);
 
 /// The session's connection (null when none is open).
 pg_conn* connexion();

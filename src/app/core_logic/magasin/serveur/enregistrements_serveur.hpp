@@ -1,0 +1,21 @@
+// The saves of a session on the shop's server: a till's kitty, the manager's tables, a password
+// change, each with its token, tried again on a new connection when the old one went, and a
+// till's save kept on its disk while the server cannot take it (en_attente.hpp). Internal to the
+// server's store: the door reaches them through its operations.
+#pragma once
+
+#include <cstddef>
+
+#include "app/core_logic/magasin/resultat.hpp"
+#include "app/core_logic/tables.hpp"
+
+namespace magasin_serveur {
+
+void noterDeduction(int numero_client, float montant);
+Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
+                              const ColonneFloat& cagnotte, const ColonneInt& etat, int nbClients);
+SauvegardeResponsable sauverSessionResponsable(const Instantane& t, const ColonneInt& origine);
+Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
+                           std::size_t longueurSecond, int decalage);
+
+}  // namespace magasin_serveur
