@@ -39,4 +39,10 @@ struct OperationsDuMagasin {
     /// Gives back every lock of the run, the lock file's too (boutique-init may hold it while it
     /// prepares a server), then closes what the store opened.
     void (*fermer)();
+    /// The client whose save this run keeps on the till's disk (-1: none; see
+    /// direSauvegardeGardee).
+    int (*sauvegardeGardee)();
+    /// Whether this run left no save kept on the till and set none aside (see
+    /// sauvegardesEnvoyees).
+    bool (*gardeesEnvoyees)();
 };

@@ -18,4 +18,18 @@ SauvegardeResponsable sauverSessionResponsable(const Instantane& t, const Colonn
 Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* second,
                            std::size_t longueurSecond, int decalage);
 
+/// The client whose quit's save this session keeps on its disk (-1: none).
+int sauvegardeGardee();
+
+/// Sends the saves kept on this folder (see envoyer: one that landed is removed and said; one
+/// of another shop, older than AGE_MAX_GARDEE_S or of a client removed is set aside, said; one
+/// that cannot be sent now stays). REQUIRES: the store opened (its identity read).
+void envoyerLesSauvegardesGardees();
+
+/// Sets aside every save kept on this folder for `raison` (the shop moved out), each said.
+void mettreDeCoteLesSauvegardesGardees(const char* raison);
+
+/// Whether this run left no save kept here and set none aside.
+bool gardeesEnvoyees();
+
 }  // namespace magasin_serveur

@@ -43,6 +43,10 @@ struct Sauvegardes {
     // The quit's save, kept across its tries: its token, and whether one was tried.
     std::string jetonDuDepart;
     bool departTente = false;
+    // The quit's save is kept on this folder's disk (en_attente.hpp) until it lands.
+    bool gardee = false;
+    // Saves kept here that this run set aside, or could not send.
+    int misesDeCote = 0;
 };
 
 /// What the session keeps of its saves.

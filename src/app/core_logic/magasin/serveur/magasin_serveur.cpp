@@ -21,6 +21,7 @@
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/enregistrements_serveur.hpp"
 #include "app/core_logic/magasin/serveur/etapes_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
@@ -103,13 +104,21 @@ const std::string& nom() {
 }
 
 Resultat ouvrir() {
-    if (const Resultat ouverte = ouvrirLaBoutique(); !ouverte.fait()) {
+    EtatBoutique etat = EtatBoutique::Courante;
+    if (const Resultat ouverte = ouvrirLaBoutique(&etat); !ouverte.fait()) {
+        // No save kept here can reach a shop moved back to the files: set aside, so that no
+        // folder is stuck with them.
+        if (etat == EtatBoutique::Demenagee) {
+            mettreDeCoteLesSauvegardesGardees("la boutique a été ramenée dans des fichiers");
+        }
         return ouverte;
     }
     // The shop this session opened: another one in the same database is not.
     if (const ReponseServeur r = lireIdentite(connexion(), session().identite); !r.fait) {
         return lectureRefusee(r);
     }
+    // What an earlier session of this folder could not save goes first, once.
+    envoyerLesSauvegardesGardees();
     return {};
 }
 
@@ -146,6 +155,13 @@ Resultat ouvrirInterfaceResponsable() {
 }
 
 Resultat prendreClient(int numero, Instantane& t) {
+    // A save of this client kept here would be overtaken by this session's.
+    if (sauvegardeGardeePour(numero)) {
+        ecrireErreur(
+            "Une sauvegarde du client %d attend d'être envoyée : boutique-init --envoyer.\n",
+            numero);
+        return echec(EBUSY);
+    }
     const auto relire = [&] {
         exiger(lire(t));
         return trouver_index_client(numero, t.numClient, t.nbClients);
@@ -311,6 +327,8 @@ constexpr OperationsDuMagasin OPERATIONS{
     veiller,
     quiRetient,
     fermer,
+    sauvegardeGardee,
+    gardeesEnvoyees,
 };
 
 }  // namespace

@@ -119,7 +119,7 @@ Resultat lectureRefusee(const ReponseServeur& r) {
     return refuser("Impossible de lire la boutique du serveur " + nomServeur() + " : " + r.message);
 }
 
-Resultat ouvrirLaBoutique() {
+Resultat ouvrirLaBoutique(EtatBoutique* etatLu) {
     Session& s = session();
     // A statement of this session that meets a lock held by another waits no longer than the
     // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
@@ -150,6 +150,9 @@ Resultat ouvrirLaBoutique() {
     int version = 0;
     if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
         return lectureRefusee(r);
+    }
+    if (etatLu != nullptr) {
+        *etatLu = etat;
     }
     switch (etat) {
         case EtatBoutique::Absente:

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
@@ -68,7 +69,8 @@ pg_conn* connexion();
 /// The lock wait and the shop's shared lock, then the shop's state read under it, as a session
 /// opens (see magasin_serveur::ouvrir). Done; AReessayer when boutique-init keeps the shop
 /// longer than the files' budget; Serveur with the line that says why otherwise.
-Resultat ouvrirLaBoutique();
+/// `etat`, when given, is the state read (Courante until then).
+Resultat ouvrirLaBoutique(EtatBoutique* etat = nullptr);
 
 /// How a reconnection ended.
 enum class Reprise {
