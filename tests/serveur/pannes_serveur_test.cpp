@@ -307,6 +307,56 @@ TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
               "1 33.00 0\n2 20.00 0\n9 0.00 0\n");
 }
 
+// A till's save that its server could not take, kept on its disk: answered no, or the till
+// killed at the question. Once the server is back, the folder's next session (the manager's, or
+// a till's) sends it first, once; the session after it has nothing to send.
+TEST(PannesServeur, SauvegardeGardeeEnvoyeeParLaSessionSuivante) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    struct Cas {
+        const char* nom;
+        bool tuee;
+        std::string suivante;  // the folder's next session
+    };
+    const Cas cas[] = {
+        {"non, puis le bureau", false, "1\npatron\n12\n"},
+        {"tuée à la question, puis une caisse", true, "2\n2\n0\n100\n100\n9\n0\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const BoutiqueSurServeur boutique(serveur.dossier(), "gardee" + std::to_string(&c - cas),
+                                          MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string poste = boutique.poste();
+        {
+            essai::RunEnAttente run(poste, e2e::dossierTemporaire() + "/erreur",
+                                    {e2e::programmeBoutique()});
+            run.taper("2\n1\n0\n100\n100\n");
+            ASSERT_TRUE(run.attendreInvite(INVITE_MENU));
+            serveur.arreter();
+            run.taper("3\n101\n2\n9\n1\n20\n");
+            ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT));
+            EXPECT_EQ(gardees(poste), 1);
+            if (c.tuee) {
+                essai::tuer(run.pid());
+            } else {
+                EXPECT_EQ(run.finir("0\n"), 1);
+            }
+        }
+        serveur.redemarrer();
+        const sur_serveur::Run suivante = sur_serveur::lancerDans(poste, c.suivante);
+        EXPECT_EQ(suivante.statut, 0);
+        EXPECT_EQ(suivante.erreur, "Sauvegarde gardée du client 1 envoyée.\n");
+        EXPECT_EQ(gardees(poste), 0);
+        const sur_serveur::Run apres = sur_serveur::lancerDans(poste, "1\npatron\n12\n");
+        EXPECT_EQ(apres.statut, 0);
+        EXPECT_EQ(apres.erreur, "");
+        const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
+        ASSERT_NE(regard, nullptr);
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(regard.get()).second, "1 32.00 0\n2 20.00 0\n");
+    }
+}
+
 // A client's save that meets a concurrent update of its row is aborted by the server and run
 // again by the program, silently: the kitty of the session is saved.
 TEST(PannesServeur, EnregistrementRejoueApresUnConflit) {
