@@ -35,8 +35,21 @@ struct Suivi {
     std::string demarrage;  // the server's start, as seconds since the epoch
     // A connection made only to end another's process: its own silence ends nothing.
     bool auxiliaire = false;
+    // The process and the server's start, to ask with the connection's first exchange.
+    bool aDemander = false;
     Silence silence;
 };
+
+// The exchanges of this run (see echangesFaits).
+long echanges = 0;
+
+// What the process that serves a connection and the server's start are asked with: in a
+// transaction of its own, so that the statements that follow it in the same write begin theirs
+// as they would alone.
+const char* const REQUETE_PROCESSUS =
+    "SELECT extract(epoch FROM pg_catalog.pg_postmaster_start_time())::text,"
+    " (SELECT extract(epoch FROM backend_start)::text FROM pg_catalog.pg_stat_activity"
+    " WHERE pid = pg_catalog.pg_backend_pid())";
 
 // Never destroyed: a connection kept in a static object may be closed after it would be.
 std::map<pg_conn*, Suivi>& suivis() {
@@ -203,6 +216,7 @@ Horloge::time_point debutDEchange(pg_conn* connexion) {
 
 // Sends the statement that libpq holds, then awaits its results (see recevoir).
 ResultatServeur echanger(pg_conn* connexion, Horloge::time_point limite) {
+    ++echanges;
     bool silence = false;
     if (!envoyer(connexion, limite, silence)) {
         if (silence) {
@@ -253,21 +267,10 @@ ConnexionServeur connecter(const std::string& chaine, std::string& message, bool
     const int sansAccuseMs = optionEntiere(connexion.get(), "tcp_user_timeout", 0);
     suivi.delaiMs = std::max(sansAccuseMs > 0 ? sansAccuseMs : DELAI_SANS_ACCUSE_MS,
                              static_cast<int>(ATTENTE_VERROU_MAX.count()) + MARGE_REPONSE_MS);
-    if (!auxiliaire) {
-        // The process that serves this connection, and the server's start: what ends the
-        // process if the server stops answering, and tells a restart from a lost connection.
-        const ResultatServeur r = executer(
-            connexion.get(),
-            "SELECT extract(epoch FROM pg_catalog.pg_postmaster_start_time())::text,"
-            " (SELECT extract(epoch FROM backend_start)::text FROM pg_catalog.pg_stat_activity"
-            " WHERE pid = pg_catalog.pg_backend_pid())");
-        if (r != nullptr && pq().resultStatus(r.get()) == PGRES_TUPLES_OK &&
-            pq().ntuples(r.get()) == 1) {
-            suivi.demarrage = pq().getvalue(r.get(), 0, 0);
-            suivi.debut = pq().getvalue(r.get(), 0, 1);
-            suivi.processus = std::to_string(pq().backendPID(connexion.get()));
-        }
-    }
+    // The process that serves this connection, and the server's start: what ends the process if
+    // the server stops answering, and tells a restart from a lost connection. Asked with the
+    // first exchange, which then costs no round trip more.
+    suivi.aDemander = !auxiliaire;
     return connexion;
 }
 
@@ -391,9 +394,9 @@ namespace {
 // between this machine and the server may leave it running, with the session's locks, until its
 // own keepalives give up.
 template <typename Echange>
-ResultatServeur surveiller(pg_conn* connexion, Echange&& echange) {
+auto surveiller(pg_conn* connexion, Echange&& echange) {
     const bool ouverte = pq().status(connexion) == CONNECTION_OK;
-    ResultatServeur resultat = echange(debutDEchange(connexion));
+    auto resultat = echange(debutDEchange(connexion));
     const Suivi* suivi = suiviDe(connexion);
     if (ouverte && pq().status(connexion) == CONNECTION_BAD && suivi != nullptr &&
         !suivi->auxiliaire && !suivi->silence.survenu) {
@@ -439,17 +442,148 @@ ResultatServeur copierDans(pg_conn* connexion, const char* requete, const std::s
     return echanger(connexion, limite);
 }
 
+// Awaits, within `limite`, the results of the first `envoyees` statements of a pipeline sent on
+// `connexion` into `resultats`, then its Sync: each statement's result, then the null that ends
+// it. Stops at a silence (the connection then closed) or a lost connection, the results not come
+// left null. Whether the whole pipeline was read.
+bool recevoirEnsemble(pg_conn* connexion, Horloge::time_point limite,
+                      std::vector<ResultatServeur>& resultats, std::size_t envoyees) {
+    // The next result, null at the end of a statement's; false when none can come.
+    const auto suivant = [&](ResultatServeur& resultat) {
+        switch (attendreResultat(connexion, limite)) {
+            case Attente::Pret:
+                break;
+            case Attente::Silence:
+                fermerSansReponse(connexion, true);
+                return false;
+            case Attente::Perdue:
+                return false;
+        }
+        resultat.reset(pq().getResult(connexion));
+        return true;
+    };
+    for (std::size_t i = 0; i < envoyees; ++i) {
+        for (ResultatServeur r; suivant(r);) {
+            if (r == nullptr) {
+                break;
+            }
+            resultats[i] = std::move(r);
+            if (pq().status(connexion) == CONNECTION_BAD) {
+                return false;
+            }
+        }
+        if (pq().status(connexion) != CONNECTION_OK || resultats[i] == nullptr) {
+            return false;
+        }
+    }
+    ResultatServeur synchro;
+    return suivant(synchro) && synchro != nullptr &&
+           pq().resultStatus(synchro.get()) == PGRES_PIPELINE_SYNC;
+}
+
+// Writes `requetes` on `connexion` in pipeline mode, closed by one Sync, and awaits their results
+// within `limite` (see executerEnsemble).
+std::vector<ResultatServeur> echangerEnsemble(pg_conn* connexion,
+                                              const std::vector<Requete>& requetes,
+                                              Horloge::time_point limite) {
+    std::vector<ResultatServeur> resultats(requetes.size());
+    if (pq().enterPipelineMode(connexion) == 0) {
+        return resultats;
+    }
+    // Those that libpq took: a statement it refuses (libpq's message says why) ends the list.
+    std::size_t envoyees = 0;
+    std::vector<const char*> valeurs;
+    for (const Requete& r : requetes) {
+        valeurs.clear();
+        for (const std::optional<std::string>& v : r.valeurs) {
+            valeurs.push_back(v ? v->c_str() : nullptr);
+        }
+        if ((r.reponsesAvant && pq().sendFlushRequest(connexion) == 0) ||
+            pq().sendQueryParams(connexion, r.texte.c_str(), static_cast<int>(valeurs.size()),
+                                 nullptr, valeurs.data(), nullptr, nullptr, 0) == 0) {
+            break;
+        }
+        ++envoyees;
+    }
+    if (pq().pipelineSync(connexion) == 0) {
+        pq().exitPipelineMode(connexion);
+        return resultats;
+    }
+    ++echanges;
+    bool silence = false;
+    bool lus = false;
+    if (envoyer(connexion, limite, silence)) {
+        lus = recevoirEnsemble(connexion, limite, resultats, envoyees);
+    } else if (silence) {
+        fermerSansReponse(connexion, false);
+    }
+    // A pipeline read whole leaves nothing to read: libpq goes back to one statement at a time.
+    // One that could not be is on a connection that is lost, or closed now, so that no later
+    // statement ever waits behind what it left.
+    if (!(lus && pq().exitPipelineMode(connexion) == 1) &&
+        pq().status(connexion) == CONNECTION_OK) {
+        fermerSansReponse(connexion, true);
+    }
+    return resultats;
+}
+
 }  // namespace
+
+std::vector<ResultatServeur> executerEnsemble(pg_conn* connexion,
+                                              const std::vector<Requete>& requetes) {
+    Suivi* suivi = suiviDe(connexion);
+    if (suivi == nullptr || !suivi->aDemander) {
+        return surveiller(connexion, [&](Horloge::time_point limite) {
+            return echangerEnsemble(connexion, requetes, limite);
+        });
+    }
+    // The connection's first exchange: its process and its server's start first, in the same
+    // write.
+    constexpr std::size_t AVANT = 3;
+    std::vector<Requete> avecProcessus = {{"BEGIN", {}}, {REQUETE_PROCESSUS, {}}, {"COMMIT", {}}};
+    avecProcessus.insert(avecProcessus.end(), requetes.begin(), requetes.end());
+    std::vector<ResultatServeur> resultats = surveiller(connexion, [&](Horloge::time_point limite) {
+        return echangerEnsemble(connexion, avecProcessus, limite);
+    });
+    pg_result* processus = resultats[1].get();
+    if (processus == nullptr) {
+        // No answer: the connection is gone, and so are the statements' answers.
+        return std::vector<ResultatServeur>(requetes.size());
+    }
+    suivi->aDemander = false;
+    if (pq().resultStatus(processus) != PGRES_TUPLES_OK) {
+        // A server that does not say: the statements, skipped after it, go alone, once its
+        // transaction is rolled back.
+        if (pq().transactionStatus(connexion) != PQTRANS_INERROR) {
+            return executerEnsemble(connexion, requetes);
+        }
+        std::vector<Requete> apresAnnulation = {{"ROLLBACK", {}}};
+        apresAnnulation.insert(apresAnnulation.end(), requetes.begin(), requetes.end());
+        resultats = executerEnsemble(connexion, apresAnnulation);
+        resultats.erase(resultats.begin());
+        return resultats;
+    }
+    if (pq().ntuples(processus) == 1) {
+        suivi->demarrage = pq().getvalue(processus, 0, 0);
+        suivi->debut = pq().getvalue(processus, 0, 1);
+        suivi->processus = std::to_string(pq().backendPID(connexion));
+    }
+    resultats.erase(resultats.begin(), resultats.begin() + AVANT);
+    return resultats;
+}
+
+long echangesFaits() {
+    return echanges;
+}
 
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres) {
-    return surveiller(connexion, [&](Horloge::time_point limite) -> ResultatServeur {
-        if (pq().sendQueryParams(connexion, requete, static_cast<int>(parametres.size()), nullptr,
-                                 parametres.begin(), nullptr, nullptr, 0) == 0) {
-            return nullptr;
-        }
-        return echanger(connexion, limite);
-    });
+    Requete seule{requete, {}};
+    for (const char* p : parametres) {
+        seule.valeurs.push_back(p != nullptr ? std::optional<std::string>(p) : std::nullopt);
+    }
+    std::vector<ResultatServeur> resultats = executerEnsemble(connexion, {seule});
+    return std::move(resultats.front());
 }
 
 ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees) {
@@ -488,8 +622,11 @@ std::string ligneDeCopie(std::initializer_list<std::string_view> champs) {
     return ligne + '\n';
 }
 
-void couvrirEchanges(pg_conn* connexion) {
+Requete requeteDeCouverture() {
     // Longer than the statement and the values before the word, either way.
-    static const std::string couverture(1024, '-');
-    executer(connexion, "SELECT $1::text", {couverture.c_str()});
+    return {"SELECT $1::text", {std::string(1024, '-')}};
+}
+
+void couvrirEchanges(pg_conn* connexion) {
+    executerEnsemble(connexion, {requeteDeCouverture()});
 }

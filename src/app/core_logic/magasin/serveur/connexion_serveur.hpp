@@ -4,8 +4,10 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -40,10 +42,11 @@ using ResultatServeur = std::unique_ptr<pg_result, LibererResultat>;
 
 /// Connects to the server that the connection string `chaine` names (as given: libpq's own
 /// defaults, service file and PG* variables apply), with this program's keepalives, a
-/// connection delay and the run's name (nomDesConnexions), which the string may change. Null
-/// when it could not: `message` is then the French line, without its line break, that names the
-/// server (its host and database as libpq reports them, never a password) and gives libpq's
-/// message on one line.
+/// connection delay and the run's name (nomDesConnexions), which the string may change. The
+/// server's process that serves it and the server's start (processusDe, demarrageDuServeur) are
+/// asked with its first exchange, in the same write. Null when it could not: `message` is then
+/// the French line, without its line break, that names the server (its host and database as
+/// libpq reports them, never a password) and gives libpq's message on one line.
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message);
 
 /// Loads libpq (see libpqPrete), then connects to `chaine` as connecterServeur does, and names
@@ -81,12 +84,14 @@ struct Silence {
 };
 Silence silenceDe(pg_conn* connexion);
 
-/// When the server that `connexion` reached had started, as it said at connection (empty when it
-/// could not say): a later connection that reads another time reached a server that restarted.
+/// When the server that `connexion` reached had started, as it said at its first exchange (empty
+/// before it, or when it could not say): a later connection that reads another time reached a
+/// server that restarted.
 std::string demarrageDuServeur(pg_conn* connexion);
 
-/// The server's process that served a connection, as recorded at connection: its pid and its
-/// backend_start (seconds since the epoch); both empty when the server could not say.
+/// The server's process that served a connection, as recorded at its first exchange: its pid and
+/// its backend_start (seconds since the epoch); both empty before it, or when the server could
+/// not say.
 struct ProcessusServeur {
     std::string pid;
     std::string debut;
@@ -113,6 +118,33 @@ bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus);
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres = {});
 
+/// One statement of an exchange that runs several (executerEnsemble): its text, and its values
+/// ($1, $2…, each a text or null) apart from it, as executer takes them.
+struct Requete {
+    std::string texte;
+    std::vector<std::optional<std::string>> valeurs;
+    /// The server is asked to send the answers to the statements before this one before it runs
+    /// it (a Flush): a COMMIT that then gets no answer is known to have been reached, as one sent
+    /// alone is.
+    bool reponsesAvant = false;
+};
+
+/// Runs `requetes` in one exchange: written together in libpq's pipeline mode and closed by one
+/// Sync, so that they cost one round trip, their answers awaited within the bound of one
+/// exchange, as executer does (a silent server's connection closed and its process ended, a
+/// connection found lost the same). The server runs them in one transaction but for those that
+/// open and close their own (BEGIN … COMMIT); once one fails, it skips the rest up to the Sync
+/// (their results are PGRES_PIPELINE_ABORTED), and a transaction that the failure left open
+/// stays open, aborted. Their results in their order, each null when its answer did not come:
+/// the connection lost, the server silent past the bound (see silenceDe), or the statement not
+/// sent (libpq's message says why). REQUIRES: no COPY among them (see copier).
+std::vector<ResultatServeur> executerEnsemble(pg_conn* connexion,
+                                              const std::vector<Requete>& requetes);
+
+/// How many exchanges the connections of this run have made: each write of statements to a
+/// server followed by the wait for its answer, a connection's start-up not counted.
+long echangesFaits();
+
 /// Runs `requete`, a COPY … FROM STDIN, with `donnees` as its data (COPY's text format, which
 /// ligneDeCopie makes), within the same bound as executer: a value sent as data is never part of
 /// a statement, which a server may write in its log.
@@ -127,3 +159,7 @@ std::string ligneDeCopie(std::initializer_list<std::string_view> champs);
 /// only the next ones overwrite, so that a secret passed or read as a value (an enciphered
 /// password) would otherwise stay in memory until then.
 void couvrirEchanges(pg_conn* connexion);
+
+/// couvrirEchanges's statement, to run first in the next exchange (executerEnsemble), which
+/// then covers the buffers in the same write.
+Requete requeteDeCouverture();

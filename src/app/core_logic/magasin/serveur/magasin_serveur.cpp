@@ -87,7 +87,6 @@ Resultat joindre() {
         return refuser(message);
     }
     s.chaine = configuration.chaine;
-    s.demarrage = demarrageDuServeur(connexion());
     return {};
 }
 
@@ -105,7 +104,11 @@ const std::string& nom() {
 
 Resultat ouvrir() {
     EtatBoutique etat = EtatBoutique::Courante;
-    if (const Resultat ouverte = ouvrirLaBoutique(&etat); !ouverte.fait()) {
+    const Resultat ouverte = ouvrirLaBoutique(&etat);
+    // The server's start as the session's first exchange gave it: a later connection that reads
+    // another reached a server that restarted.
+    session().demarrage = demarrageDuServeur(connexion());
+    if (!ouverte.fait()) {
         // No save kept here can reach a shop moved back to the files: set aside, so that no
         // folder is stuck with them.
         if (etat == EtatBoutique::Demenagee) {

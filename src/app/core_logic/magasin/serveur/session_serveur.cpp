@@ -208,11 +208,12 @@ Reprise retablir(std::string& message) {
     s.coupureDepuisLaLecture = true;
     // Its locks go with it, if it still runs: a cut line may have left it running.
     terminerProcessus(connexion(), s.ancien);
+    const Reprise reprise = rouvrir(message);
+    // Known once the new connection has made an exchange.
     const std::string demarrage = demarrageDuServeur(connexion());
     s.redemarre =
         s.redemarre || (!s.demarrage.empty() && !demarrage.empty() && demarrage != s.demarrage);
     s.demarrage = demarrage.empty() ? s.demarrage : demarrage;
-    const Reprise reprise = rouvrir(message);
     if (reprise == Reprise::Faite) {
         s.repriseADire = true;
     } else {
