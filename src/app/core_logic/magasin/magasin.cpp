@@ -30,11 +30,11 @@ Resultat joindreServeur() {
     return joint;
 }
 
-Resultat choisirMagasin() {
+Resultat choisirMagasin(Ouverture ouverture) {
     if (const Resultat joint = joindreServeur(); !joint.fait() || !magasin_serveur::joint()) {
         return joint;
     }
-    return magasin_serveur::ouvrir();
+    return magasin_serveur::ouvrir(ouverture);
 }
 
 SorteDeMagasin sorteDuMagasin() {

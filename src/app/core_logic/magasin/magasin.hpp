@@ -18,8 +18,9 @@
 /// refuses the connection, and when it holds no shop, one on an older or a newer schema, or one
 /// moved back to the files (signalerServeur says which); AReessayer when boutique-init, or any
 /// connection that takes the shop's lock exclusively, holds the shop longer than a run waits
-/// (quiRetientLeMagasin names it).
-Resultat choisirMagasin();
+/// (quiRetientLeMagasin names it). `ouverture` says what the run does next, which a server reads
+/// ahead (see Ouverture).
+Resultat choisirMagasin(Ouverture ouverture = Ouverture::Seule);
 
 /// The store that choisirMagasin (or, for boutique-init, joindreServeur) chose: the files until
 /// then.

@@ -72,16 +72,14 @@ std::string positions(int nb) {
     return tableau(valeurs);
 }
 
-// Runs `requete`, the SELECT of the rows of `table`, into `resultat`; `nb` is their count,
-// refused past what the tables hold.
-ReponseServeur lireLignes(pg_conn* connexion, const char* requete, const char* table,
-                          ResultatServeur& resultat, int& nb) {
-    resultat = executer(connexion, requete);
-    const ReponseServeur reponse = reponseDe(connexion, resultat.get());
+// What `resultat`, the SELECT of the rows of `table`, gave; `nb` is their count, refused past
+// what the tables hold.
+ReponseServeur lignesDe(pg_conn* connexion, pg_result* resultat, const char* table, int& nb) {
+    const ReponseServeur reponse = reponseDe(connexion, resultat);
     if (!reponse.fait) {
         return reponse;
     }
-    nb = pq().ntuples(resultat.get());
+    nb = pq().ntuples(resultat);
     if (nb > TAILLE_MAX) {
         return refusDuProgramme(std::string("La table boutique.") + table + " tient plus de " +
                                 std::to_string(TAILLE_MAX) + " lignes.");
@@ -101,20 +99,22 @@ std::string montantEcrit(float valeur) {
                           : std::string();
 }
 
-// The one value of the state's row that `requete` reads, or the refusal that names `quoi`.
-ReponseServeur lireEtat(pg_conn* connexion, const char* requete, const char* quoi,
-                        std::string& valeur) {
-    const ResultatServeur r = executer(connexion, requete);
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
+// The one value of the state's row that `r` read, or the refusal that names `quoi`.
+ReponseServeur valeurDeLEtat(pg_conn* connexion, pg_result* r, const char* quoi,
+                             std::string& valeur) {
+    const ReponseServeur reponse = reponseDe(connexion, r);
     if (!reponse.fait) {
         return reponse;
     }
-    if (pq().ntuples(r.get()) != 1 || pq().getisnull(r.get(), 0, 0) != 0) {
+    if (pq().ntuples(r) != 1 || pq().getisnull(r, 0, 0) != 0) {
         return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") + quoi + ".");
     }
-    valeur = pq().getvalue(r.get(), 0, 0);
+    valeur = pq().getvalue(r, 0, 0);
     return reponse;
 }
+
+const char* const QUOI_IDENTITE = "l'identité de la boutique";
+const char* const QUOI_GENERATION = "la génération de la boutique";
 
 }  // namespace
 
@@ -149,42 +149,42 @@ float reelCommeEcrit(float valeur) {
     return !texte.empty() && reelDe(texte.c_str(), relu) ? relu : valeur;
 }
 
-ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
+std::vector<Requete> requetesDesTables() {
+    return {
+        {"SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position", {}},
+        {"SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position", {}}};
+}
+
+ReponseServeur tablesDe(pg_conn* connexion, pg_result* articles, pg_result* clients,
+                        InstantaneServeur& instantane) {
     instantane.nbArticles = 0;
     instantane.nbClients = 0;
-    ResultatServeur articles;
     int nbArticles = 0;
-    ReponseServeur reponse = lireLignes(
-        connexion, "SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position",
-        "articles", articles, nbArticles);
+    ReponseServeur reponse = lignesDe(connexion, articles, "articles", nbArticles);
     if (!reponse.fait) {
         return reponse;
     }
     for (int i = 0; i < nbArticles; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (!entierDe(pq().getvalue(articles.get(), i, 0), instantane.ref[k]) ||
-            !reelDe(pq().getvalue(articles.get(), i, 1), instantane.poids[k]) ||
-            !reelDe(pq().getvalue(articles.get(), i, 2), instantane.volume[k]) ||
-            !reelDe(pq().getvalue(articles.get(), i, 3), instantane.prix[k])) {
+        if (!entierDe(pq().getvalue(articles, i, 0), instantane.ref[k]) ||
+            !reelDe(pq().getvalue(articles, i, 1), instantane.poids[k]) ||
+            !reelDe(pq().getvalue(articles, i, 2), instantane.volume[k]) ||
+            !reelDe(pq().getvalue(articles, i, 3), instantane.prix[k])) {
             return valeurIllisible("articles", i);
         }
     }
-    ResultatServeur clients;
     int nbClients = 0;
-    reponse = lireLignes(
-        connexion,
-        "SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position",
-        "clients", clients, nbClients);
+    reponse = lignesDe(connexion, clients, "clients", nbClients);
     if (!reponse.fait) {
         return reponse;
     }
     for (int i = 0; i < nbClients; ++i) {
         const auto k = static_cast<std::size_t>(i);
         long long identite = 0;
-        if (!entierDe(pq().getvalue(clients.get(), i, 0), 1, INT32_MAX, identite) ||
-            !entierDe(pq().getvalue(clients.get(), i, 1), instantane.numClient[k]) ||
-            !reelDe(pq().getvalue(clients.get(), i, 2), instantane.cagnotte[k]) ||
-            !entierDe(pq().getvalue(clients.get(), i, 3), instantane.etat[k])) {
+        if (!entierDe(pq().getvalue(clients, i, 0), 1, INT32_MAX, identite) ||
+            !entierDe(pq().getvalue(clients, i, 1), instantane.numClient[k]) ||
+            !reelDe(pq().getvalue(clients, i, 2), instantane.cagnotte[k]) ||
+            !entierDe(pq().getvalue(clients, i, 3), instantane.etat[k])) {
             return valeurIllisible("clients", i);
         }
         instantane.identite[k] = static_cast<int>(identite);
@@ -192,6 +192,11 @@ ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
     instantane.nbArticles = nbArticles;
     instantane.nbClients = nbClients;
     return reponse;
+}
+
+ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
+    const std::vector<ResultatServeur> lus = executerEnsemble(connexion, requetesDesTables());
+    return tablesDe(connexion, lus[0].get(), lus[1].get(), instantane);
 }
 
 ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& decalage,
@@ -399,20 +404,36 @@ ReponseServeur ecrireCagnotteGardee(pg_conn* connexion, int numero, float lu, fl
     return reponse;
 }
 
+Requete requeteDeLIdentite() {
+    return {"SELECT identite FROM boutique.etat", {}};
+}
+
+ReponseServeur identiteDe(pg_conn* connexion, pg_result* resultat, std::string& identite) {
+    return valeurDeLEtat(connexion, resultat, QUOI_IDENTITE, identite);
+}
+
 ReponseServeur lireIdentite(pg_conn* connexion, std::string& identite) {
-    return lireEtat(connexion, "SELECT identite FROM boutique.etat", "l'identité de la boutique",
-                    identite);
+    const ResultatServeur r = executer(connexion, requeteDeLIdentite().texte.c_str());
+    return identiteDe(connexion, r.get(), identite);
+}
+
+Requete requeteDeLaGeneration() {
+    return {"SELECT generation FROM boutique.etat", {}};
+}
+
+ReponseServeur generationDe(pg_conn* connexion, pg_result* resultat, long long& generation) {
+    std::string texte;
+    const ReponseServeur reponse = valeurDeLEtat(connexion, resultat, QUOI_GENERATION, texte);
+    if (reponse.fait && !entierDe(texte.c_str(), INT64_MIN, INT64_MAX, generation)) {
+        return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") +
+                                QUOI_GENERATION + ".");
+    }
+    return reponse;
 }
 
 ReponseServeur lireGeneration(pg_conn* connexion, long long& generation) {
-    const char* quoi = "la génération de la boutique";
-    std::string texte;
-    const ReponseServeur reponse =
-        lireEtat(connexion, "SELECT generation FROM boutique.etat", quoi, texte);
-    if (reponse.fait && !entierDe(texte.c_str(), INT64_MIN, INT64_MAX, generation)) {
-        return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") + quoi + ".");
-    }
-    return reponse;
+    const ResultatServeur r = executer(connexion, requeteDeLaGeneration().texte.c_str());
+    return generationDe(connexion, r.get(), generation);
 }
 
 ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee) {

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core_logic/magasin/preparation.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
 #include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
@@ -26,9 +28,15 @@ struct InstantaneServeur : Instantane {
     ColonneInt identite{};
 };
 
-/// Reads the catalogue and the register into `instantane`, in their order. REQUIRES: within a
-/// transaction when both must be one consistent read.
+/// Reads the catalogue and the register into `instantane`, in their order, in one exchange.
+/// REQUIRES: within a transaction when both must be one consistent read.
 ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane);
+
+/// lireTables's two statements (the catalogue's, the register's), to run with others in one
+/// exchange (executerEnsemble), and what their results (null: no answer) give, as lireTables.
+std::vector<Requete> requetesDesTables();
+ReponseServeur tablesDe(pg_conn* connexion, pg_result* articles, pg_result* clients,
+                        InstantaneServeur& instantane);
 
 /// Reads the stored password: the enciphered word (at most MDP_LONGUEUR_MAX bytes) and its
 /// shift, as the password file holds them. `present` is false when the shop has none yet. No
@@ -80,10 +88,16 @@ ReponseServeur ecrireCagnotteGardee(pg_conn* connexion, int numero, float lu, fl
 /// prepared anew) or at its migration: another shop in the same database has another one.
 /// Refused when the state's row is not there.
 ReponseServeur lireIdentite(pg_conn* connexion, std::string& identite);
+/// lireIdentite's statement, to run with others, and what its result gives, as lireIdentite.
+Requete requeteDeLIdentite();
+ReponseServeur identiteDe(pg_conn* connexion, pg_result* resultat, std::string& identite);
 
 /// Reads the shop's generation, which each manager's save raises (avancerGeneration). Refused
 /// when the state's row is not there.
 ReponseServeur lireGeneration(pg_conn* connexion, long long& generation);
+/// lireGeneration's statement, to run with others, and what its result gives.
+Requete requeteDeLaGeneration();
+ReponseServeur generationDe(pg_conn* connexion, pg_result* resultat, long long& generation);
 
 /// Raises the shop's generation by one if it is still `attendue`: `avancee` says whether it was
 /// (false, nothing written, when another save raised it meanwhile).

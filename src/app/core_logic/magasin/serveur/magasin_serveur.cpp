@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
@@ -47,22 +49,45 @@ ReponseServeur demander(const char* requete, std::initializer_list<const char*> 
 
 // One consistent read of both tables into the session's, with the register's generation when
 // the session holds the manager's lock.
+// Keeps `instantane`, read with the register's `generation`, as the session's last load.
+void charge(Instantane& t, const InstantaneServeur& instantane, long long generation) {
+    t = instantane;
+    sauvegardes().identitesChargees = {instantane.identite, instantane.nbClients};
+    sauvegardes().generation = generation;
+}
+
 Resultat lire(Instantane& t) {
+    // Read already by the exchange just made (the opening's, or the manager's lock's).
+    if (const std::optional<Avance> lue = avance();
+        lue && lue->tables && lue->avecGeneration == session().responsable) {
+        charge(t, lue->instantane, lue->generation);
+        return {};
+    }
     InstantaneServeur instantane;
     long long generation = 0;
-    bool ecrire = true;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = enTransaction(reprise, message, LECTURE_SEULE, ecrire, [&] {
-        ReponseServeur lu = lireTables(connexion(), instantane);
-        return lu.fait && session().responsable ? lireGeneration(connexion(), generation) : lu;
+    const ReponseServeur r = avecReprise(reprise, message, [&] {
+        return rejouerSelon(REJEU_DES_SESSIONS, [&] {
+            std::vector<Requete> lecture = requetesDesTables();
+            if (session().responsable) {
+                lecture.push_back(requeteDeLaGeneration());
+            }
+            std::vector<ResultatServeur> lus;
+            ReponseServeur lu =
+                essayerEnUneFois(connexion(), LECTURE_SEULE, false, std::move(lecture), lus);
+            if (lu.fait) {
+                lu = tablesDe(connexion(), lus[0].get(), lus[1].get(), instantane);
+            }
+            return lu.fait && session().responsable
+                       ? generationDe(connexion(), lus[2].get(), generation)
+                       : lu;
+        });
     });
     if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
         return dit;
     }
-    t = instantane;
-    sauvegardes().identitesChargees = {instantane.identite, instantane.nbClients};
-    sauvegardes().generation = generation;
+    charge(t, instantane, generation);
     return {};
 }
 
@@ -102,25 +127,27 @@ const std::string& nom() {
     return nomServeur();
 }
 
-Resultat ouvrir() {
-    EtatBoutique etat = EtatBoutique::Courante;
-    const Resultat ouverte = ouvrirLaBoutique(&etat);
+Resultat ouvrir(Ouverture ouverture) {
+    Ouverte lue;
+    const Resultat ouverte = ouvrirLaBoutique(ouverture, lue);
     // The server's start as the session's first exchange gave it: a later connection that reads
     // another reached a server that restarted.
     session().demarrage = demarrageDuServeur(connexion());
     if (!ouverte.fait()) {
         // No save kept here can reach a shop moved back to the files: set aside, so that no
         // folder is stuck with them.
-        if (etat == EtatBoutique::Demenagee) {
+        if (lue.etat == EtatBoutique::Demenagee) {
             mettreDeCoteLesSauvegardesGardees("la boutique a été ramenée dans des fichiers");
         }
         return ouverte;
     }
     // The shop this session opened: another one in the same database is not.
-    if (const ReponseServeur r = lireIdentite(connexion(), session().identite); !r.fait) {
-        return lectureRefusee(r);
+    if (!lue.identiteLue.fait) {
+        return lectureRefusee(lue.identiteLue);
     }
-    // What an earlier session of this folder could not save goes first, once.
+    session().identite = lue.identite;
+    // What an earlier session of this folder could not save goes first, once: what the opening
+    // read ahead is read again after it (see avance).
     envoyerLesSauvegardesGardees();
     return {};
 }
@@ -143,12 +170,17 @@ Resultat prendreSessionResponsable() {
 
 Resultat ouvrirInterfaceResponsable() {
     bool responsable = false;
-    Reprise reprise = Reprise::Faite;
-    std::string message;
-    const ReponseServeur r = avecReprise(
-        reprise, message, [&] { return lireDroitResponsable(connexion(), responsable); });
-    if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
-        return dit;
+    if (const std::optional<Avance> lue = avance(); lue && lue->droit) {
+        // Read by the opening's exchange.
+        responsable = lue->responsable;
+    } else {
+        Reprise reprise = Reprise::Faite;
+        std::string message;
+        const ReponseServeur r = avecReprise(
+            reprise, message, [&] { return lireDroitResponsable(connexion(), responsable); });
+        if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
+            return dit;
+        }
     }
     if (!responsable) {
         return refuser("Ce poste se connecte au serveur " + nomServeur() +

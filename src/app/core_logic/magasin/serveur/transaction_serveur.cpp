@@ -48,23 +48,57 @@ void pauserAvantDeRejouer(const PolitiqueDeRejeu& politique, int essai) {
         std::uniform_int_distribution<long>(0, static_cast<long>(borne.count()))(hasard)));
 }
 
-ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
-    const std::string debut = std::string("BEGIN ISOLATION LEVEL ") + isolation;
-    return lancerRequete(connexion, debut.c_str());
+Requete requeteDeDebut(const char* isolation) {
+    return {std::string("BEGIN ISOLATION LEVEL ") + isolation, {}};
 }
 
-ReponseServeur valider(pg_conn* connexion) {
-    const ResultatServeur r = executer(connexion, "COMMIT");
-    ReponseServeur reponse = reponseDe(connexion, r.get());
-    reponse.peutEtreFait = reponse.sansReponse && silenceDe(connexion).apresEnvoi;
+ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
+    return lancerRequete(connexion, requeteDeDebut(isolation).texte.c_str());
+}
+
+ReponseServeur reponseDuCommit(pg_conn* connexion, pg_result* resultat, bool envoye) {
+    ReponseServeur reponse = reponseDe(connexion, resultat);
+    reponse.peutEtreFait = reponse.sansReponse && envoye;
     // A transaction that had failed ends in a rollback that COMMIT reports as done.
-    if (reponse.fait && std::strcmp(pq().cmdStatus(r.get()), "COMMIT") != 0) {
+    if (reponse.fait && std::strcmp(pq().cmdStatus(resultat), "COMMIT") != 0) {
         reponse = refusDuProgramme("La transaction avait échoué : rien n'a été écrit.");
         reponse.code = "25P02";
     }
     return reponse;
 }
 
+ReponseServeur valider(pg_conn* connexion) {
+    const ResultatServeur r = executer(connexion, "COMMIT");
+    return reponseDuCommit(connexion, r.get(), silenceDe(connexion).apresEnvoi);
+}
+
 void annuler(pg_conn* connexion) {
     executer(connexion, "ROLLBACK");
+}
+
+ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool commencee,
+                                std::vector<Requete> requetes,
+                                std::vector<ResultatServeur>& resultats) {
+    const std::size_t avant = commencee ? 0 : 1;
+    const std::size_t nombre = requetes.size();
+    if (!commencee) {
+        requetes.insert(requetes.begin(), requeteDeDebut(isolation));
+    }
+    // The answers before the COMMIT come first: a COMMIT that then gets none was reached.
+    requetes.push_back({"COMMIT", {}, true});
+    std::vector<ResultatServeur> tous = executerEnsemble(connexion, requetes);
+    ReponseServeur reponse;
+    for (std::size_t i = 0; i + 1 < tous.size() && reponse.fait; ++i) {
+        reponse = reponseDe(connexion, tous[i].get());
+    }
+    if (reponse.fait) {
+        reponse = reponseDuCommit(connexion, tous.back().get(), true);
+    } else if (!reponse.connexionPerdue && pq().transactionStatus(connexion) != PQTRANS_IDLE) {
+        annuler(connexion);
+    }
+    resultats.clear();
+    for (std::size_t i = 0; i < nombre; ++i) {
+        resultats.push_back(std::move(tous[avant + i]));
+    }
+    return reponse;
 }
