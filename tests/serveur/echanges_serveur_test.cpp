@@ -78,7 +78,7 @@ TEST(EchangesServeur, Caisse) {
     ASSERT_TRUE(boutique.prete());
     compter(boutique, {
                           {"le choix de l'interface", "2\n", INVITE_NUMERO, 1},
-                          {"le numéro du client", "1\n", INVITE_BUDGET, 3},
+                          {"le numéro du client", "1\n", INVITE_BUDGET, 1},
                           {"le budget et le véhicule", "0\n100\n100\n", INVITE_MENU, 0},
                           {"un article au panier", "3\n101\n2\n", INVITE_MENU, 0},
                           {"le passage en caisse", "9\n", INVITE_DEDUIRE, 1},
@@ -92,7 +92,7 @@ TEST(EchangesServeur, Caisse) {
     ASSERT_TRUE(suspendue.prete());
     compter(suspendue, {
                            {"le choix de l'interface", "2\n", INVITE_NUMERO, 1},
-                           {"le numéro du client", "3\n", INVITE_BUDGET, 3},
+                           {"le numéro du client", "3\n", INVITE_BUDGET, 1},
                            {"le budget et le véhicule", "0\n100\n100\n", INVITE_MENU, 0},
                            {"un article au panier", "3\n101\n2\n", INVITE_MENU, 0},
                            {"le passage en caisse et le départ", "9\n", "", 5},

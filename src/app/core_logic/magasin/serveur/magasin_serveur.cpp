@@ -197,27 +197,50 @@ Resultat prendreClient(int numero, Instantane& t) {
             numero);
         return echec(EBUSY);
     }
-    const auto relire = [&] {
-        exiger(lire(t));
-        return trouver_index_client(numero, t.numClient, t.nbClients);
-    };
-    if (relire() < 0) {
-        return echec(ENOENT);
-    }
-    bool pris = false;
+    const std::string cle = std::to_string(CLE_CLIENT);
+    const std::string objet = std::to_string(numero);
+    InstantaneServeur instantane;
+    // The client's lock as the register is now: not asked (null) for a number it does not hold.
+    std::string verrou;
     Reprise reprise = Reprise::Faite;
     std::string message;
     const ReponseServeur r = avecReprise(reprise, message, [&] {
-        return essayerVerrouConsultatif(connexion(), CLE_CLIENT, numero, false, pris);
+        // The lock in a transaction of its own, then both tables in one read that begins once it
+        // is held: another session of this client may have saved its kitty meanwhile. Not run
+        // again on the same connection: a lock taken twice would have to be given back twice.
+        std::vector<Requete> lot = {
+            {"BEGIN", {}},
+            {"SELECT CASE WHEN EXISTS (SELECT 1 FROM boutique.clients WHERE numero = $2::int)"
+             " THEN pg_try_advisory_lock($1::int, $2::int) END",
+             {cle, objet}},
+            {"COMMIT", {}},
+        };
+        const std::size_t lecture = ajouterTransaction(lot, LECTURE_SEULE, requetesDesTables());
+        const std::vector<ResultatServeur> lus = executerEnsemble(connexion(), lot);
+        ReponseServeur lu = reponseDe(connexion(), lus[1].get());
+        if (lu.fait) {
+            verrou =
+                pq().getisnull(lus[1].get(), 0, 0) != 0 ? "" : pq().getvalue(lus[1].get(), 0, 0);
+            lu = issueDeTransaction(connexion(), lus, lecture, 2);
+        }
+        if (lu.fait) {
+            lu = tablesDe(connexion(), lus[lecture + 1].get(), lus[lecture + 2].get(), instantane);
+        } else if (!lu.connexionPerdue) {
+            refermer();
+        }
+        return lu;
     });
     exiger(apresLecture(reprise, message, r));
-    if (!pris) {
+    charge(t, instantane, 0);
+    if (verrou.empty()) {
+        return echec(ENOENT);
+    }
+    if (verrou != "t") {
         return {Issue::Occupe, 0};
     }
     session().client = numero;
-    // Another session of this client may have saved its kitty between the lookup and the lock;
-    // a client removed meanwhile is given back.
-    const int rang = relire();
+    // A client removed between the lock and the read is given back.
+    const int rang = trouver_index_client(numero, t.numClient, t.nbClients);
     if (rang < 0) {
         session().client = -1;
         rendreVerrouConsultatif(connexion(), CLE_CLIENT, numero);

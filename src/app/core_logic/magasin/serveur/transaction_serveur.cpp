@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
@@ -76,29 +77,57 @@ void annuler(pg_conn* connexion) {
     executer(connexion, "ROLLBACK");
 }
 
+std::size_t ajouterTransaction(std::vector<Requete>& lot, const char* isolation,
+                               std::vector<Requete> requetes) {
+    const std::size_t debut = lot.size();
+    lot.push_back(requeteDeDebut(isolation));
+    for (Requete& r : requetes) {
+        lot.push_back(std::move(r));
+    }
+    // The answers before the COMMIT come first: a COMMIT that then gets none was reached.
+    lot.push_back({"COMMIT", {}, true});
+    return debut;
+}
+
+ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t debut, std::size_t nombre) {
+    ReponseServeur reponse;
+    for (std::size_t i = debut; i <= debut + nombre && reponse.fait; ++i) {
+        reponse = reponseDe(connexion, lus[i].get());
+    }
+    return reponse.fait ? reponseDuCommit(connexion, lus[debut + nombre + 1].get(), true) : reponse;
+}
+
 ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool commencee,
                                 std::vector<Requete> requetes,
                                 std::vector<ResultatServeur>& resultats) {
-    const std::size_t avant = commencee ? 0 : 1;
     const std::size_t nombre = requetes.size();
-    if (!commencee) {
-        requetes.insert(requetes.begin(), requeteDeDebut(isolation));
-    }
-    // The answers before the COMMIT come first: a COMMIT that then gets none was reached.
-    requetes.push_back({"COMMIT", {}, true});
-    std::vector<ResultatServeur> tous = executerEnsemble(connexion, requetes);
+    std::vector<Requete> lot;
+    std::size_t premier = 0;
     ReponseServeur reponse;
-    for (std::size_t i = 0; i + 1 < tous.size() && reponse.fait; ++i) {
-        reponse = reponseDe(connexion, tous[i].get());
+    std::vector<ResultatServeur> lus;
+    if (commencee) {
+        lot = std::move(requetes);
+        lot.push_back({"COMMIT", {}, true});
+        lus = executerEnsemble(connexion, lot);
+        for (std::size_t i = 0; i < nombre && reponse.fait; ++i) {
+            reponse = reponseDe(connexion, lus[i].get());
+        }
+        if (reponse.fait) {
+            reponse = reponseDuCommit(connexion, lus.back().get(), true);
+        }
+    } else {
+        premier = ajouterTransaction(lot, isolation, std::move(requetes)) + 1;
+        lus = executerEnsemble(connexion, lot);
+        reponse = issueDeTransaction(connexion, lus, 0, nombre);
     }
-    if (reponse.fait) {
-        reponse = reponseDuCommit(connexion, tous.back().get(), true);
-    } else if (!reponse.connexionPerdue && pq().transactionStatus(connexion) != PQTRANS_IDLE) {
+    if (!reponse.fait && !reponse.connexionPerdue &&
+        pq().transactionStatus(connexion) != PQTRANS_IDLE) {
         annuler(connexion);
     }
     resultats.clear();
     for (std::size_t i = 0; i < nombre; ++i) {
-        resultats.push_back(std::move(tous[avant + i]));
+        resultats.push_back(std::move(lus[premier + i]));
     }
     return reponse;
 }

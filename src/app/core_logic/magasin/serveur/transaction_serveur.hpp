@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
@@ -26,6 +27,18 @@ Requete requeteDeDebut(const char* isolation);
 /// once `envoye` (it had gone whole to the server); a transaction that had failed, which COMMIT
 /// ends in a rollback, is refused (25P02).
 ReponseServeur reponseDuCommit(pg_conn* connexion, pg_result* resultat, bool envoye);
+
+/// Appends to `lot` a transaction of `isolation`: BEGIN, `requetes`, then COMMIT with the answers
+/// to the statements before it asked first (see Requete::reponsesAvant), to run in one exchange
+/// with what else `lot` holds. The rank of its BEGIN in `lot`.
+std::size_t ajouterTransaction(std::vector<Requete>& lot, const char* isolation,
+                               std::vector<Requete> requetes);
+
+/// The outcome of the transaction of `nombre` statements that ajouterTransaction put at `debut`
+/// in a lot whose results are `lus`: the first statement that failed, or COMMIT's (see
+/// reponseDuCommit: once every other answer came, one that does not come is peutEtreFait).
+ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t debut, std::size_t nombre);
 
 /// One try of a transaction of `isolation` in one exchange (executerEnsemble): BEGIN (none when
 /// `commencee`: a BEGIN ran already), `requetes`, then COMMIT, the answers to the statements
