@@ -3,8 +3,11 @@
 // the server, not once per statement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/execution.hpp"
@@ -32,13 +35,15 @@ const std::string INVITE_DEDUIRE =
 const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
 const std::string INVITE_MOT_DE_PASSE = "Entrer le mot de passe responsable : ";
 
-// One answer of a session: what is typed, the prompt it leads to (empty: the run's end), and
-// the round trips it may take at most.
+// One answer of a session: what is typed, the prompt it leads to (empty: the run's end), the
+// round trips it may take at most, and what else to check of the statements it sent (each with
+// its round trip, as the relay saw them).
 struct Pas {
     const char* nom;
     std::string tape;
     std::string invite;
     int auPlus;
+    std::function<void(const std::vector<std::pair<int, std::string>>&)> verifier = {};
 };
 
 // Runs the session `pas` through a relay to `boutique`'s server, and checks each answer's round
@@ -62,10 +67,22 @@ void compter(const BoutiqueSurServeur& boutique, const std::vector<Pas>& pas) {
         const int echanges = relais.echanges();
         comptes << p.nom << " : " << echanges << " (au plus " << p.auPlus << ")\n";
         EXPECT_LE(echanges, p.auPlus) << p.nom;
+        if (p.verifier) {
+            SCOPED_TRACE(p.nom);
+            p.verifier(relais.requetes());
+        }
     }
-    EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
-    // Kept in the test's log: the figures of each step.
-    std::cout << comptes.str();
+    EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "") << comptes.str();
+}
+
+// The round trip of the first statement that begins with `debut` (0: none).
+int echangeDe(const std::vector<std::pair<int, std::string>>& requetes, const std::string& debut) {
+    for (const auto& [echange, texte] : requetes) {
+        if (texte.rfind(debut, 0) == 0) {
+            return echange;
+        }
+    }
+    return 0;
 }
 
 // A till: the opening, the client's number, the checkout and the quit each take one round trip;
@@ -108,12 +125,27 @@ TEST(EchangesServeur, Bureau) {
     ASSERT_FALSE(dossier.empty());
     const BoutiqueSurServeur boutique(dossier, "echanges_bureau", MAGASIN);
     ASSERT_TRUE(boutique.prete());
-    compter(boutique, {
-                          {"le choix de l'interface", "1\n", INVITE_MOT_DE_PASSE, 1},
-                          {"le mot de passe", "patron\n", INVITE_MENU, 4},
-                          {"un client ajouté", "8\n7\n", INVITE_MENU, 0},
-                          {"le départ", "12\n", "", 11},
-                      });
+    compter(boutique,
+            {
+                {"le choix de l'interface", "1\n", INVITE_MOT_DE_PASSE, 1},
+                {"le mot de passe", "patron\n", INVITE_MENU, 2,
+                 [](const std::vector<std::pair<int, std::string>>& requetes) {
+                     // The word's answer is covered in libpq's buffers by the next
+                     // write, which takes the manager's lock: its first statement
+                     // after a BEGIN.
+                     const int mot = echangeDe(requetes, "SELECT chiffre, decalage");
+                     ASSERT_GT(mot, 0);
+                     auto suite = std::find_if(requetes.begin(), requetes.end(),
+                                               [&](const auto& r) { return r.first == mot + 1; });
+                     ASSERT_NE(suite, requetes.end());
+                     ASSERT_LT(suite + 1, requetes.end());
+                     EXPECT_EQ(suite->second, "BEGIN");
+                     EXPECT_EQ((suite + 1)->second, "SELECT $1::text");
+                     EXPECT_EQ(echangeDe(requetes, "SELECT pg_try_advisory_lock"), mot + 1);
+                 }},
+                {"un client ajouté", "8\n7\n", INVITE_MENU, 0},
+                {"le départ", "12\n", "", 11},
+            });
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
               "1 50.00 0\n2 20.00 0\n3 5.00 1\n7 0.00 0\n");
 }

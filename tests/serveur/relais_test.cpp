@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "serveur/base_essai.hpp"
@@ -85,7 +87,8 @@ bool processusLa(const std::string& pid, bool partira = false,
 }
 
 // Statements pass either way; each one waited for is a round trip, statements sent together
-// (a pipeline) are one, the start-up exchange and the connection's end none.
+// (a pipeline) are one, the start-up exchange and the connection's end none; each statement's
+// text is seen with its round trip.
 TEST(Relais, PasseEtCompteLesEchanges) {
     Relais relais(serveur_essai::dossier());
     ASSERT_FALSE(relais.dossier().empty());
@@ -119,6 +122,8 @@ TEST(Relais, PasseEtCompteLesEchanges) {
         EXPECT_EQ(PQresultStatus(synchro.get()), PGRES_PIPELINE_SYNC);
         EXPECT_EQ(PQexitPipelineMode(c.get()), 1);
         EXPECT_EQ(relais.echanges(), 1);
+        EXPECT_EQ(relais.requetes(), (std::vector<std::pair<int, std::string>>{
+                                         {1, "SELECT 1"}, {1, "SELECT 2"}, {1, "SELECT 3"}}));
     }
     const Connexion autre = parLeRelais(relais);
     EXPECT_EQ(relais.connexions(), 2);

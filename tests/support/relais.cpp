@@ -276,6 +276,17 @@ void Relais::commander(std::function<void()> ordre) {
     EXPECT_FALSE(termine_) << "relais : son fil s'est arrêté";
 }
 
+void Relais::remettreEchanges() {
+    const std::lock_guard<std::mutex> garde(verrouRequetes_);
+    echanges_.store(0);
+    requetes_.clear();
+}
+
+std::vector<std::pair<int, std::string>> Relais::requetes() const {
+    const std::lock_guard<std::mutex> garde(verrouRequetes_);
+    return requetes_;
+}
+
 void Relais::passer() {
     commander([this] {
         for (Liaison& l : liaisons_) {
@@ -390,6 +401,11 @@ bool Relais::finDuMessageClient(Liaison& l, char type, bool sansType, const std:
             const std::size_t nom = debut.find('\0');
             if (nom != std::string::npos && estCommit(debut, nom + 1)) {
                 commit();
+            }
+            if (nom != std::string::npos) {
+                const std::lock_guard<std::mutex> garde(verrouRequetes_);
+                requetes_.emplace_back(echanges_.load(),
+                                       debut.substr(nom + 1, debut.find('\0', nom + 1) - nom - 1));
             }
             return false;
         }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace essai {
@@ -71,8 +72,12 @@ class Relais {
     /// after it last received something from the server, its start-up exchange not counted.
     /// Statements sent together (a pipeline) count once.
     int echanges() const { return echanges_.load(); }
-    /// Sets the count of round trips back to zero.
-    void remettreEchanges() { echanges_.store(0); }
+    /// Sets the count of round trips back to zero, and forgets the statements seen.
+    void remettreEchanges();
+    /// The text of each statement that clients sent since the start or the last
+    /// remettreEchanges (a Parse's, its first bytes), in order, with the round trip it went in
+    /// (from 1, as echanges() counts them).
+    std::vector<std::pair<int, std::string>> requetes() const;
     /// The connections accepted since the start.
     int connexions() const { return connexions_.load(); }
     /// The COMMITs that clients sent since the start (as couperAuCommit finds them).
@@ -107,6 +112,8 @@ class Relais {
     int rangCommit_ = 0;
 
     std::atomic<int> echanges_{0};
+    mutable std::mutex verrouRequetes_;
+    std::vector<std::pair<int, std::string>> requetes_;
     std::atomic<int> connexions_{0};
     std::atomic<int> commits_{0};
     std::atomic<bool> commitCoupe_{false};

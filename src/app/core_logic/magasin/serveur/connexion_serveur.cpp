@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -37,6 +38,8 @@ struct Suivi {
     bool auxiliaire = false;
     // The process and the server's start, to ask with the connection's first exchange.
     bool aDemander = false;
+    // The buffers to cover with the next exchange (see couvrirAuProchainEchange).
+    bool couvrir = false;
     Silence silence;
 };
 
@@ -50,6 +53,12 @@ const char* const REQUETE_PROCESSUS =
     "SELECT extract(epoch FROM pg_catalog.pg_postmaster_start_time())::text,"
     " (SELECT extract(epoch FROM backend_start)::text FROM pg_catalog.pg_stat_activity"
     " WHERE pid = pg_catalog.pg_backend_pid())";
+
+// couvrirEchanges's statement: its value is longer than the statement and the values before the
+// word, either way.
+Requete requeteDeCouverture() {
+    return {"SELECT $1::text", {std::string(1024, '-')}};
+}
 
 // Never destroyed: a connection kept in a static object may be closed after it would be.
 std::map<pg_conn*, Suivi>& suivis() {
@@ -277,6 +286,13 @@ ConnexionServeur connecter(const std::string& chaine, std::string& message, bool
 }  // namespace
 
 void FermerConnexionServeur::operator()(pg_conn* connexion) const {
+    // The buffers that no exchange covered since a secret went through them.
+    if (Suivi* suivi = suiviDe(connexion); suivi != nullptr && suivi->couvrir) {
+        suivi->couvrir = false;
+        if (pq().status(connexion) == CONNECTION_OK) {
+            couvrirEchanges(connexion);
+        }
+    }
     suivis().erase(connexion);
     pq().finish(connexion);
 }
@@ -531,44 +547,60 @@ std::vector<ResultatServeur> echangerEnsemble(pg_conn* connexion,
 
 std::vector<ResultatServeur> executerEnsemble(pg_conn* connexion,
                                               const std::vector<Requete>& requetes) {
-    Suivi* suivi = suiviDe(connexion);
-    if (suivi == nullptr || !suivi->aDemander) {
+    const auto seules = [&](const std::vector<Requete>& lot) {
         return surveiller(connexion, [&](Horloge::time_point limite) {
-            return echangerEnsemble(connexion, requetes, limite);
+            return echangerEnsemble(connexion, lot, limite);
         });
+    };
+    Suivi* suivi = suiviDe(connexion);
+    // What this module asks itself goes first in the same write, in a transaction of its own, so
+    // that the statements after it begin theirs as they would alone: the cover first, where the
+    // buffers begin, then the process and the server's start. Only between two transactions.
+    std::vector<Requete> lot;
+    if (suivi != nullptr && (suivi->couvrir || suivi->aDemander) &&
+        pq().transactionStatus(connexion) == PQTRANS_IDLE) {
+        lot.push_back({"BEGIN", {}});
+        if (suivi->couvrir) {
+            lot.push_back(requeteDeCouverture());
+        }
+        if (suivi->aDemander) {
+            lot.push_back({REQUETE_PROCESSUS, {}});
+        }
+        lot.push_back({"COMMIT", {}});
     }
-    // The connection's first exchange: its process and its server's start first, in the same
-    // write.
-    constexpr std::size_t AVANT = 3;
-    std::vector<Requete> avecProcessus = {{"BEGIN", {}}, {REQUETE_PROCESSUS, {}}, {"COMMIT", {}}};
-    avecProcessus.insert(avecProcessus.end(), requetes.begin(), requetes.end());
-    std::vector<ResultatServeur> resultats = surveiller(connexion, [&](Horloge::time_point limite) {
-        return echangerEnsemble(connexion, avecProcessus, limite);
-    });
-    pg_result* processus = resultats[1].get();
-    if (processus == nullptr) {
-        // No answer: the connection is gone, and so are the statements' answers.
+    if (lot.empty()) {
+        return seules(requetes);
+    }
+    const std::size_t avant = lot.size();
+    const bool processus = suivi->aDemander;
+    suivi->couvrir = false;
+    lot.insert(lot.end(), requetes.begin(), requetes.end());
+    std::vector<ResultatServeur> resultats = seules(lot);
+    // No answer: the connection is gone, and so are the statements' answers.
+    if (resultats[avant - 1] == nullptr) {
         return std::vector<ResultatServeur>(requetes.size());
     }
+    suivi = suiviDe(connexion);
     suivi->aDemander = false;
-    if (pq().resultStatus(processus) != PGRES_TUPLES_OK) {
-        // A server that does not say: the statements, skipped after it, go alone, once its
-        // transaction is rolled back.
+    pg_result* lu = resultats[avant - 2].get();
+    if (pq().resultStatus(resultats[avant - 1].get()) != PGRES_COMMAND_OK) {
+        // A server that refuses them (one that does not let a role see its own process): the
+        // statements, skipped after them, go alone, once their transaction is rolled back.
         if (pq().transactionStatus(connexion) != PQTRANS_INERROR) {
-            return executerEnsemble(connexion, requetes);
+            return seules(requetes);
         }
         std::vector<Requete> apresAnnulation = {{"ROLLBACK", {}}};
         apresAnnulation.insert(apresAnnulation.end(), requetes.begin(), requetes.end());
-        resultats = executerEnsemble(connexion, apresAnnulation);
+        resultats = seules(apresAnnulation);
         resultats.erase(resultats.begin());
         return resultats;
     }
-    if (pq().ntuples(processus) == 1) {
-        suivi->demarrage = pq().getvalue(processus, 0, 0);
-        suivi->debut = pq().getvalue(processus, 0, 1);
+    if (processus && pq().ntuples(lu) == 1) {
+        suivi->demarrage = pq().getvalue(lu, 0, 0);
+        suivi->debut = pq().getvalue(lu, 0, 1);
         suivi->processus = std::to_string(pq().backendPID(connexion));
     }
-    resultats.erase(resultats.begin(), resultats.begin() + AVANT);
+    resultats.erase(resultats.begin(), resultats.begin() + static_cast<std::ptrdiff_t>(avant));
     return resultats;
 }
 
@@ -622,11 +654,12 @@ std::string ligneDeCopie(std::initializer_list<std::string_view> champs) {
     return ligne + '\n';
 }
 
-Requete requeteDeCouverture() {
-    // Longer than the statement and the values before the word, either way.
-    return {"SELECT $1::text", {std::string(1024, '-')}};
-}
-
 void couvrirEchanges(pg_conn* connexion) {
     executerEnsemble(connexion, {requeteDeCouverture()});
+}
+
+void couvrirAuProchainEchange(pg_conn* connexion) {
+    if (Suivi* suivi = suiviDe(connexion); suivi != nullptr) {
+        suivi->couvrir = true;
+    }
 }

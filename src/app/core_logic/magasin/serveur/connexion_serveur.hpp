@@ -160,6 +160,7 @@ std::string ligneDeCopie(std::initializer_list<std::string_view> champs);
 /// password) would otherwise stay in memory until then.
 void couvrirEchanges(pg_conn* connexion);
 
-/// couvrirEchanges's statement, to run first in the next exchange (executerEnsemble), which
-/// then covers the buffers in the same write.
-Requete requeteDeCouverture();
+/// Has the next exchange on `connexion` run couvrirEchanges's statement first, in the same write
+/// (executerEnsemble), or its close run it, when none comes before: the buffers are covered
+/// without a round trip of their own when a step follows at once.
+void couvrirAuProchainEchange(pg_conn* connexion);

@@ -154,18 +154,70 @@ Resultat ouvrir(Ouverture ouverture) {
 
 namespace {
 
+// Runs `verrou`, a statement that tries a lock and gives one value (`valeur`, empty when null),
+// in a transaction of its own, then both tables (and the register's generation when
+// `avecGeneration`) in one read-only transaction that begins once the lock is held, in one
+// exchange, on the session's connection made whole again when it is gone. What the read gave
+// in `instantane` and `generation`, and its outcome in `lue`; the lock's outcome. Not run again
+// on the same connection: a lock taken twice would have to be given back twice.
+ReponseServeur verrouPuisTables(const Requete& verrou, bool avecGeneration, std::string& valeur,
+                                InstantaneServeur& instantane, long long& generation,
+                                ReponseServeur& lue, Reprise& reprise, std::string& message) {
+    return avecReprise(reprise, message, [&] {
+        std::vector<Requete> lot = {{"BEGIN", {}}, verrou, {"COMMIT", {}}};
+        std::vector<Requete> lecture = requetesDesTables();
+        if (avecGeneration) {
+            lecture.push_back(requeteDeLaGeneration());
+        }
+        const std::size_t nombre = lecture.size();
+        const std::size_t debut = ajouterTransaction(lot, LECTURE_SEULE, std::move(lecture));
+        const std::vector<ResultatServeur> lus = executerEnsemble(connexion(), lot);
+        const ReponseServeur pris = reponseDe(connexion(), lus[1].get());
+        lue = pris;
+        if (pris.fait) {
+            valeur =
+                pq().getisnull(lus[1].get(), 0, 0) != 0 ? "" : pq().getvalue(lus[1].get(), 0, 0);
+            lue = issueDeTransaction(connexion(), lus, debut, nombre);
+        }
+        if (lue.fait) {
+            lue = tablesDe(connexion(), lus[debut + 1].get(), lus[debut + 2].get(), instantane);
+        }
+        if (lue.fait && avecGeneration) {
+            lue = generationDe(connexion(), lus[debut + 3].get(), generation);
+        }
+        if (!lue.fait && !lue.connexionPerdue) {
+            refermer();
+        }
+        return pris;
+    });
+}
+
+// The manager's lock, and the load that follows it at once read in the same exchange (see
+// avance); a load that failed is made again by the load itself, which says why.
 Resultat prendreSessionResponsable() {
-    bool pris = false;
+    const std::string cle = std::to_string(CLE_BOUTIQUE);
+    const std::string objet = std::to_string(OBJET_RESPONSABLE);
+    std::string pris;
+    Avance lue;
+    ReponseServeur lecture;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = avecReprise(reprise, message, [&] {
-        return essayerVerrouConsultatif(connexion(), CLE_BOUTIQUE, OBJET_RESPONSABLE, false, pris);
-    });
+    const ReponseServeur r =
+        verrouPuisTables({"SELECT pg_try_advisory_lock($1::int, $2::int)", {cle, objet}}, true,
+                         pris, lue.instantane, lue.generation, lecture, reprise, message);
     if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
         return dit;
     }
-    session().responsable = pris;
-    return pris ? Resultat{} : Resultat{Issue::Occupe, 0};
+    session().responsable = pris == "t";
+    if (!session().responsable) {
+        return {Issue::Occupe, 0};
+    }
+    if (lecture.fait) {
+        lue.tables = true;
+        lue.avecGeneration = true;
+        garderAvance(std::move(lue));
+    }
+    return {};
 }
 
 Resultat ouvrirInterfaceResponsable() {
@@ -199,39 +251,22 @@ Resultat prendreClient(int numero, Instantane& t) {
     }
     const std::string cle = std::to_string(CLE_CLIENT);
     const std::string objet = std::to_string(numero);
-    InstantaneServeur instantane;
-    // The client's lock as the register is now: not asked (null) for a number it does not hold.
+    // The client's lock as the register is now: not asked (null) for a number it does not hold;
+    // then the tables, read once it is held: another session of this client may have saved its
+    // kitty meanwhile.
     std::string verrou;
+    InstantaneServeur instantane;
+    long long generation = 0;
+    ReponseServeur lue;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = avecReprise(reprise, message, [&] {
-        // The lock in a transaction of its own, then both tables in one read that begins once it
-        // is held: another session of this client may have saved its kitty meanwhile. Not run
-        // again on the same connection: a lock taken twice would have to be given back twice.
-        std::vector<Requete> lot = {
-            {"BEGIN", {}},
-            {"SELECT CASE WHEN EXISTS (SELECT 1 FROM boutique.clients WHERE numero = $2::int)"
-             " THEN pg_try_advisory_lock($1::int, $2::int) END",
-             {cle, objet}},
-            {"COMMIT", {}},
-        };
-        const std::size_t lecture = ajouterTransaction(lot, LECTURE_SEULE, requetesDesTables());
-        const std::vector<ResultatServeur> lus = executerEnsemble(connexion(), lot);
-        ReponseServeur lu = reponseDe(connexion(), lus[1].get());
-        if (lu.fait) {
-            verrou =
-                pq().getisnull(lus[1].get(), 0, 0) != 0 ? "" : pq().getvalue(lus[1].get(), 0, 0);
-            lu = issueDeTransaction(connexion(), lus, lecture, 2);
-        }
-        if (lu.fait) {
-            lu = tablesDe(connexion(), lus[lecture + 1].get(), lus[lecture + 2].get(), instantane);
-        } else if (!lu.connexionPerdue) {
-            refermer();
-        }
-        return lu;
-    });
-    exiger(apresLecture(reprise, message, r));
-    charge(t, instantane, 0);
+    ReponseServeur r = verrouPuisTables(
+        {"SELECT CASE WHEN EXISTS (SELECT 1 FROM boutique.clients WHERE numero = $2::int)"
+         " THEN pg_try_advisory_lock($1::int, $2::int) END",
+         {cle, objet}},
+        false, verrou, instantane, generation, lue, reprise, message);
+    exiger(apresLecture(reprise, message, r.fait ? lue : r));
+    charge(t, instantane, generation);
     if (verrou.empty()) {
         return echec(ENOENT);
     }
@@ -308,21 +343,28 @@ int verifierMotDePasse(char* saisi, std::size_t longueur) {
     std::string message;
     const ReponseServeur r = avecReprise(
         reprise, message, [&] { return lireMotDePasse(connexion(), chiffre, decalage, present); });
-    if (connexion() != nullptr) {
-        couvrirEchanges(connexion());
+    const Resultat dit = apresLecture(reprise, message, r);
+    int code = MDP_ILLISIBLE;
+    if (dit.fait() && present) {
+        code = !chiffre.empty() && comparerMotDePasse(saisi, longueur, chiffre.data(),
+                                                      chiffre.size(), decalage) == 0
+                   ? MDP_CORRECT
+                   : MDP_INCORRECT;
     }
-    if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
-        ecrireErreur("%s\n", raisonRetenue().c_str());
-        return MDP_ILLISIBLE;
-    }
-    if (!present) {
-        return MDP_ILLISIBLE;
-    }
-    const int compare = chiffre.empty() ? MDP_INCORRECT
-                                        : comparerMotDePasse(saisi, longueur, chiffre.data(),
-                                                             chiffre.size(), decalage);
     explicit_bzero(chiffre.data(), chiffre.size());
-    return compare == 0 ? MDP_CORRECT : MDP_INCORRECT;
+    // The word's answer covered in libpq's buffers: by the exchange that takes the manager's
+    // lock when it opens the session, which follows at once, or now.
+    if (connexion() != nullptr) {
+        if (code == MDP_CORRECT) {
+            couvrirAuProchainEchange(connexion());
+        } else {
+            couvrirEchanges(connexion());
+        }
+    }
+    if (!dit.fait()) {
+        ecrireErreur("%s\n", raisonRetenue().c_str());
+    }
+    return code;
 }
 
 bool signalerPerdu() {
