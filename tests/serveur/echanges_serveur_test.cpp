@@ -100,7 +100,7 @@ TEST(EchangesServeur, Caisse) {
                           {"un article au panier", "3\n101\n2\n", INVITE_MENU, 0},
                           {"le passage en caisse", "9\n", INVITE_DEDUIRE, 1},
                           {"la déduction", "1\n", INVITE_MONTANT, 0},
-                          {"le départ", "20\n", "", 4},
+                          {"le départ", "20\n", "", 1},
                       });
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
               "1 32.00 0\n2 20.00 0\n3 5.00 1\n");
@@ -112,7 +112,7 @@ TEST(EchangesServeur, Caisse) {
                            {"le numéro du client", "3\n", INVITE_BUDGET, 1},
                            {"le budget et le véhicule", "0\n100\n100\n", INVITE_MENU, 0},
                            {"un article au panier", "3\n101\n2\n", INVITE_MENU, 0},
-                           {"le passage en caisse et le départ", "9\n", "", 5},
+                           {"le passage en caisse et le départ", "9\n", "", 2},
                        });
     EXPECT_EQ(sur_serveur::fichiersDuServeur(suspendue.connexion.get()).second,
               "1 50.00 0\n2 20.00 0\n3 7.00 1\n");

@@ -326,19 +326,24 @@ ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& tr
     return reponse;
 }
 
-ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve) {
-    trouve = false;
-    const std::string n = std::to_string(numero);
-    const std::string c = texteDuReel(cagnotte);
-    const ResultatServeur r =
-        executer(connexion,
-                 "UPDATE boutique.clients SET cagnotte = $2 WHERE identite ="
-                 " (SELECT identite FROM boutique.clients WHERE numero = $1::int"
-                 " ORDER BY position LIMIT 1) RETURNING 1",
-                 {n.c_str(), c.c_str()});
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    trouve = reponse.fait && pq().ntuples(r.get()) > 0;
+Requete requeteDeCagnotte(int numero, float cagnotte) {
+    return {
+        "UPDATE boutique.clients SET cagnotte = $2 WHERE identite ="
+        " (SELECT identite FROM boutique.clients WHERE numero = $1::int"
+        " ORDER BY position LIMIT 1) RETURNING 1",
+        {std::to_string(numero), texteDuReel(cagnotte)}};
+}
+
+ReponseServeur cagnotteEcriteDe(pg_conn* connexion, pg_result* resultat, bool& trouve) {
+    const ReponseServeur reponse = reponseDe(connexion, resultat);
+    trouve = reponse.fait && pq().ntuples(resultat) > 0;
     return reponse;
+}
+
+ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve) {
+    const std::vector<ResultatServeur> r =
+        executerEnsemble(connexion, {requeteDeCagnotte(numero, cagnotte)});
+    return cagnotteEcriteDe(connexion, r[0].get(), trouve);
 }
 
 ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, int decalage) {
@@ -457,24 +462,25 @@ ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bo
     return reponse;
 }
 
-ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note) {
+Requete requeteDeNote(const NoteDeSauvegarde& note, bool siClientInscrit) {
     // Each value as text, a null left out (nullopt).
     const auto montant = [](const std::optional<float>& m) {
         return m ? std::optional<std::string>(texteDuReel(reelCommeEcrit(*m))) : std::nullopt;
     };
-    const auto valeur = [](const std::optional<std::string>& t) {
-        return t ? t->c_str() : nullptr;
-    };
     const std::optional<std::string> client =
         note.client != -1 ? std::optional<std::string>(std::to_string(note.client)) : std::nullopt;
-    const std::optional<std::string> avant = montant(note.cagnotteAvant);
-    const std::optional<std::string> apres = montant(note.cagnotteApres);
-    const std::optional<std::string> credits = montant(note.credits);
-    const std::optional<std::string> deduction = montant(note.deduction);
-    return lancerRequete(connexion,
-                         "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
-                         " cagnotte_apres, credits, deduction, sorte)"
-                         " VALUES ($1, $2::int, $3, $4, $5, $6, $7)",
-                         {note.jeton.c_str(), valeur(client), valeur(avant), valeur(apres),
-                          valeur(credits), valeur(deduction), note.sorte});
+    return {siClientInscrit ? "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
+                              " cagnotte_apres, credits, deduction, sorte)"
+                              " SELECT $1, $2::int, $3, $4, $5, $6, $7 WHERE EXISTS"
+                              " (SELECT 1 FROM boutique.clients WHERE numero = $2::int)"
+                            : "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
+                              " cagnotte_apres, credits, deduction, sorte)"
+                              " VALUES ($1, $2::int, $3, $4, $5, $6, $7)",
+            {note.jeton, client, montant(note.cagnotteAvant), montant(note.cagnotteApres),
+             montant(note.credits), montant(note.deduction), std::string(note.sorte)}};
+}
+
+ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note) {
+    const std::vector<ResultatServeur> r = executerEnsemble(connexion, {requeteDeNote(note)});
+    return reponseDe(connexion, r[0].get());
 }

@@ -66,6 +66,9 @@ ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& tr
 /// Gives the first row of client `numero` the kitty `cagnotte`; `trouve` is false when the
 /// register has no row for that number (nothing is written then).
 ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve);
+/// ecrireCagnotte's statement, to run with others, and what its result gives.
+Requete requeteDeCagnotte(int numero, float cagnotte);
+ReponseServeur cagnotteEcriteDe(pg_conn* connexion, pg_result* resultat, bool& trouve);
 
 /// Stores the enciphered password and its shift, replacing the one stored.
 ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, int decalage);
@@ -122,6 +125,10 @@ ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bo
 /// reelCommeEcrit). A token noted already is the server's 23505, which means that the save
 /// landed before: it is given as the server said it.
 ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note);
+/// noterSauvegarde's statement, to run with others; when `siClientInscrit`, the save is noted
+/// only while the register holds a row of its client (a till's save that found none notes
+/// nothing), as a statement of the same transaction after the kitty's sees it.
+Requete requeteDeNote(const NoteDeSauvegarde& note, bool siClientInscrit = false);
 
 /// A float as the server stores it: the text the data files would hold (two decimals) when
 /// that text reads back as the same float, its shortest exact form otherwise (every digit of a
