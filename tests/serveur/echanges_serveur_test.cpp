@@ -144,7 +144,7 @@ TEST(EchangesServeur, Bureau) {
                      EXPECT_EQ(echangeDe(requetes, "SELECT pg_try_advisory_lock"), mot + 1);
                  }},
                 {"un client ajouté", "8\n7\n", INVITE_MENU, 0},
-                {"le départ", "12\n", "", 11},
+                {"le départ", "12\n", "", 1},
             });
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
               "1 50.00 0\n2 20.00 0\n3 5.00 1\n7 0.00 0\n");

@@ -219,21 +219,23 @@ ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& dec
     return reponse;
 }
 
+std::vector<Requete> requetesDuCatalogue(const ColonneInt& ref, const ColonneFloat& poids,
+                                         const ColonneFloat& volume, const ColonneFloat& prix,
+                                         int nbArticles) {
+    return {{"DELETE FROM boutique.articles", {}},
+            {"INSERT INTO boutique.articles (position, ref, poids, volume, prix)"
+             " SELECT * FROM unnest($1::int[], $2::int[], $3::text[], $4::text[], $5::text[])",
+             {positions(nbArticles), entiers(ref, nbArticles), reels(poids, nbArticles),
+              reels(volume, nbArticles), reels(prix, nbArticles)}}};
+}
+
 ReponseServeur ecrireCatalogue(pg_conn* connexion, const ColonneInt& ref, const ColonneFloat& poids,
                                const ColonneFloat& volume, const ColonneFloat& prix,
                                int nbArticles) {
-    ReponseServeur reponse = lancerRequete(connexion, "DELETE FROM boutique.articles");
-    if (!reponse.fait || nbArticles <= 0) {
-        return reponse;
-    }
-    const std::string p = positions(nbArticles), r = entiers(ref, nbArticles),
-                      po = reels(poids, nbArticles), v = reels(volume, nbArticles),
-                      x = reels(prix, nbArticles);
-    return lancerRequete(
-        connexion,
-        "INSERT INTO boutique.articles (position, ref, poids, volume, prix)"
-        " SELECT * FROM unnest($1::int[], $2::int[], $3::text[], $4::text[], $5::text[])",
-        {p.c_str(), r.c_str(), po.c_str(), v.c_str(), x.c_str()});
+    const std::vector<ResultatServeur> r =
+        executerEnsemble(connexion, requetesDuCatalogue(ref, poids, volume, prix, nbArticles));
+    const ReponseServeur reponse = reponseDe(connexion, r[0].get());
+    return reponse.fait ? reponseDe(connexion, r[1].get()) : reponse;
 }
 
 ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
@@ -303,6 +305,78 @@ ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
                          " SELECT * FROM unnest($1::int[], $2::int[], $3::text[], $4::int[])"
                          " AS d(position, numero, cagnotte, etat) ORDER BY position",
                          {p.c_str(), n.c_str(), c.c_str(), e.c_str()});
+}
+
+namespace {
+
+// An expression of the text that the files' writer leaves for the float that `x`, an expression
+// of type real, holds, as formaterMontant writes it: its cents rounded half to even (a float's
+// double times 100 is exact; round on a double is rint), or, past 9e16, every digit of the whole
+// number that it is, from its double split into a whole part below 2^42 and a power of two, which
+// a numeric holds exactly.
+std::string montantEcritSql(const std::string& x) {
+    return "(SELECT CASE WHEN abs(m.x::float8) < 9e16"
+           " THEN round(round(m.x::float8 * 100)::bigint::numeric / 100, 2)::text"
+           " ELSE round((m.x::float8 / power(2::float8, m.k))::bigint::numeric"
+           " * power(2::numeric, m.k))::text || '.00' END"
+           " FROM (SELECT r.x, greatest(0, floor(log(2::numeric,"
+           " greatest(abs(r.x::float8), 1)::numeric))::int - 40) AS k"
+           " FROM (SELECT (" +
+           x + ")::real AS x) r) m)";
+}
+
+// The text that a kitty of the register, `cagnotte`, an expression of type text, becomes once
+// read back and written as the files' writer writes it, as texteDuReel(reelCommeEcrit) of the
+// float it holds: its two decimals read back as a float, then written with two decimals again.
+std::string cagnotteCommeEcriteSql(const std::string& cagnotte) {
+    return montantEcritSql(montantEcritSql(cagnotte));
+}
+
+}  // namespace
+
+std::vector<Requete> requetesDuRegistreSuivi(const ColonneInt& numClient,
+                                             const ColonneFloat& cagnotte, const ColonneInt& etat,
+                                             const ColonneInt& suivie, int nbClients) {
+    const std::string p = positions(nbClients), n = entiers(numClient, nbClients),
+                      c = reels(cagnotte, nbClients), e = entiers(etat, nbClients),
+                      s = entiers(suivie, nbClients);
+    // The server's row that each row follows: the one of its identity that the server holds for
+    // its number (none for a row of identity 0, which none has).
+    const std::string kept = cagnotteCommeEcriteSql("tenue.cagnotte");
+    return {
+        // The rows that no row follows.
+        {"DELETE FROM boutique.clients c WHERE NOT EXISTS (SELECT 1 FROM"
+         " unnest($1::bigint[], $2::int[]) AS d(identite, numero)"
+         " WHERE d.identite = c.identite AND d.numero = c.numero)",
+         {s, n}},
+        // Each row followed keeps its identity for the first row that follows it, with its
+        // kitty as the server holds it now.
+        {"UPDATE boutique.clients c SET position = d.position, numero = d.numero,"
+         " cagnotte = d.cagnotte, etat = d.etat"
+         " FROM (SELECT DISTINCT ON (d.identite) d.identite, d.position, d.numero, d.etat, " +
+             kept +
+             " AS cagnotte FROM unnest($1::bigint[], $2::int[], $3::int[], $4::int[])"
+             " WITH ORDINALITY AS d(identite, position, numero, etat, rang)"
+             " JOIN boutique.clients tenue ON tenue.identite = d.identite"
+             " AND tenue.numero = d.numero ORDER BY d.identite, d.rang) AS d"
+             " WHERE c.identite = d.identite AND (c.position, c.numero, c.cagnotte, c.etat)"
+             " IS DISTINCT FROM (d.position, d.numero, d.cagnotte, d.etat)",
+         {s, p, n, e}},
+        // The others are new rows: those that follow none with their own kitty, those that
+        // follow a row another row kept with that row's.
+        {"INSERT INTO boutique.clients (position, numero, cagnotte, etat)"
+         " SELECT d.position, d.numero, CASE WHEN tenue.identite IS NULL THEN d.cagnotte ELSE " +
+             kept +
+             " END, d.etat FROM unnest($1::bigint[], $2::int[], $3::int[], $4::text[],"
+             " $5::int[]) WITH ORDINALITY AS d(identite, position, numero, cagnotte, etat, rang)"
+             " LEFT JOIN boutique.clients tenue ON tenue.identite = d.identite"
+             " AND tenue.numero = d.numero"
+             " WHERE tenue.identite IS NULL OR EXISTS (SELECT 1 FROM"
+             " unnest($1::bigint[], $3::int[]) WITH ORDINALITY AS a(identite, numero, rang)"
+             " WHERE a.identite = d.identite AND a.numero = d.numero AND a.rang < d.rang)"
+             " ORDER BY d.position",
+         {s, p, n, c, e}},
+    };
 }
 
 ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& trouve) {
@@ -450,6 +524,15 @@ ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& a
     const ReponseServeur reponse = reponseDe(connexion, r.get());
     avancee = reponse.fait && pq().ntuples(r.get()) == 1;
     return reponse;
+}
+
+Requete requeteDAvancement(long long attendue) {
+    // A division by zero when no row was raised.
+    static_assert(std::string_view(AVANCEMENT_REFUSE) == "22012", "a division by zero");
+    return {
+        "WITH avancee AS (UPDATE boutique.etat SET generation = generation + 1"
+        " WHERE generation = $1::bigint RETURNING 1) SELECT 1 / count(*) FROM avancee",
+        {std::to_string(attendue)}};
 }
 
 ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bool& connue) {

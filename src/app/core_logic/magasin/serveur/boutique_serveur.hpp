@@ -51,6 +51,23 @@ ReponseServeur ecrireCatalogue(pg_conn* connexion, const ColonneInt& ref, const 
                                const ColonneFloat& volume, const ColonneFloat& prix,
                                int nbArticles);
 
+/// ecrireCatalogue's statements, to run with others in one exchange (the insert runs, of no row,
+/// when there are none).
+std::vector<Requete> requetesDuCatalogue(const ColonneInt& ref, const ColonneFloat& poids,
+                                         const ColonneFloat& volume, const ColonneFloat& prix,
+                                         int nbArticles);
+
+/// The statements that replace the register by the `nbClients` rows given, in their order,
+/// following the rows the server holds when they run: a row whose `suivie` is the identity of a
+/// row that the server holds for the row's number takes that row's kitty, as texteDuReel of
+/// reelCommeEcrit of the float it holds, and the first such row keeps that identity; every other
+/// row keeps its `cagnotte` (texteDuReel) and gets a new identity; the server's rows that no
+/// row follows are removed. A row is written only when it changes. REQUIRES: within one
+/// transaction, each statement after the one before it.
+std::vector<Requete> requetesDuRegistreSuivi(const ColonneInt& numClient,
+                                             const ColonneFloat& cagnotte, const ColonneInt& etat,
+                                             const ColonneInt& suivie, int nbClients);
+
 /// Replaces the register by the `nbClients` rows given, in their order. A row whose
 /// `identite` is that of a row the server holds keeps it; a row with identity 0 gets a new
 /// one. REQUIRES: within a transaction.
@@ -105,6 +122,12 @@ ReponseServeur generationDe(pg_conn* connexion, pg_result* resultat, long long& 
 /// Raises the shop's generation by one if it is still `attendue`: `avancee` says whether it was
 /// (false, nothing written, when another save raised it meanwhile).
 ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee);
+
+/// avancerGeneration's statement, to run before the others of a save in one exchange: it fails
+/// with AVANCEMENT_REFUSE when the generation is not `attendue` (nothing raised), so that the
+/// server skips those after it, which then write nothing.
+Requete requeteDAvancement(long long attendue);
+inline constexpr const char* AVANCEMENT_REFUSE = "22012";
 
 /// What a save notes of itself in boutique.sauvegardes, beside the login, the application's
 /// name and the time that the server gives each row.

@@ -109,22 +109,53 @@ Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
     NoteDeSauvegarde note;
     note.jeton = s.jetonDuDepart;
     note.sorte = SAUVEGARDE_BUREAU;
-    bool connue = false, avancee = true, ecrire = true;
+    bool connue = false, avancee = true;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = enTransaction(reprise, message, SERIALISABLE, ecrire, [&] {
-        const bool dejaTentee = s.departTente;
-        s.departTente = true;
-        ReponseServeur e = chercherJeton(note.jeton, dejaTentee, connue);
-        if (e.fait && !connue) {
-            e = avancerGeneration(connexion(), s.generation, avancee);
-        }
-        if (!e.fait || connue || !avancee) {
-            ecrire = false;
+    const ReponseServeur r = avecReprise(reprise, message, [&] {
+        return rejouerSelon(REJEU_DES_SESSIONS, [&] {
+            const bool dejaTentee = s.departTente;
+            s.departTente = true;
+            connue = false;
+            avancee = true;
+            // A save tried before looks its token up first, in its transaction: an exchange more.
+            if (dejaTentee) {
+                ReponseServeur e = commencer(connexion(), SERIALISABLE);
+                if (e.fait) {
+                    e = chercherJeton(note.jeton, true, connue);
+                }
+                if (!e.fait || connue) {
+                    if (!e.connexionPerdue) {
+                        annuler(connexion());
+                    }
+                    return e;
+                }
+            }
+            // One write: the generation raised, both tables, the note, and COMMIT.
+            std::vector<Requete> lot = {requeteDAvancement(s.generation)};
+            for (Requete& q : requetesDeLaSauvegardeResponsable(t, origine, s.identitesChargees)) {
+                lot.push_back(std::move(q));
+            }
+            const std::size_t rangNote = lot.size();
+            lot.push_back(requeteDeNote(note));
+            std::vector<ResultatServeur> lus;
+            const ReponseServeur e =
+                essayerEnUneFois(connexion(), SERIALISABLE, dejaTentee, std::move(lot), lus);
+            if (e.fait) {
+                return e;
+            }
+            // Another office saved meanwhile; or the token was noted already: the save landed
+            // before. Either way this one was rolled back.
+            if (reponseDe(connexion(), lus[0].get()).code == AVANCEMENT_REFUSE) {
+                avancee = false;
+                return ReponseServeur{};
+            }
+            if (reponseDe(connexion(), lus[rangNote].get()).code == "23505") {
+                connue = true;
+                return ReponseServeur{};
+            }
             return e;
-        }
-        e = ecrireSauvegardeResponsable(connexion(), t, origine, s.identitesChargees);
-        return e.fait ? noter(note, connue, ecrire) : e;
+        });
     });
     if (r.fait && !connue && !avancee) {
         finir(
