@@ -22,8 +22,9 @@ std::string absente(const char* nom) {
     for (const char* depuis14 :
          {"PQenterPipelineMode", "PQexitPipelineMode", "PQpipelineSync", "PQsendFlushRequest"}) {
         if (std::strcmp(nom, depuis14) == 0) {
-            return std::string(BIBLIOTHEQUE) + " n'a pas " + nom + " : il faut libpq " +
-                   std::to_string(VERSION_LIBPQ_MIN) + " ou plus récente";
+            return std::string(BIBLIOTHEQUE) + " est antérieure à la version " +
+                   std::to_string(VERSION_LIBPQ_MIN) + " que ce programme demande (" + nom +
+                   " absent)";
         }
     }
     return std::string(BIBLIOTHEQUE) + " : " + nom + " absent";
