@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "app/core_logic/magasin/serveur/textes_serveur.hpp"
 
 struct pg_conn;
 struct pg_result;
@@ -53,18 +54,6 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
 /// its server in `nom` (nomDuServeur). Null when it could not: `message` is then the French line,
 /// without its line break, that says why.
 ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message);
-
-/// The server of `connexion` as the messages name it: its host (a socket's directory, a name or
-/// an address) and its database.
-std::string nomDuServeur(pg_conn* connexion);
-
-/// libpq's last message for `connexion` (or `resultat`, when given) on one line: its lines
-/// joined with "; ", but for an indented line that does not begin with a capital (the rest of
-/// a wrapped sentence), and its other runs of blanks made one space, without the final ones.
-std::string messageDuServeur(pg_conn* connexion, pg_result* resultat = nullptr);
-
-/// A message of libpq (null: none) on one line, as messageDuServeur gives it.
-std::string surUneLigne(const char* message);
 
 /// How much longer than the sessions' bounded lock wait (ATTENTE_VERROU_MAX) an exchange waits
 /// for the server's answer at least: a statement that waits for a lock as long as it may is
@@ -149,10 +138,6 @@ long echangesFaits();
 /// ligneDeCopie makes), within the same bound as executer: a value sent as data is never part of
 /// a statement, which a server may write in its log.
 ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees);
-
-/// One row of COPY's text format: the fields separated by tabs, each one's backslashes, tabs,
-/// line breaks and carriage returns escaped, and the line break that ends the row.
-std::string ligneDeCopie(std::initializer_list<std::string_view> champs);
 
 /// Runs a statement of no effect whose one parameter, sent and sent back, covers what
 /// `connexion` last sent and received: libpq keeps the messages of a connection in buffers that

@@ -89,13 +89,24 @@ std::size_t ajouterTransaction(std::vector<Requete>& lot, const char* isolation,
     return debut;
 }
 
-ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
-                                  std::size_t debut, std::size_t nombre) {
+namespace {
+
+// The outcome of the statements of `lus` from `premier` up to the COMMIT at `commit`: the first
+// that failed, or COMMIT's (see reponseDuCommit).
+ReponseServeur issueJusquAuCommit(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t premier, std::size_t commit) {
     ReponseServeur reponse;
-    for (std::size_t i = debut; i <= debut + nombre && reponse.fait; ++i) {
+    for (std::size_t i = premier; i < commit && reponse.fait; ++i) {
         reponse = reponseDe(connexion, lus[i].get());
     }
-    return reponse.fait ? reponseDuCommit(connexion, lus[debut + nombre + 1].get(), true) : reponse;
+    return reponse.fait ? reponseDuCommit(connexion, lus[commit].get(), true) : reponse;
+}
+
+}  // namespace
+
+ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t debut, std::size_t nombre) {
+    return issueJusquAuCommit(connexion, lus, debut, debut + nombre + 1);
 }
 
 ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool commencee,
@@ -103,24 +114,15 @@ ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool 
                                 std::vector<ResultatServeur>& resultats) {
     const std::size_t nombre = requetes.size();
     std::vector<Requete> lot;
-    std::size_t premier = 0;
-    ReponseServeur reponse;
-    std::vector<ResultatServeur> lus;
     if (commencee) {
         lot = std::move(requetes);
         lot.push_back({"COMMIT", {}, true});
-        lus = executerEnsemble(connexion, lot);
-        for (std::size_t i = 0; i < nombre && reponse.fait; ++i) {
-            reponse = reponseDe(connexion, lus[i].get());
-        }
-        if (reponse.fait) {
-            reponse = reponseDuCommit(connexion, lus.back().get(), true);
-        }
     } else {
-        premier = ajouterTransaction(lot, isolation, std::move(requetes)) + 1;
-        lus = executerEnsemble(connexion, lot);
-        reponse = issueDeTransaction(connexion, lus, 0, nombre);
+        ajouterTransaction(lot, isolation, std::move(requetes));
     }
+    std::vector<ResultatServeur> lus = executerEnsemble(connexion, lot);
+    const std::size_t premier = commencee ? 0 : 1;
+    const ReponseServeur reponse = issueJusquAuCommit(connexion, lus, 0, premier + nombre);
     if (!reponse.fait && !reponse.connexionPerdue &&
         pq().transactionStatus(connexion) != PQTRANS_IDLE) {
         annuler(connexion);
