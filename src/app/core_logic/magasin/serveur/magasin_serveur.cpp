@@ -47,8 +47,6 @@ ReponseServeur demander(const char* requete, std::initializer_list<const char*> 
     return reponse;
 }
 
-// One consistent read of both tables into the session's, with the register's generation when
-// the session holds the manager's lock.
 // Keeps `instantane`, read with the register's `generation`, as the session's last load.
 void charge(Instantane& t, const InstantaneServeur& instantane, long long generation) {
     t = instantane;
@@ -56,6 +54,8 @@ void charge(Instantane& t, const InstantaneServeur& instantane, long long genera
     sauvegardes().generation = generation;
 }
 
+// One consistent read of both tables into the session's, with the register's generation when
+// the session holds the manager's lock.
 Resultat lire(Instantane& t) {
     // Read already by the exchange just made (the opening's, or the manager's lock's).
     if (const std::optional<Avance> lue = avance();
@@ -188,7 +188,9 @@ ReponseServeur verrouPuisTables(const Requete& verrou, bool avecGeneration, std:
         if (!lue.fait && !lue.connexionPerdue) {
             refermer();
         }
-        return pris;
+        // A connection lost before the read's answer came: all of it again on a new one, where
+        // the lock is taken anew (the former process ended, its lock with it).
+        return pris.fait && !lue.fait && lue.connexionPerdue ? lue : pris;
     });
 }
 
