@@ -4,9 +4,11 @@
 #include "app/core_logic/console/saisie.hpp"
 #include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/demenagement/demenagement.hpp"
+#include "app/core_logic/magasin/etat.hpp"
 #include "app/core_logic/magasin/magasin.hpp"
 #include "app/interface/dialogue_init.hpp"
 #include "app/interface/dire_demenagement.hpp"
+#include "app/interface/dire_etat.hpp"
 #include "main/version.hpp"
 
 namespace {
@@ -15,8 +17,8 @@ constexpr int STATUT_ECHEC = 1;
 constexpr int STATUT_USAGE = 2;
 
 constexpr const char* USAGE =
-    "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --help | --version] (dans le "
-    "dossier de la boutique)\n";
+    "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --etat | --help | --version] (dans "
+    "le dossier de la boutique)\n";
 constexpr const char* AIDE =
     "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
     "nouvelle boutique : il demande le mot de passe deux fois, puis le décalage.\n"
@@ -25,6 +27,8 @@ constexpr const char* AIDE =
     "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
     "                      donnee/avant-serveur/\n"
     "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
+    "  --etat              dit où en est la boutique de ce dossier, une ligne par fait, sans\n"
+    "                      rien changer ; code 0 quand une caisse peut s'y ouvrir\n"
     "  --help              affiche cette aide\n"
     "  --version           affiche la version\n"
     "Voir boutique-init(1).\n";
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
         ecrire("%s%s", USAGE, AIDE);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         ecrire("boutique-init (boutique) %s\nLicence MIT.\n", VERSION_BOUTIQUE);
+    } else if (argc == 2 && std::strcmp(argv[1], "--etat") == 0) {
+        statut = direLEtat(rapportDEtat()) ? 0 : STATUT_ECHEC;
     } else if ((argc == 3 && std::strcmp(argv[1], "--serveur") == 0) ||
                (argc == 2 && std::strcmp(argv[1], "--fichiers") == 0) ||
                (argc == 1 && demenagementInterrompu())) {

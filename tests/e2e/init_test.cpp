@@ -247,8 +247,8 @@ TEST(InitRefus, FinDeLaSaisieNEcritRien) {
 
 TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     const std::string usage =
-        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --help | --version] (dans le "
-        "dossier de la boutique)\n";
+        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --etat | --help | --version] "
+        "(dans le dossier de la boutique)\n";
     e2e::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
 
     const std::string base = e2e::dossierTemporaire();
@@ -365,8 +365,8 @@ TEST(InitPreparation, LeMotDePasseOuvreLeMenuResponsable) {
 // which names them.
 TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
     const std::string usage =
-        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --help | --version] (dans le "
-        "dossier de la boutique)\n";
+        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --etat | --help | --version] "
+        "(dans le dossier de la boutique)\n";
     const std::string aide =
         usage +
         "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
@@ -376,6 +376,8 @@ TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
         "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
         "                      donnee/avant-serveur/\n"
         "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
+        "  --etat              dit où en est la boutique de ce dossier, une ligne par fait, sans\n"
+        "                      rien changer ; code 0 quand une caisse peut s'y ouvrir\n"
         "  --help              affiche cette aide\n"
         "  --version           affiche la version\n"
         "Voir boutique-init(1).\n";

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -58,31 +57,21 @@ struct Boutique {
     ~Boutique() { explicit_bzero(chiffre.data(), chiffre.size()); }
 };
 
-// The line of the file `chemin` where its byte `position` lies (1 for the first).
-int ligneDe(const char* chemin, off_t position) {
-    std::string texte;
-    static_cast<void>(lireTout(chemin, texte));
-    const auto fin = static_cast<std::size_t>(position) < texte.size()
-                         ? static_cast<std::ptrdiff_t>(position)
-                         : static_cast<std::ptrdiff_t>(texte.size());
-    return 1 + static_cast<int>(std::count(texte.begin(), texte.begin() + fin, '\n'));
-}
-
 // Refuses a data file that its loader does not read whole: a failed open or read, a record that
 // does not convert, a record past the capacity; the record where loading stops is named.
 void exigerEnEntier(const Chargement& chargement) {
     if (const int erreur = erreurDeChargement(chargement); erreur != 0) {
         impossible("de lire", chargement.chemin, erreur);
     }
-    if (!chargement.reste) {
+    ArretDeLecture arret;
+    if (!arretDeLecture(chargement, arret)) {
         return;
     }
-    const int ligne = ligneDe(chargement.chemin, chargement.debutReste);
     CompteRendu c =
-        compte(chargement.deborde ? FinDuDemenagement::Deborde : FinDuDemenagement::Illisible);
+        compte(arret.deborde ? FinDuDemenagement::Deborde : FinDuDemenagement::Illisible);
     c.chemin = chargement.chemin;
-    c.enregistrement = chargement.lignes + 1;
-    c.ligne = ligne;
+    c.enregistrement = arret.enregistrement;
+    c.ligne = arret.ligne;
     arreter(std::move(c));
 }
 

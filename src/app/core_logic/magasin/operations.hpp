@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/core_logic/magasin/etat.hpp"
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/tables.hpp"
 
@@ -39,4 +40,7 @@ struct OperationsDuMagasin {
     /// Gives back every lock of the run, the lock file's too (boutique-init may hold it while it
     /// prepares a server), then closes what the store opened.
     void (*fermer)();
+    /// Gathers the report of boutique-init --etat (see rapportDEtat), from nothing that the run
+    /// opened: no connection made, no lock taken before it.
+    RapportDEtat (*rapporter)();
 };

@@ -55,6 +55,11 @@ ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, st
 /// an address) and its database.
 std::string nomDuServeur(pg_conn* connexion);
 
+/// The value of libpq's option `cle` ("sslmode", "tcp_user_timeout"…) for `connexion`, as libpq
+/// resolved it from the string, its service file, the PG* variables and its own defaults; empty
+/// when it has none.
+std::string optionDeConnexion(pg_conn* connexion, const char* cle);
+
 /// libpq's last message for `connexion` (or `resultat`, when given) on one line: its lines
 /// joined with "; ", but for an indented line that does not begin with a capital (the rest of
 /// a wrapped sentence), and its other runs of blanks made one space, without the final ones.

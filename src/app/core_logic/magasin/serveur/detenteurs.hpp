@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 
@@ -36,6 +38,20 @@ struct Detenteurs {
 /// awaits it. `detenteurs` is left as it was when the server refuses the statement.
 ReponseServeur lireDetenteurs(pg_conn* connexion, int cle, int objet, bool exclusif,
                               Detenteurs& detenteurs);
+
+/// Reads the clients whose lock a connection other than `connexion` holds now in its database,
+/// in order of their numbers, each with its holder. `clients` is left as it was when the server
+/// refuses the statement.
+ReponseServeur lireClientsServis(pg_conn* connexion,
+                                 std::vector<std::pair<int, Detenteur>>& clients);
+
+/// One holder as the sentences name it: « boutique caisse poste2 » (rôle caisse2, processus
+/// 5120), with what the server does not show of it said so.
+std::string texteDuDetenteur(const Detenteur& detenteur);
+
+/// The holders of `detenteurs` named one after the other (« psql » (rôle caisse1, processus
+/// 4242) et « … » (…)), those beyond DETENTEURS_NOMMES counted. Empty when there are none.
+std::string listeDesDetenteurs(const Detenteurs& detenteurs);
 
 /// The sentence, without a line break, that names `detenteurs` (« La boutique est retenue par
 /// « boutique-init poste1 » (rôle patron, processus 4242). »), each by its application_name,

@@ -37,7 +37,10 @@
     X(setNoticeProcessor)  \
     X(setnonblocking)      \
     X(socket)              \
-    X(status)
+    X(sslAttribute)        \
+    X(sslInUse)            \
+    X(status)              \
+    X(user)
 
 /// libpq's functions, each typed as libpq-fe.h declares it: pq().finish(connexion).
 struct FonctionsLibpq {

@@ -21,6 +21,7 @@
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/etat_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/sauvegarde_responsable.hpp"
 #include "app/core_logic/magasin/serveur/session_serveur.hpp"
@@ -671,6 +672,7 @@ constexpr OperationsDuMagasin OPERATIONS{
     veiller,
     quiRetient,
     fermer,
+    rapporter,
 };
 
 }  // namespace

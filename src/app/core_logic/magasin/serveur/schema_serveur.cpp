@@ -371,6 +371,47 @@ ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
     return reponse;
 }
 
+ReponseServeur lireDroitCaisse(pg_conn* connexion, bool& caisse) {
+    caisse = false;
+    // The schema first: without its USAGE no table of it can be named, and the answer is no.
+    const ResultatServeur r =
+        executer(connexion,
+                 "SELECT CASE WHEN has_schema_privilege('boutique', 'USAGE') THEN"
+                 " has_table_privilege('boutique.etat', 'SELECT')"
+                 " AND has_table_privilege('boutique.articles', 'SELECT')"
+                 " AND has_table_privilege('boutique.clients', 'SELECT')"
+                 " AND has_column_privilege('boutique.clients', 'cagnotte', 'UPDATE')"
+                 " ELSE false END");
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    caisse = reponse.fait && pq().ntuples(r.get()) == 1 &&
+             std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    return reponse;
+}
+
+std::string ligneDeLaBoutique(const std::string& serveur, EtatBoutique etat, int version) {
+    switch (etat) {
+        case EtatBoutique::Absente:
+            return "Le serveur " + serveur +
+                   " ne tient aucune boutique : lancez boutique-init pour l'y préparer.";
+        case EtatBoutique::Ancienne:
+            return schemaPlusAncien(serveur, version) +
+                   " : lancez boutique-init pour la mettre à jour.";
+        case EtatBoutique::Recente:
+            return schemaPlusRecent(serveur, version);
+        case EtatBoutique::Demenagee:
+            return "La boutique du serveur " + serveur +
+                   " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
+                   "donnee/serveur.conf de ce poste.";
+        case EtatBoutique::Courante:
+            break;
+    }
+    return {};
+}
+
+std::string lectureImpossible(const std::string& serveur, const std::string& message) {
+    return "Impossible de lire la boutique du serveur " + serveur + " : " + message;
+}
+
 ReponseServeur lireProprietaire(pg_conn* connexion, std::string& proprietaire, std::string& role,
                                 bool& aSesDroits) {
     proprietaire.clear();

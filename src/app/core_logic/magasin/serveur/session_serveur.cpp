@@ -29,8 +29,7 @@ Resultat refuser(std::string ligne, int erreur = 0) {
 }
 
 Resultat lectureRefusee(const ReponseServeur& r) {
-    return refuser("Impossible de lire la boutique du serveur " + session().nom + " : " +
-                   r.message);
+    return refuser(lectureImpossible(session().nom, r.message));
 }
 
 // Tries the advisory lock (`cle`, `objet`) until it is taken (`pris`) or the files' budget has
@@ -143,23 +142,9 @@ Resultat ouvrirLaBoutique() {
     if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
         return lectureRefusee(r);
     }
-    switch (etat) {
-        case EtatBoutique::Absente:
-            return refuser("Le serveur " + s.nom +
-                               " ne tient aucune boutique : lancez boutique-init pour l'y "
-                               "préparer.",
-                           ENOENT);
-        case EtatBoutique::Ancienne:
-            return refuser(schemaPlusAncien(s.nom, version) +
-                           " : lancez boutique-init pour la mettre à jour.");
-        case EtatBoutique::Recente:
-            return refuser(schemaPlusRecent(s.nom, version));
-        case EtatBoutique::Demenagee:
-            return refuser("La boutique du serveur " + s.nom +
-                           " a été ramenée dans des fichiers (boutique-init --fichiers) : "
-                           "retirez donnee/serveur.conf de ce poste.");
-        case EtatBoutique::Courante:
-            break;
+    if (etat != EtatBoutique::Courante) {
+        return refuser(ligneDeLaBoutique(s.nom, etat, version),
+                       etat == EtatBoutique::Absente ? ENOENT : 0);
     }
     return {};
 }
