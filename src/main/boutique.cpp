@@ -104,7 +104,9 @@ int lancerBoutique() {
             statut = global_client();
         }
     } catch (const FinDeSaisie&) {
-        ecrireErreur("Fin de la saisie : rien n'a été enregistré.\n");
+        if (!direSauvegardeGardee()) {
+            ecrireErreur("Fin de la saisie : rien n'a été enregistré.\n");
+        }
         statut = 1;
     } catch (const MagasinIndisponible& e) {
         direIndisponible(e.resultat);

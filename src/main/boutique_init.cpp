@@ -17,8 +17,8 @@ constexpr int STATUT_ECHEC = 1;
 constexpr int STATUT_USAGE = 2;
 
 constexpr const char* USAGE =
-    "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --etat | --help | --version] (dans "
-    "le dossier de la boutique)\n";
+    "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --envoyer | --etat | --help | "
+    "--version] (dans le dossier de la boutique)\n";
 constexpr const char* AIDE =
     "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
     "nouvelle boutique : il demande le mot de passe deux fois, puis le décalage.\n"
@@ -27,11 +27,32 @@ constexpr const char* AIDE =
     "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
     "                      donnee/avant-serveur/\n"
     "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
+    "  --envoyer           envoie au serveur les sauvegardes gardées sur ce poste\n"
     "  --etat              dit où en est la boutique de ce dossier, une ligne par fait, sans\n"
     "                      rien changer ; code 0 quand une caisse peut s'y ouvrir\n"
     "  --help              affiche cette aide\n"
     "  --version           affiche la version\n"
     "Voir boutique-init(1).\n";
+
+// Sends the saves kept on this folder, as the next session would: 0 once none is left kept and
+// none was set aside.
+int envoyer() {
+    const Resultat ouvert = choisirMagasin();
+    if (!ouvert.fait()) {
+        if (ouvert.issue == Issue::Serveur) {
+            signalerServeur("boutique-init : ");
+        } else if (ouvert.issue == Issue::Interdit) {
+            signalerInterdit("boutique-init : ", ouvert.erreur);
+        } else {
+            ecrireErreur("boutique-init : la boutique est tenue ailleurs ; réessayez plus tard.\n");
+        }
+        fermerMagasin();
+        return STATUT_ECHEC;
+    }
+    const bool envoyees = sauvegardesEnvoyees();
+    fermerMagasin();
+    return envoyees ? 0 : STATUT_ECHEC;
+}
 
 }  // namespace
 
@@ -58,6 +79,8 @@ int main(int argc, char** argv) {
             ecrireErreur("boutique-init : fin de la saisie, la boutique n'a pas été déménagée.\n");
             statut = STATUT_ECHEC;
         }
+    } else if (argc == 2 && std::strcmp(argv[1], "--envoyer") == 0) {
+        statut = envoyer();
     } else if (argc > 1) {
         ecrireErreur("%s", USAGE);
         statut = STATUT_USAGE;

@@ -247,7 +247,8 @@ TEST(InitRefus, FinDeLaSaisieNEcritRien) {
 
 TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     const std::string usage =
-        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --etat | --help | --version] "
+        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --envoyer | --etat | --help | "
+        "--version] "
         "(dans le dossier de la boutique)\n";
     e2e::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
 
@@ -365,7 +366,8 @@ TEST(InitPreparation, LeMotDePasseOuvreLeMenuResponsable) {
 // which names them.
 TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
     const std::string usage =
-        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --etat | --help | --version] "
+        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --envoyer | --etat | --help | "
+        "--version] "
         "(dans le dossier de la boutique)\n";
     const std::string aide =
         usage +
@@ -376,6 +378,7 @@ TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
         "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
         "                      donnee/avant-serveur/\n"
         "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
+        "  --envoyer           envoie au serveur les sauvegardes gardées sur ce poste\n"
         "  --etat              dit où en est la boutique de ce dossier, une ligne par fait, sans\n"
         "                      rien changer ; code 0 quand une caisse peut s'y ouvrir\n"
         "  --help              affiche cette aide\n"

@@ -85,6 +85,21 @@ std::string carteNonRelue(int numero) {
            " n'a pas pu être relu : celui du début de la session est gardé.\n";
 }
 
+// What a till says when it ends with its client's save kept on its disk.
+const std::string GARDEE_1 =
+    "La sauvegarde du client 1 est gardée sur ce poste : elle sera envoyée au serveur par sa "
+    "prochaine session.\n";
+
+// How many saves the folder `poste` keeps pending.
+int gardees(const std::string& poste) {
+    std::error_code e;
+    int n = 0;
+    for (const auto& f : std::filesystem::directory_iterator(poste + "/donnee/en-attente", e)) {
+        n += f.is_regular_file() && f.path().filename().string()[0] != '.' ? 1 : 0;
+    }
+    return n;
+}
+
 // What a session says once connected again after its server restarted.
 std::string redemarre(const BoutiqueSurServeur& boutique) {
     return "Le serveur " + boutique.dossier + " (base " + boutique.base +
@@ -168,9 +183,10 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
         ASSERT_TRUE(boutique.prete());
         const std::string erreur = e2e::dossierTemporaire() + "/erreur";
         const bool estClient = c.debut == client;
+        const std::string poste = boutique.poste();
         int statut = -1;
         {
-            essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
+            essai::RunEnAttente run(poste, erreur, {e2e::programmeBoutique()});
             run.taper(c.debut);
             ASSERT_TRUE(run.attendreInvite(INVITE_MENU));
             serveur.arreter();
@@ -194,17 +210,19 @@ TEST(PannesServeur, ServeurArreteAvantUnEnregistrement) {
         }
         if (c.redemarreAvantLaReponse) {
             attendu += redemarre(boutique) + retablie(boutique);
+        } else if (estClient) {
+            // A no, or the end of the input: the save is kept on the till, and said so.
+            attendu += GARDEE_1;
         } else if (c.reponses.empty()) {
             attendu += "Fin de la saisie : rien n'a été enregistré.\n";
         } else {
-            attendu += estClient ? "Rien n'a été enregistré pour le client 1.\n"
-                                 : "Les modifications du catalogue et du registre ne sont pas "
-                                   "enregistrées.\n";
+            attendu += "Les modifications du catalogue et du registre ne sont pas enregistrées.\n";
         }
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), attendu);
         const ConnexionServeur apres = base_essai::connecter(boutique.chaine);
         ASSERT_NE(apres, nullptr);
         const auto tables = sur_serveur::fichiersDuServeur(apres.get());
+        EXPECT_EQ(gardees(poste), !c.redemarreAvantLaReponse && estClient ? 1 : 0);
         if (!c.redemarreAvantLaReponse) {
             EXPECT_EQ(statut, 1);
             EXPECT_EQ(tables, std::make_pair(ARTICLES, CLIENTS));
@@ -236,7 +254,7 @@ TEST(PannesServeur, ServeurArretePendantUnEnregistrement) {
     const std::string debut = "Connexion impossible au serveur " + boutique.dossier + " (base " +
                               boutique.base +
                               ") : " + serveur_essai::echecSurLaSocket(boutique.dossier);
-    const std::string non = "Rien n'a été enregistré pour le client 1.\n";
+    const std::string non = GARDEE_1;
     EXPECT_EQ(dit.substr(0, debut.size()), debut) << dit;
     EXPECT_TRUE(dit.ends_with("\n" + non)) << dit;
     EXPECT_EQ(dit.find('\n'), dit.size() - non.size() - 1) << dit;
@@ -287,6 +305,56 @@ TEST(PannesServeur, ServeurRedemarreEnCoursDeSession) {
     ASSERT_NE(apres, nullptr);
     EXPECT_EQ(sur_serveur::fichiersDuServeur(apres.get()).second,
               "1 33.00 0\n2 20.00 0\n9 0.00 0\n");
+}
+
+// A till's save that its server could not take, kept on its disk: answered no, or the till
+// killed at the question. Once the server is back, the folder's next session (the manager's, or
+// a till's) sends it first, once; the session after it has nothing to send.
+TEST(PannesServeur, SauvegardeGardeeEnvoyeeParLaSessionSuivante) {
+    ServeurPropre serveur;
+    ASSERT_FALSE(serveur.dossier().empty());
+    struct Cas {
+        const char* nom;
+        bool tuee;
+        std::string suivante;  // the folder's next session
+    };
+    const Cas cas[] = {
+        {"non, puis le bureau", false, "1\npatron\n12\n"},
+        {"tuée à la question, puis une caisse", true, "2\n2\n0\n100\n100\n9\n0\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const BoutiqueSurServeur boutique(serveur.dossier(), "gardee" + std::to_string(&c - cas),
+                                          MAGASIN);
+        ASSERT_TRUE(boutique.prete());
+        const std::string poste = boutique.poste();
+        {
+            essai::RunEnAttente run(poste, e2e::dossierTemporaire() + "/erreur",
+                                    {e2e::programmeBoutique()});
+            run.taper("2\n1\n0\n100\n100\n");
+            ASSERT_TRUE(run.attendreInvite(INVITE_MENU));
+            serveur.arreter();
+            run.taper("3\n101\n2\n9\n1\n20\n");
+            ASSERT_TRUE(run.attendreInvite(ENCORE_CLIENT));
+            EXPECT_EQ(gardees(poste), 1);
+            if (c.tuee) {
+                essai::tuer(run.pid());
+            } else {
+                EXPECT_EQ(run.finir("0\n"), 1);
+            }
+        }
+        serveur.redemarrer();
+        const sur_serveur::Run suivante = sur_serveur::lancerDans(poste, c.suivante);
+        EXPECT_EQ(suivante.statut, 0);
+        EXPECT_EQ(suivante.erreur, "Sauvegarde gardée du client 1 envoyée.\n");
+        EXPECT_EQ(gardees(poste), 0);
+        const sur_serveur::Run apres = sur_serveur::lancerDans(poste, "1\npatron\n12\n");
+        EXPECT_EQ(apres.statut, 0);
+        EXPECT_EQ(apres.erreur, "");
+        const ConnexionServeur regard = base_essai::connecter(boutique.chaine);
+        ASSERT_NE(regard, nullptr);
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(regard.get()).second, "1 32.00 0\n2 20.00 0\n");
+    }
 }
 
 // A client's save that meets a concurrent update of its row is aborted by the server and run

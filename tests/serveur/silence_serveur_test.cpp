@@ -46,6 +46,11 @@ std::string nom(const BoutiqueSurServeur& boutique) {
     return boutique.dossier + " (base " + boutique.base + ")";
 }
 
+// What a till says when it ends with its client's save kept on its disk.
+const std::string GARDEE_1 =
+    "La sauvegarde du client 1 est gardée sur ce poste : elle sera envoyée au serveur par sa "
+    "prochaine session.\n";
+
 std::string retablie(const BoutiqueSurServeur& boutique) {
     return "Connexion au serveur " + nom(boutique) + " rétablie.\n";
 }
@@ -137,7 +142,7 @@ TEST(SilenceServeur, ProcessusArreteALaLectureOuALEnregistrement) {
             statut = run.finir(c.fin);
         }
         const std::string non = c.invite == INVITE_MONTANT
-                                    ? "Rien n'a été enregistré pour le client 1.\n"
+                                    ? GARDEE_1
                                     : "Les modifications du catalogue et du registre ne sont pas "
                                       "enregistrées.\n";
         EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
@@ -179,7 +184,7 @@ TEST(SilenceServeur, SecoursSynchroneAbsentAuCommit) {
     EXPECT_TRUE(run.sortie().ends_with(QUESTION_DEDUIRE + "Au revoir !\n")) << run.sortie();
     EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
               "Le serveur " + nom(boutique) +
-                  " ne répond pas : la sauvegarde a peut-être été enregistrée.\n");
+                  " ne répond pas : la sauvegarde a peut-être été enregistrée.\n" + GARDEE_1);
     EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second,
               "1 52.00 0\n2 20.00 0\n");
 }
@@ -202,9 +207,8 @@ TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
         std::string clients;
     };
     const Cas cas[] = {
-        {"figée", true,
-         " ne répond pas : rien n'a été enregistré.\nRien n'a été enregistré pour le client 1.\n",
-         "0\n", true, 1, "1 51.00 0\n2 20.00 0\n"},
+        {"figée", true, " ne répond pas : rien n'a été enregistré.\n" + GARDEE_1, "0\n", true, 1,
+         "1 51.00 0\n2 20.00 0\n"},
         {"coupée du côté de la caisse", false, "", "", false, 0, "1 33.00 0\n2 20.00 0\n"},
     };
     for (const Cas& c : cas) {

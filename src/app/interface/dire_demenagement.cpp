@@ -181,6 +181,12 @@ void direRefusVersFichiers(const CompteRendu& c) {
                 "boutique-init sans option pour le finir, puis relancez.\n",
                 FICHIER_DEMENAGEMENT);
             return;
+        case FinDuDemenagement::SauvegardesEnAttente:
+            ecrireErreur(
+                "boutique-init : des sauvegardes gardées sur ce poste attendent d'être envoyées "
+                "(%s/en-attente/) : envoyez-les d'abord : boutique-init --envoyer.\n",
+                DOSSIER_DONNEES);
+            return;
         case FinDuDemenagement::RienARamener:
             ecrireErreur(
                 "boutique-init : le serveur %s ne tient aucune boutique : rien à ramener.\n",

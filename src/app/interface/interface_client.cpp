@@ -388,7 +388,8 @@ int quitterClient(Instantane& instantane, const SessionClient& session) {
     while (sauvegardeAReproposer(sauve) && lireOuiNon(encore) == OUI_CLIENT) {
         sauve = sauverCagnotteClient(numero_client, numClient, cagnotte, etat, nbClients);
     }
-    if (sauvegardeAReproposer(sauve)) {
+    // Kept on this till's disk, the save is not lost: said so, and not "nothing saved".
+    if (!sauve.fait() && !direSauvegardeGardee() && sauvegardeAReproposer(sauve)) {
         ecrireErreur("Rien n'a été enregistré pour le client %d.\n", numero_client);
     }
     ecrire("Au revoir !\n");

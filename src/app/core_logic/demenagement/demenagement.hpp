@@ -44,13 +44,14 @@ enum class FinDuDemenagement {
     // The return to the files.
     DejaDansFichiers,
     DemenagementEnCours,
-    RienARamener,     // `serveur` holds no shop
-    SchemaAncien,     // `serveur`'s shop is of an older schema (`version`)
-    SchemaRecent,     // `serveur`'s shop is of a newer schema (`version`)
-    DejaRamenee,      // `serveur`'s shop was brought back elsewhere, and donnee/ has no files
-    FichierEtranger,  // `chemin` is there and does not hold the shop of `serveur`
-    MarquePeutEtre,   // the mark's COMMIT went unanswered (`detail`): a rerun finishes it
-    MarqueRefusee,    // `serveur` refused the mark (`detail`); the shop stays on it
+    SauvegardesEnAttente,  // saves kept on this folder wait to be sent (boutique-init --envoyer)
+    RienARamener,          // `serveur` holds no shop
+    SchemaAncien,          // `serveur`'s shop is of an older schema (`version`)
+    SchemaRecent,          // `serveur`'s shop is of a newer schema (`version`)
+    DejaRamenee,           // `serveur`'s shop was brought back elsewhere, and donnee/ has no files
+    FichierEtranger,       // `chemin` is there and does not hold the shop of `serveur`
+    MarquePeutEtre,        // the mark's COMMIT went unanswered (`detail`): a rerun finishes it
+    MarqueRefusee,         // `serveur` refused the mark (`detail`); the shop stays on it
 };
 
 /// What a move gives back: how it ended, and what its texts name.

@@ -19,6 +19,7 @@
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
 
 namespace demenagement {
@@ -118,6 +119,10 @@ std::string chaineDuRetour() {
     }
     if (existe(MARQUE)) {
         arreter(FinDuDemenagement::DemenagementEnCours);
+    }
+    // The files could not take them: they would be lost, or sent to no shop.
+    if (!sauvegardesGardees().empty()) {
+        arreter(FinDuDemenagement::SauvegardesEnAttente);
     }
     const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
     if (configuration.refus != RefusServeur::Aucun) {

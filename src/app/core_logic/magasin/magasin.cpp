@@ -61,6 +61,26 @@ void fermerMagasin() {
     magasin->fermer();
 }
 
+bool direSauvegardeGardee() {
+    const int client = magasin->sauvegardeGardee();
+    if (client < 0) {
+        return false;
+    }
+    static bool dite = false;
+    if (!dite) {
+        dite = true;
+        ecrireErreur(
+            "La sauvegarde du client %d est gardée sur ce poste : elle sera envoyée au serveur par "
+            "sa prochaine session.\n",
+            client);
+    }
+    return true;
+}
+
+bool sauvegardesEnvoyees() {
+    return magasin->gardeesEnvoyees();
+}
+
 void veillerMagasin() {
     magasin->veiller();
 }

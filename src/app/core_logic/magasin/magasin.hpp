@@ -53,6 +53,14 @@ bool signalerMagasinPerdu();
 /// caller, see signalerServeur). Nothing on the files.
 void veillerMagasin();
 
+/// When this run keeps its client's save on the till's disk (a server that could not take it),
+/// says so on standard error, once, and returns true: the run must then end with status 1.
+bool direSauvegardeGardee();
+
+/// Whether this run left no save kept on the till and set none aside (boutique-init --envoyer);
+/// always on the files.
+bool sauvegardesEnvoyees();
+
 /// Says on standard error, after `prefixe`, why the store refused this account (an Interdit
 /// result's `erreur`) and what its owner can do to let it in.
 void signalerInterdit(const char* prefixe, int erreur);

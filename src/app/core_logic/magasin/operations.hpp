@@ -40,6 +40,12 @@ struct OperationsDuMagasin {
     /// Gives back every lock of the run, the lock file's too (boutique-init may hold it while it
     /// prepares a server), then closes what the store opened.
     void (*fermer)();
+    /// The client whose save this run keeps on the till's disk (-1: none; see
+    /// direSauvegardeGardee).
+    int (*sauvegardeGardee)();
+    /// Whether this run left no save kept on the till and set none aside (see
+    /// sauvegardesEnvoyees).
+    bool (*gardeesEnvoyees)();
     /// Gathers the report of boutique-init --etat (see rapportDEtat), from nothing that the run
     /// opened: no connection made, no lock taken before it.
     RapportDEtat (*rapporter)();

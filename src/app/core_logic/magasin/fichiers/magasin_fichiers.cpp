@@ -227,6 +227,14 @@ Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* sec
 // The files' saves write the session's kitty as it is: nothing to note.
 void noterDeduction(int, float) {}
 
+// The files' saves are never kept aside: they land, or the session says why.
+int sauvegardeGardee() {
+    return -1;
+}
+bool gardeesEnvoyees() {
+    return true;
+}
+
 // A file is never closed under a session's feet: nothing to watch.
 void veiller() {}
 
@@ -267,6 +275,8 @@ constexpr OperationsDuMagasin OPERATIONS{
     veiller,
     quiRetient,
     fermer,
+    sauvegardeGardee,
+    gardeesEnvoyees,
     magasin_fichiers::rapporter,
 };
 

@@ -281,7 +281,11 @@ ResultatRemplacement refusDeRelecture(const Relecture& relu, bool commeLeChargem
     return {};
 }
 
-ResultatRemplacement creerFichier(const char* chemin, const Contenu& contenu, mode_t droits) {
+namespace {
+
+// creerFichier, the new file given the group and the ACL of `modele` (a stat of it) when given.
+ResultatRemplacement creer(const char* chemin, const Contenu& contenu, mode_t droits,
+                           const char* modele, const struct stat* etatModele) {
     if (contenu.deborde) {
         return echec(IssueRemplacement::Echoue, EFBIG);
     }
@@ -294,8 +298,15 @@ ResultatRemplacement creerFichier(const char* chemin, const Contenu& contenu, mo
     // Written and synced whole under its temporary name, then given its real name by a link,
     // which fails when the name exists: at no moment is there a partial file at `chemin`.
     int erreur = 0;
-    if (!ecrireTout(fd, contenu.octets, contenu.taille) || ::fchmod(fd, droits) != 0 ||
-        ::fsync(fd) != 0) {
+    if (!ecrireTout(fd, contenu.octets, contenu.taille)) {
+        erreur = errno;
+    }
+    if (erreur == 0 && etatModele != nullptr) {
+        // The group where this account may give it; the ACL before the fchmod (its mask).
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), etatModele->st_gid));
+        erreur = copierAcl(modele, fd);
+    }
+    if (erreur == 0 && (::fchmod(fd, droits) != 0 || ::fsync(fd) != 0)) {
         erreur = errno;
     }
     if (::close(fd) != 0 && erreur == 0) {
@@ -309,4 +320,19 @@ ResultatRemplacement creerFichier(const char* chemin, const Contenu& contenu, mo
         return echec(IssueRemplacement::Echoue, erreur);
     }
     return apresLeNom(dossier);
+}
+
+}  // namespace
+
+ResultatRemplacement creerFichier(const char* chemin, const Contenu& contenu, mode_t droits) {
+    return creer(chemin, contenu, droits, nullptr, nullptr);
+}
+
+ResultatRemplacement creerFichierComme(const char* chemin, const Contenu& contenu,
+                                       const char* modele) {
+    struct stat etat {};
+    if (::stat(modele, &etat) != 0) {
+        return echec(IssueRemplacement::Echoue, errno);
+    }
+    return creer(chemin, contenu, etat.st_mode & 0777, modele, &etat);
 }

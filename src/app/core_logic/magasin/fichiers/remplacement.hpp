@@ -86,6 +86,12 @@ ResultatRemplacement remplacerSousVerrou(const char* chemin, const Contenu& cont
 /// REQUIRES: the data lock held.
 ResultatRemplacement creerFichier(const char* chemin, const Contenu& contenu, mode_t droits);
 
+/// creerFichier, with the group, the read, write and execute bits and the access ACL of the file
+/// at `modele` (the new file is this run's account's): a file made beside a shared file is
+/// shared as it is. The group is kept only where this account may give it.
+ResultatRemplacement creerFichierComme(const char* chemin, const Contenu& contenu,
+                                       const char* modele);
+
 /// Whether a save may replace the file that `relu` parsed: Fait when it may (a missing file
 /// included: the save writes its own rows alone), else the refusal: a file that this run's load
 /// did not read whole, a read that failed, and, with `commeLeChargement` (a save that writes its

@@ -23,15 +23,6 @@ namespace {
 /// The pause between two tries of a lock that another session holds.
 constexpr std::chrono::milliseconds PAUSE_VERROU{10};
 
-Resultat refuser(std::string ligne, int erreur = 0) {
-    retenirRaison(std::move(ligne));
-    return {Issue::Serveur, erreur};
-}
-
-Resultat lectureRefusee(const ReponseServeur& r) {
-    return refuser(lectureImpossible(session().nom, r.message));
-}
-
 // Tries the advisory lock (`cle`, `objet`) until it is taken (`pris`) or the files' budget has
 // passed. The last try's answer.
 ReponseServeur prendreEnAttendant(int cle, int objet, bool partage, bool& pris) {
@@ -110,7 +101,25 @@ pg_conn* connexion() {
     return session().lien.get();
 }
 
-Resultat ouvrirLaBoutique() {
+const std::string& nomServeur() {
+    return session().nom;
+}
+
+Resultat echec(int erreur) {
+    return {Issue::Echec, erreur};
+}
+
+Resultat refuser(std::string ligne, int erreur) {
+    retenirRaison(std::move(ligne));
+    return {Issue::Serveur, erreur};
+}
+
+// A read that failed: the line that says so, for the door to say.
+Resultat lectureRefusee(const ReponseServeur& r) {
+    return refuser(lectureImpossible(nomServeur(), r.message));
+}
+
+Resultat ouvrirLaBoutique(EtatBoutique* etatLu) {
     Session& s = session();
     // A statement of this session that meets a lock held by another waits no longer than the
     // files' sessions wait for theirs: a transaction left open elsewhere fails the save, said,
@@ -141,6 +150,9 @@ Resultat ouvrirLaBoutique() {
     int version = 0;
     if (const ReponseServeur r = lireEtatBoutique(connexion(), etat, version); !r.fait) {
         return lectureRefusee(r);
+    }
+    if (etatLu != nullptr) {
+        *etatLu = etat;
     }
     if (etat != EtatBoutique::Courante) {
         return refuser(ligneDeLaBoutique(s.nom, etat, version),

@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 
 struct pg_conn;
 
@@ -49,13 +51,26 @@ struct Session {
 /// The session of this run.
 Session& session();
 
+/// The server as the messages name it.
+const std::string& nomServeur();
+
+/// A failure already said (erreur 0), or with the system's errno.
+Resultat echec(int erreur);
+
+/// A Serveur result whose line the door says (see raisonRetenue).
+Resultat refuser(std::string ligne, int erreur = 0);
+
+/// A read that failed: the line that says so, for the door to say.
+Resultat lectureRefusee(const ReponseServeur& r);
+
 /// The session's connection (null when none is open).
 pg_conn* connexion();
 
 /// The lock wait and the shop's shared lock, then the shop's state read under it, as a session
 /// opens (see magasin_serveur::ouvrir). Done; AReessayer when boutique-init keeps the shop
 /// longer than the files' budget; Serveur with the line that says why otherwise.
-Resultat ouvrirLaBoutique();
+/// `etat`, when given, is the state read (Courante until then).
+Resultat ouvrirLaBoutique(EtatBoutique* etat = nullptr);
 
 /// How a reconnection ended.
 enum class Reprise {
