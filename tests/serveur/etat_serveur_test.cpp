@@ -6,7 +6,10 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/core_logic/magasin/preparation.hpp"
@@ -75,7 +78,8 @@ std::string boutiqueCourante(const std::string& sorte) {
 const std::string SANS_SESSION =
     "bureau : libre\n"
     "clients servis : aucun\n"
-    "boutique retenue : non\n";
+    "boutique retenue : non\n"
+    "sauvegardes en attente : aucune\n";
 const std::string OUVRABLE = "verdict : Une session de caisse peut s'ouvrir ici.\n";
 
 // The lines of the connection to `base` through the socket of `dossier`, as `role`.
@@ -135,7 +139,8 @@ TEST(EtatServeur, UneCaisseEtUnBureauEtLeursSessions) {
                      "client 15 : " +
                      qui +
                      "\n"
-                     "boutique retenue : non\n" +
+                     "boutique retenue : non\n"
+                     "sauvegardes en attente : aucune\n" +
                      OUVRABLE,
                  0);
     // Their locks are still theirs.
@@ -144,6 +149,37 @@ TEST(EtatServeur, UneCaisseEtUnBureauEtLeursSessions) {
                      "AND pid = " +
                          std::to_string(PQbackendPID(autre.get()))),
               "4");
+}
+
+// The saves kept on the folder are listed, the oldest first, with their client and age; the
+// report sends none of them.
+TEST(EtatServeur, LesSauvegardesGardeesListees) {
+    const std::string socket = serveur_essai::dossier();
+    sur_serveur::BoutiqueSurServeur boutique(socket, "gardees", MAGASIN);
+    ASSERT_TRUE(boutique.prete());
+    PGconn* c = boutique.connexion.get();
+    const std::string poste = boutique.poste();
+    const std::string identite = valeur(c, "SELECT identite FROM boutique.etat");
+    std::filesystem::create_directories(poste + "/donnee/en-attente");
+    const auto maintenant = static_cast<long long>(std::time(nullptr));
+    for (const auto& [jeton, client, age] :
+         {std::tuple{"g1", 2, 2LL * 3600 + 5}, std::tuple{"g2", 1, 3LL * 86400 + 9}}) {
+        e2e::ecrireFichier(poste + "/donnee/en-attente/" + jeton,
+                           std::string("sauvegarde gardée 1\njeton=") + jeton +
+                               "\nidentite=" + identite + "\nclient=" + std::to_string(client) +
+                               "\nlu=50\nfin=32\ncredits=2\ndeduction=20\nmoment=" +
+                               std::to_string(maintenant - age) + "\n");
+    }
+    verifierEtat(poste, c,
+                 connexion(socket, boutique.base, "essai") + boutiqueCourante("bureau") +
+                     "bureau : libre\n"
+                     "clients servis : aucun\n"
+                     "boutique retenue : non\n"
+                     "sauvegardes en attente : 2\n"
+                     "sauvegarde en attente 1 : client 1, gardée depuis 3 j\n"
+                     "sauvegarde en attente 2 : client 2, gardée depuis 2 h\n" +
+                     OUVRABLE,
+                 0);
 }
 
 // Each database that a till could not use ends the report with the line a session would say,
@@ -270,8 +306,9 @@ TEST(EtatServeur, UneConnexionExclusiveRetientLaBoutique) {
                      "bureau : libre\n"
                      "clients servis : aucun\n"
                      "boutique retenue : par " +
-                     qui + "\nverdict : La boutique du serveur " + serveur + " est retenue par " +
-                     qui + " : une session attendrait, puis s'arrêterait ; réessayez plus tard.\n",
+                     qui + "\nsauvegardes en attente : aucune\nverdict : La boutique du serveur " +
+                     serveur + " est retenue par " + qui +
+                     " : une session attendrait, puis s'arrêterait ; réessayez plus tard.\n",
                  1);
     EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10))
         << "deux passages qui attendent chacun la connexion exclusive";

@@ -13,6 +13,20 @@
 
 namespace {
 
+// A duration in its largest whole unit: seconds, minutes, hours or days.
+std::string duree(long long secondes) {
+    if (secondes < 60) {
+        return std::to_string(secondes) + " s";
+    }
+    if (secondes < 3600) {
+        return std::to_string(secondes / 60) + " min";
+    }
+    if (secondes < 86400) {
+        return std::to_string(secondes / 3600) + " h";
+    }
+    return std::to_string(secondes / 86400) + " j";
+}
+
 void ligne(const std::string& cle, const std::string& valeur) {
     ecrire("%s : %s\n", cle.c_str(), valeur.c_str());
 }
@@ -217,7 +231,13 @@ void direServeur(const RapportDuServeur& s) {
         ligne("client " + std::to_string(c.numero), c.qui);
     }
     ligne("boutique retenue", s.retenue.empty() ? "non" : "par " + s.retenue);
-    // The saves kept pending on this folder will have their lines here, before the verdict.
+    ligne("sauvegardes en attente",
+          s.gardees.empty() ? "aucune" : std::to_string(s.gardees.size()));
+    for (std::size_t k = 0; k < s.gardees.size(); ++k) {
+        ligne("sauvegarde en attente " + std::to_string(k + 1),
+              "client " + std::to_string(s.gardees[k].client) + ", gardée depuis " +
+                  duree(s.gardees[k].age));
+    }
 }
 
 std::string verdict(const RapportDEtat& r) {

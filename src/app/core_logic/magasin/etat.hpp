@@ -114,6 +114,12 @@ struct ClientServi {
     std::string qui;
 };
 
+/// A till's save kept on this folder's disk, waiting to be sent (donnee/en-attente/).
+struct SauvegardeEnAttente {
+    int client = 0;
+    long long age = 0;  // seconds since it was kept
+};
+
 /// The shop on the server that donnee/serveur.conf names, in the order of the report. Each part
 /// is there once its flag is set; the parts after a fact that could not be read are not.
 struct RapportDuServeur {
@@ -137,7 +143,8 @@ struct RapportDuServeur {
     std::vector<ClientServi> clients;  // in order of their numbers
     /// Who holds or awaits the shop's lock exclusively, keeping sessions out (empty: nobody).
     std::string retenue;
-    // The saves kept pending on this folder will come here, in the report's order.
+    /// The saves kept on this folder, the oldest first.
+    std::vector<SauvegardeEnAttente> gardees;
 };
 
 /// What keeps a till's session from opening here now.

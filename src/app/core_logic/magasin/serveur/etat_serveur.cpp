@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
@@ -196,8 +199,15 @@ RapportDEtat rapporter() {
         return refusee(r);
     }
     s.sessionsLues = true;
-    // The saves kept pending on this folder are to be read here, for their lines after the
-    // shop's exclusive holders (RapportDuServeur).
+    // The saves kept on this folder, read as files only: none is sent, nothing is written.
+    const auto maintenant = static_cast<long long>(std::time(nullptr));
+    std::vector<SauvegardeGardee> gardees = sauvegardesGardees();
+    std::stable_sort(
+        gardees.begin(), gardees.end(),
+        [](const SauvegardeGardee& a, const SauvegardeGardee& b) { return a.moment < b.moment; });
+    for (const SauvegardeGardee& g : gardees) {
+        s.gardees.push_back({g.client, std::max(0LL, maintenant - g.moment)});
+    }
     if (!s.retenue.empty()) {
         rapport.empechement = Empechement::BoutiqueRetenue;
     } else if (!s.schemaInterdit && s.etat != EtatBoutique::Courante) {
