@@ -57,7 +57,7 @@ Reprise rouvrir(std::string& message) {
     }
     std::string identite;
     if (const ReponseServeur r = lireIdentite(connexion(), identite); !r.fait) {
-        message = "Impossible de lire la boutique du serveur " + s.nom + " : " + r.message;
+        message = lectureImpossible(s.nom, r.message);
         return Reprise::Injoignable;
     }
     if (identite != s.identite) {
@@ -84,7 +84,7 @@ Reprise rouvrir(std::string& message) {
         }
     }
     if (!r.fait) {
-        message = "Impossible de lire la boutique du serveur " + s.nom + " : " + r.message;
+        message = lectureImpossible(s.nom, r.message);
         return Reprise::Injoignable;
     }
     return Reprise::Faite;
