@@ -19,6 +19,7 @@
     X(consumeInput)        \
     X(db)                  \
     X(errorMessage)        \
+    X(escapeIdentifier)    \
     X(finish)              \
     X(flush)               \
     X(freemem)             \
@@ -37,7 +38,8 @@
     X(setNoticeProcessor)  \
     X(setnonblocking)      \
     X(socket)              \
-    X(status)
+    X(status)              \
+    X(user)
 
 /// libpq's functions, each typed as libpq-fe.h declares it: pq().finish(connexion).
 struct FonctionsLibpq {

@@ -13,6 +13,7 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
 
@@ -116,6 +117,9 @@ Resultat refuser(std::string ligne, int erreur) {
 
 // A read that failed: the line that says so, for the door to say.
 Resultat lectureRefusee(const ReponseServeur& r) {
+    if (r.droitRefuse()) {
+        return refuser(lectureInterdite(connexion(), nomServeur()));
+    }
     return refuser("Impossible de lire la boutique du serveur " + nomServeur() + " : " + r.message);
 }
 
@@ -166,9 +170,9 @@ Resultat ouvrirLaBoutique(EtatBoutique* etatLu) {
         case EtatBoutique::Recente:
             return refuser(schemaPlusRecent(s.nom, version));
         case EtatBoutique::Demenagee:
-            return refuser("La boutique du serveur " + s.nom +
-                           " a été ramenée dans des fichiers (boutique-init --fichiers) : "
-                           "retirez donnee/serveur.conf de ce poste.");
+            return refuser(boutiqueRamenee(s.nom) +
+                           " : ce dossier n'a plus de boutique tant qu'il n'en rejoint pas une "
+                           "(boutique-init --rejoindre 'CHAÎNE').");
         case EtatBoutique::Courante:
             break;
     }
