@@ -203,8 +203,9 @@ TEST(EtatServeur, UneBaseOuAucuneCaisseNePeutSOuvrir) {
              "\nschéma de ce programme : oui\nramenée dans des fichiers : oui\n"
              "sorte du rôle : bureau\n" +
              SANS_SESSION,
-         " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
-         "donnee/serveur.conf de ce poste."},
+         " a été ramenée dans les fichiers d'un autre dossier (boutique-init --fichiers) : ce "
+         "dossier n'a plus de boutique tant qu'il n'en rejoint pas une (boutique-init "
+         "--rejoindre 'CHAÎNE')."},
         {"un schéma plus récent", "UPDATE boutique.etat SET version = version + 1", false,
          "schéma : " + plusRecent + "\nschéma de ce programme : non (ce programme utilise le " +
              "schéma " + std::to_string(VERSION_SCHEMA) + ")\n" + SANS_SESSION,

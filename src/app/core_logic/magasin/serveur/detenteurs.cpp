@@ -137,10 +137,65 @@ std::string texteDesDetenteurs(const Detenteurs& detenteurs) {
     return liste.empty() ? liste : "La boutique est retenue par " + liste + ".";
 }
 
+ReponseServeur lireSessionsOuvertes(pg_conn* connexion, std::vector<SessionOuverte>& sessions) {
+    const std::string boutique = std::to_string(CLE_BOUTIQUE);
+    const std::string client = std::to_string(CLE_CLIENT);
+    const std::string bureau = std::to_string(OBJET_RESPONSABLE);
+    // The other locks of the shop that each one holds: a client's (CLE_CLIENT, n), the
+    // manager's (CLE_BOUTIQUE, OBJET_RESPONSABLE), each of two int keys (objsubid 2).
+    const ResultatServeur r = executer(
+        connexion,
+        "SELECT l.pid, a.pid IS NOT NULL, coalesce(a.application_name, ''), a.usename IS NOT NULL, "
+        "coalesce(a.usename::text, ''), NOT l.granted, "
+        "coalesce((SELECT min(c.objid::bigint) FROM pg_locks c WHERE c.pid = l.pid "
+        "AND c.locktype = 'advisory' AND c.database = l.database AND c.granted "
+        "AND c.classid::bigint = $2::bigint AND c.objsubid = 2), -1), "
+        "EXISTS (SELECT 1 FROM pg_locks b WHERE b.pid = l.pid AND b.locktype = 'advisory' "
+        "AND b.database = l.database AND b.granted AND b.classid::bigint = $1::bigint "
+        "AND b.objid::bigint = $3::bigint AND b.objsubid = 2) "
+        "FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+        "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+        "WHERE l.locktype = 'advisory' AND d.datname = current_database() "
+        "AND l.classid::bigint = $1::bigint AND l.objid::bigint = 0 AND l.objsubid = 2 "
+        "AND l.pid IS DISTINCT FROM pg_backend_pid() "
+        "ORDER BY NOT l.granted, l.pid",
+        {boutique.c_str(), client.c_str(), bureau.c_str()});
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    if (!reponse.fait) {
+        return reponse;
+    }
+    const auto vrai = [&](int ligne, int colonne) {
+        return std::strcmp(pq().getvalue(r.get(), ligne, colonne), "t") == 0;
+    };
+    std::vector<SessionOuverte> lues;
+    for (int i = 0; i < pq().ntuples(r.get()); ++i) {
+        SessionOuverte s;
+        Detenteur& d = s.connexion;
+        d.processus = pq().getvalue(r.get(), i, 0);
+        d.vu = vrai(i, 1);
+        d.application = pq().getvalue(r.get(), i, 2);
+        d.roleConnu = vrai(i, 3);
+        d.role = pq().getvalue(r.get(), i, 4);
+        d.enAttente = vrai(i, 5);
+        static_cast<void>(entierDe(pq().getvalue(r.get(), i, 6), s.client));
+        s.bureau = vrai(i, 7);
+        lues.push_back(std::move(s));
+    }
+    sessions = std::move(lues);
+    return reponse;
+}
+
 std::string boutiqueOccupee(pg_conn* connexion, const std::string& nomServeur) {
-    Detenteurs detenteurs;
-    lireDetenteurs(connexion, CLE_BOUTIQUE, OBJET_BOUTIQUE, true, detenteurs);
-    const std::string qui = texteDesDetenteurs(detenteurs);
-    return "une session est ouverte sur la boutique du serveur " + nomServeur +
-           " : réessayez quand toutes sont fermées." + (qui.empty() ? "" : " " + qui);
+    std::vector<SessionOuverte> sessions;
+    lireSessionsOuvertes(connexion, sessions);
+    std::string ligne = "une session est ouverte sur la boutique du serveur " + nomServeur +
+                        " : réessayez quand toutes sont fermées.";
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const SessionOuverte& s = sessions[i];
+        ligne += (i == 0 ? " Sessions ouvertes : " : " ; ") + texteDuDetenteur(s.connexion) +
+                 (s.client >= 0 ? ", client " + std::to_string(s.client)
+                  : s.bureau    ? std::string(", bureau")
+                                : std::string(", sans client ni bureau"));
+    }
+    return ligne + (sessions.empty() ? "" : ".");
 }

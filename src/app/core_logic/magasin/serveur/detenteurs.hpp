@@ -59,7 +59,24 @@ std::string listeDesDetenteurs(const Detenteurs& detenteurs);
 /// none.
 std::string texteDesDetenteurs(const Detenteurs& detenteurs);
 
+/// A session of the shop, as the server shows it: the connection that holds the shop's lock, or
+/// awaits it, and what else of the shop it holds.
+struct SessionOuverte {
+    Detenteur connexion;
+    int client = -1;      // the client whose lock it holds (-1: none)
+    bool bureau = false;  // it holds the manager's lock
+};
+
+/// Reads every connection but `connexion` itself that holds the shop's lock (CLE_BOUTIQUE,
+/// OBJET_BOUTIQUE) in the database of `connexion`, or awaits it, with the client's or the
+/// manager's lock it holds: those that hold it first, then by process. `sessions` is left as it
+/// was when the server refuses the statement.
+ReponseServeur lireSessionsOuvertes(pg_conn* connexion, std::vector<SessionOuverte>& sessions);
+
 /// The line, without its line break, that says that a session holds the shop of the server that
-/// `connexion` reaches (`nomServeur`, as the messages name it), followed by who holds or awaits
-/// it, as the server shows them: what keeps boutique-init's exclusive work out.
+/// `connexion` reaches (`nomServeur`, as the messages name it), followed by every session open
+/// there, as the server shows them (« Sessions ouvertes : « boutique caisse poste1 » (rôle
+/// caisse1, processus 4242), client 3 ; … »): the client it serves, the office, or neither (a
+/// till at the client number's prompt holds the shop too): what keeps boutique-init's exclusive
+/// work out.
 std::string boutiqueOccupee(pg_conn* connexion, const std::string& nomServeur);

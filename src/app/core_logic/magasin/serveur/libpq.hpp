@@ -19,6 +19,7 @@
     X(consumeInput)        \
     X(db)                  \
     X(errorMessage)        \
+    X(escapeIdentifier)    \
     X(finish)              \
     X(flush)               \
     X(freemem)             \

@@ -399,9 +399,9 @@ std::string ligneDeLaBoutique(const std::string& serveur, EtatBoutique etat, int
         case EtatBoutique::Recente:
             return schemaPlusRecent(serveur, version);
         case EtatBoutique::Demenagee:
-            return "La boutique du serveur " + serveur +
-                   " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
-                   "donnee/serveur.conf de ce poste.";
+            return boutiqueRamenee(serveur) +
+                   " : ce dossier n'a plus de boutique tant qu'il n'en rejoint pas une "
+                   "(boutique-init --rejoindre 'CHAÎNE').";
         case EtatBoutique::Courante:
             break;
     }

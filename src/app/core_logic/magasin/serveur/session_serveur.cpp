@@ -13,6 +13,7 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
 
@@ -116,6 +117,9 @@ Resultat refuser(std::string ligne, int erreur) {
 
 // A read that failed: the line that says so, for the door to say.
 Resultat lectureRefusee(const ReponseServeur& r) {
+    if (r.droitRefuse()) {
+        return refuser(lectureInterdite(connexion(), nomServeur()));
+    }
     return refuser(lectureImpossible(nomServeur(), r.message));
 }
 
