@@ -55,6 +55,15 @@ ReponseServeur refusDuProgramme(std::string message) {
 }
 
 // Runs a statement that returns no rows.
+ReponseServeur demanderOuiNon(pg_conn* connexion, const char* requete,
+                              std::initializer_list<const char*> parametres, bool& oui) {
+    const ResultatServeur r = executer(connexion, requete, parametres);
+    const ReponseServeur reponse = reponseDe(connexion, r.get());
+    oui = reponse.fait && pq().ntuples(r.get()) == 1 &&
+          std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+    return reponse;
+}
+
 ReponseServeur lancerRequete(pg_conn* connexion, const char* requete,
                              std::initializer_list<const char*> parametres) {
     const ResultatServeur r = executer(connexion, requete, parametres);

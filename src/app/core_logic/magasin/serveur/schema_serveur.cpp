@@ -355,37 +355,27 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
 }
 
 ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
-    responsable = false;
-    const ResultatServeur r =
-        executer(connexion,
-                 // One right per call: a list of rights asks whether any of them is held.
-                 "SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')"
-                 " AND has_table_privilege('boutique.mot_de_passe', 'INSERT')"
-                 " AND has_table_privilege('boutique.articles', 'INSERT')"
-                 " AND has_table_privilege('boutique.articles', 'DELETE')"
-                 " AND has_table_privilege('boutique.clients', 'INSERT')"
-                 " AND has_table_privilege('boutique.clients', 'DELETE')");
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    responsable = reponse.fait && pq().ntuples(r.get()) == 1 &&
-                  std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
-    return reponse;
+    // One right per call: a list of rights asks whether any of them is held.
+    return demanderOuiNon(connexion,
+                          "SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')"
+                          " AND has_table_privilege('boutique.mot_de_passe', 'INSERT')"
+                          " AND has_table_privilege('boutique.articles', 'INSERT')"
+                          " AND has_table_privilege('boutique.articles', 'DELETE')"
+                          " AND has_table_privilege('boutique.clients', 'INSERT')"
+                          " AND has_table_privilege('boutique.clients', 'DELETE')",
+                          {}, responsable);
 }
 
 ReponseServeur lireDroitCaisse(pg_conn* connexion, bool& caisse) {
-    caisse = false;
     // The schema first: without its USAGE no table of it can be named, and the answer is no.
-    const ResultatServeur r =
-        executer(connexion,
-                 "SELECT CASE WHEN has_schema_privilege('boutique', 'USAGE') THEN"
-                 " has_table_privilege('boutique.etat', 'SELECT')"
-                 " AND has_table_privilege('boutique.articles', 'SELECT')"
-                 " AND has_table_privilege('boutique.clients', 'SELECT')"
-                 " AND has_column_privilege('boutique.clients', 'cagnotte', 'UPDATE')"
-                 " ELSE false END");
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    caisse = reponse.fait && pq().ntuples(r.get()) == 1 &&
-             std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
-    return reponse;
+    return demanderOuiNon(connexion,
+                          "SELECT CASE WHEN has_schema_privilege('boutique', 'USAGE') THEN"
+                          " has_table_privilege('boutique.etat', 'SELECT')"
+                          " AND has_table_privilege('boutique.articles', 'SELECT')"
+                          " AND has_table_privilege('boutique.clients', 'SELECT')"
+                          " AND has_column_privilege('boutique.clients', 'cagnotte', 'UPDATE')"
+                          " ELSE false END",
+                          {}, caisse);
 }
 
 std::string ligneDeLaBoutique(const std::string& serveur, EtatBoutique etat, int version) {
@@ -460,15 +450,10 @@ ReponseServeur essayerVerrouConsultatif(pg_conn* connexion, int cle, int objet, 
                                         bool& pris) {
     const std::string c = std::to_string(cle);
     const std::string o = std::to_string(objet);
-    const ResultatServeur r =
-        executer(connexion,
-                 partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
-                         : "SELECT pg_try_advisory_lock($1::int, $2::int)",
-                 {c.c_str(), o.c_str()});
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    pris = reponse.fait && pq().ntuples(r.get()) == 1 &&
-           std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
-    return reponse;
+    return demanderOuiNon(connexion,
+                          partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
+                                  : "SELECT pg_try_advisory_lock($1::int, $2::int)",
+                          {c.c_str(), o.c_str()}, pris);
 }
 
 void rendreVerrouConsultatif(pg_conn* connexion, int cle, int objet) {
@@ -540,15 +525,14 @@ ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRo
         return reponse;
     }
 
-    const ResultatServeur pouvoir = executer(connexion,
-                                             "SELECT rolsuper OR rolcreaterole FROM "
-                                             "pg_catalog.pg_roles WHERE rolname = current_user");
-    reponse = reponseDe(connexion, pouvoir.get());
+    bool peut = false;
+    reponse = demanderOuiNon(connexion,
+                             "SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles WHERE "
+                             "rolname = current_user",
+                             {}, peut);
     if (!reponse.fait) {
         return reponse;
     }
-    const bool peut = pq().ntuples(pouvoir.get()) == 1 &&
-                      std::strcmp(pq().getvalue(pouvoir.get(), 0, 0), "t") == 0;
     bool caisse = false, responsable = false;
     reponse = creerRole(connexion, ROLE_CAISSE, peut, caisse);
     if (!reponse.fait) {
