@@ -23,8 +23,10 @@ for g in "${groupes[@]}"; do
         # GoogleTest; strace for the kills during a save; mount for the full disk; groff for
         # the manual pages; acl (setfacl, getfacl) for the ACLs that a save keeps; the
         # PostgreSQL server (its programs under /usr/lib/postgresql/<version>/bin) that the
-        # tests of a shop on a server start for themselves.
-        tests) paquets+=(libgtest-dev strace mount groff-base acl postgresql) ;;
+        # tests of a shop on a server start for themselves, and openssl, with which the one they
+        # start with TLS and the recipe of doc/serveur.md (tests/recette/recette.sh) make their
+        # certificates.
+        tests) paquets+=(libgtest-dev strace mount groff-base acl postgresql openssl) ;;
         banc) paquets+=(strace postgresql) ;;
         fuzz) paquets+=(clang libclang-rt-14-dev) ;;
         # dpkg-shlibdeps and file, which CPack runs to fill in the package's dependencies;

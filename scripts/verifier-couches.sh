@@ -19,7 +19,9 @@ boutique      app/core_logic/boutique/
 vocabulaire   app/core_logic/magasin/resultat.
 vocabulaire   app/core_logic/magasin/operations.
 vocabulaire   app/core_logic/magasin/preparation.
+vocabulaire   app/core_logic/magasin/etat.
 magasin_fichiers app/core_logic/magasin/fichiers/magasin_fichiers.
+magasin_fichiers app/core_logic/magasin/fichiers/etat_fichiers.
 serveur       app/core_logic/magasin/serveur/
 porte         app/core_logic/magasin/
 demenagement  app/core_logic/demenagement/

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,35 @@ Donnees lireDossier(const std::string& dossier) {
     }
     e2e_serveur::remplacerParLeServeur(dossier, fichiers);
     return fichiers;
+}
+
+std::string empreinte(const std::string& dossier) {
+    std::vector<std::string> lignes;
+    std::error_code erreur;
+    for (auto it = std::filesystem::recursive_directory_iterator(dossier, erreur);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(erreur)) {
+        const std::string chemin = it->path().string();
+        struct stat etat {};
+        if (::lstat(chemin.c_str(), &etat) != 0) {
+            lignes.push_back(chemin + " <lstat>");
+            continue;
+        }
+        std::ostringstream ligne;
+        ligne << chemin.substr(dossier.size()) << " " << std::oct << etat.st_mode << std::dec << " "
+              << etat.st_uid << ":" << etat.st_gid << " " << etat.st_size << " "
+              << etat.st_mtim.tv_sec << "." << etat.st_mtim.tv_nsec;
+        if (S_ISREG(etat.st_mode)) {
+            std::ifstream f(chemin, std::ios::binary);
+            ligne << " " << f.rdbuf();
+        }
+        lignes.push_back(ligne.str());
+    }
+    std::sort(lignes.begin(), lignes.end());
+    std::string tout;
+    for (const std::string& l : lignes) {
+        tout += l + "\n";
+    }
+    return tout;
 }
 
 Donnees lireDonneeEtAvantServeur(const std::string& travail) {

@@ -48,6 +48,12 @@ void ecrireFichier(const std::string& chemin, const std::string& contenu);
 /// serveur.conf is left out.
 Donnees lireDossier(const std::string& dossier);
 
+/// Every entry under `dossier`, hidden ones included, one line each in order of their paths:
+/// its path, kind, permission bits, owner, group, size, modification time (to the nanosecond)
+/// and, for a file, its content. Two of them differ when anything under `dossier` was created,
+/// removed, written or given other rights in between.
+std::string empreinte(const std::string& dossier);
+
 /// Every file of `travail`/donnee/ and of donnee/avant-serveur/ (where a move to a server keeps
 /// the data files), by path under donnee/ ("avant-serveur/client.txt").
 Donnees lireDonneeEtAvantServeur(const std::string& travail);

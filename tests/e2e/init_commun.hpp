@@ -1,8 +1,11 @@
 // The boutique-init tool under test: where it is and the texts it shows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/execution.hpp"
 
@@ -49,5 +52,37 @@ inline const std::string FIN_DE_SAISIE = "boutique-init : fin de la saisie, rien
 
 /// The three questions as a run without a terminal shows them, answered at once.
 inline const std::string QUESTIONS = INVITE_MDP + INVITE_RETAPER + QUESTION_DECALAGE;
+
+/// boutique-init --etat run in `travail` (as `compte`, setpriv's options, when given) twice:
+/// the two streams apart, then merged; the test fails when the runs disagree on the status.
+/// `apres` is left empty.
+inline e2e::Execution etat(const std::string& travail,
+                           const std::vector<std::string>& compte = {}) {
+    e2e::Execution r;
+    for (const bool melange : {false, true}) {
+        const std::string base = e2e::dossierTemporaire();
+        e2e::ecrireFichier(base + "/entree", "");
+        const std::string sortie = base + "/sortie";
+        const std::string erreur = melange ? sortie : base + "/erreur";
+        std::vector<std::string> arguments = compte;
+        std::string lance = programme();
+        if (!compte.empty()) {
+            arguments.push_back(lance);
+            lance = "/usr/bin/setpriv";
+        }
+        arguments.push_back("--etat");
+        const int statut =
+            e2e::executer(travail, lance, arguments, base + "/entree", sortie, erreur);
+        if (melange) {
+            r.melange = e2e::lireFichier(sortie).value_or("");
+            EXPECT_EQ(statut, r.statut) << "le second passage diffère du premier";
+        } else {
+            r.sortie = e2e::lireFichier(sortie).value_or("");
+            r.erreur = e2e::lireFichier(erreur).value_or("");
+            r.statut = statut;
+        }
+    }
+    return r;
+}
 
 }  // namespace init

@@ -114,6 +114,10 @@ TEST(InitPreparation, DonneesCreeesOuGardeesEtMotDePasseEnregistre) {
         SCOPED_TRACE(c.nom);
         e2e::verifier(lancerInit(c.entree, c.avant, c.sansDossier), c.ecran, c.apres);
     }
+    // --nouvelle allows more on a server only: on the files it prepares the same shop.
+    SCOPED_TRACE("--nouvelle");
+    e2e::verifier(lancerInit("secret\nsecret\n3\n", {}, true, {"--nouvelle"}),
+                  Ecran().out(init::DEBUT + init::QUESTIONS + tout), neuves("vhfuhw 3"));
 }
 
 TEST(InitPreparation, ReponsesRefuseesPuisRedemandees) {
@@ -247,8 +251,8 @@ TEST(InitRefus, FinDeLaSaisieNEcritRien) {
 
 TEST(InitRefus, ArgumentsDonneeQuiNEstPasUnDossierEtDonneeOccupee) {
     const std::string usage =
-        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --envoyer | --help | --version] "
-        "(dans le dossier de la boutique)\n";
+        "usage : boutique-init [--serveur 'CHAÎNE' | --rejoindre 'CHAÎNE' | --fichiers | --envoyer "
+        "| --nouvelle | --etat | --help | --version] (dans le dossier de la boutique)\n";
     e2e::verifier(lancerInit("abc\nabc\n1\n", {}, true, {"--force"}), Ecran().err(usage), {}, 2);
 
     const std::string base = e2e::dossierTemporaire();
@@ -365,8 +369,8 @@ TEST(InitPreparation, LeMotDePasseOuvreLeMenuResponsable) {
 // which names them.
 TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
     const std::string usage =
-        "usage : boutique-init [--serveur 'CHAÎNE' | --fichiers | --envoyer | --help | --version] "
-        "(dans le dossier de la boutique)\n";
+        "usage : boutique-init [--serveur 'CHAÎNE' | --rejoindre 'CHAÎNE' | --fichiers | --envoyer "
+        "| --nouvelle | --etat | --help | --version] (dans le dossier de la boutique)\n";
     const std::string aide =
         usage +
         "Prépare, dans le dossier courant, donnee/ et le mot de passe du responsable d'une\n"
@@ -375,8 +379,16 @@ TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
         "                      nomme la chaîne de connexion (ou fait rejoindre à ce poste la\n"
         "                      boutique qu'il tient déjà) ; ses fichiers vont dans\n"
         "                      donnee/avant-serveur/\n"
+        "  --rejoindre 'CHAÎNE'\n"
+        "                      fait utiliser à ce poste la boutique que tient le serveur de la\n"
+        "                      chaîne, à la place de celle qu'il utilisait : donnee/serveur.conf\n"
+        "                      est créé ou remplacé\n"
         "  --fichiers          ramène la boutique du serveur dans les fichiers de donnee/\n"
         "  --envoyer           envoie au serveur les sauvegardes gardées sur ce poste\n"
+        "  --nouvelle          prépare une boutique neuve, vide, même à la place d'une boutique\n"
+        "                      ramenée dans des fichiers que tient le serveur de serveur.conf\n"
+        "  --etat              dit où en est la boutique de ce dossier, une ligne par fait, sans\n"
+        "                      rien changer ; code 0 quand une caisse peut s'y ouvrir\n"
         "  --help              affiche cette aide\n"
         "  --version           affiche la version\n"
         "Voir boutique-init(1).\n";
@@ -395,6 +407,8 @@ TEST(InitOptions, AideEtVersionSeulesLeResteRefuse) {
         {{"-h"}, Ecran().err(usage), 2},
         {{"--HELP"}, Ecran().err(usage), 2},
         {{"--help="}, Ecran().err(usage), 2},
+        {{"--rejoindre"}, Ecran().err(usage), 2},
+        {{"--nouvelle", "--force"}, Ecran().err(usage), 2},
         {{""}, Ecran().err(usage), 2},
     };
     const e2e::Donnees avant = {{"client.txt", CLIENTS}};

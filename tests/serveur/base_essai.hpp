@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
@@ -87,17 +88,20 @@ inline const std::string SQL_ROLES =
     "boutique_responsable;\n";
 
 /// A server of the test's own (serveur_essai.sh), for what concerns the whole server (its
-/// roles): started by the constructor, stopped by the destructor. `dossier` is its socket's
+/// roles), or its TLS (`tls`: it listens on 127.0.0.1 too, TLS only, with a certificate for
+/// localhost): started by the constructor, stopped by the destructor. `dossier` is its socket's
 /// directory, empty (with a test failure) when it could not start.
 class ServeurPropre {
   public:
-    ServeurPropre() : etat_(e2e::dossierTemporaire() + "/etat") {
+    explicit ServeurPropre(bool tls = false) : etat_(e2e::dossierTemporaire() + "/etat") {
         // exec: the script's parent is this test, whose end stops the server in any case.
-        const std::string demarrer =
-            std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " + etat_ + " >/dev/null";
+        const std::string demarrer = std::string("exec ") + SCRIPT_SERVEUR_ESSAI + " demarrer " +
+                                     etat_ + (tls ? " tls" : "") + " >/dev/null";
         EXPECT_EQ(std::system(demarrer.c_str()), 0) << demarrer;
-        const std::string lu = e2e::lireFichier(etat_).value_or("");
-        dossier = lu.substr(0, lu.find('\n'));
+        std::istringstream lu(e2e::lireFichier(etat_).value_or(""));
+        std::getline(lu, dossier);
+        std::getline(lu, port);
+        std::getline(lu, autorite);
         EXPECT_FALSE(dossier.empty());
     }
     ~ServeurPropre() {
@@ -108,6 +112,10 @@ class ServeurPropre {
     ServeurPropre& operator=(const ServeurPropre&) = delete;
 
     std::string dossier;
+    /// With TLS: the port it listens on (its socket's too), and the certificate of the
+    /// authority that signed its own, as sslrootcert takes it. Empty otherwise.
+    std::string port;
+    std::string autorite;
 
   private:
     std::string etat_;

@@ -136,7 +136,14 @@ std::string dite(const std::string& ligne) {
 std::string demenagee(const Base& base) {
     return "Boutique déménagée sur le serveur " + base.serveur() +
            " : donnee/serveur.conf le désigne désormais, et les fichiers de donnee/ sont gardés "
-           "dans donnee/avant-serveur/.\n";
+           "dans donnee/avant-serveur/.\n"
+           "Pour que les autres postes la rejoignent, qu'un administrateur du serveur " +
+           base.serveur() +
+           " donne à chaque rôle de connexion celui de son poste, dans cette base, s'il ne l'a "
+           "déjà fait :\n"
+           "GRANT boutique_caisse TO <rôle de chaque caisse>;\n"
+           "GRANT boutique_responsable TO <rôle du bureau>;\n"
+           "puis, sur chaque poste, avec son rôle : boutique-init --rejoindre 'CHAÎNE'\n";
 }
 
 std::string ramenee(const Base& base) {
@@ -164,8 +171,9 @@ std::string refusSansBoutique(const Base& base) {
 
 std::string refusRamenee(const Base& base) {
     return "La boutique du serveur " + base.serveur() +
-           " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
-           "donnee/serveur.conf de ce poste.\n";
+           " a été ramenée dans les fichiers d'un autre dossier (boutique-init --fichiers) : ce "
+           "dossier n'a plus de boutique tant qu'il n'en rejoint pas une (boutique-init "
+           "--rejoindre 'CHAÎNE').\n";
 }
 
 const std::string QUESTIONS =
@@ -390,9 +398,10 @@ TEST(Demenagement, RefusDuDemenagementVersLeServeur) {
          "une autre session utilise déjà donnee/ ; réessayez plus tard.", true},
         {"un rôle qui ne peut pas créer le schéma", fichiers,
          base_essai::chaine(base.dossier, base.nom, "caisse"),
-         "le serveur " + base.serveur() +
-             " a refusé la boutique : ERROR: permission denied for database " + base.nom +
-             " ; elle reste dans donnee/, corrigez la cause, puis relancez."},
+         "Le rôle \"caisse\" ne peut pas créer le schéma de la boutique sur le serveur " +
+             base.serveur() +
+             " : qu'un administrateur lui en donne le droit (GRANT CREATE ON DATABASE \"" +
+             base.nom + "\" TO \"caisse\";), puis relancez."},
         {"une faute de frappe",
          avec("articles.txt", essai::ligneArticle(101, 1, 1, 1) + "\n 102 1,5 2 3\n 103 1 1 1\n"),
          base.chaine,
@@ -490,8 +499,9 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
                                                std::to_string(CLE_BOUTIQUE) + ", " +
                                                std::to_string(OBJET_BOUTIQUE) + ")");
             // The session is named: the test's connection bears libpq's fallback name.
-            ligne += " La boutique est retenue par « boutique » (rôle essai, processus " +
-                     base_essai::valeur(session.get(), "SELECT pg_backend_pid()") + ").";
+            ligne += " Sessions ouvertes : « boutique » (rôle essai, processus " +
+                     base_essai::valeur(session.get(), "SELECT pg_backend_pid()") +
+                     "), sans client ni bureau.";
         }
         const Passage run = init(ici, {"--fichiers"});
         EXPECT_EQ(run.erreur, dite(ligne));
@@ -542,11 +552,11 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
             "SELECT application_name || ' » (rôle ' || usename || ', processus ' || pid FROM "
             "pg_stat_activity WHERE datname = current_database() AND application_name LIKE "
             "'boutique caisse %'");
+        // The client it serves is said.
         EXPECT_EQ(run.erreur,
                   dite("une session est ouverte sur la boutique du serveur " + base.serveur() +
-                       " : réessayez quand toutes sont fermées. La boutique est "
-                       "retenue par « " +
-                       nom + ")."));
+                       " : réessayez quand toutes sont fermées. Sessions ouvertes : « " + nom +
+                       "), client 1."));
         EXPECT_EQ(run.statut, 1);
         EXPECT_TRUE(fs::exists(ici + "/donnee/serveur.conf"));
         EXPECT_EQ(session.finir(fin), 0);

@@ -4,9 +4,12 @@
 // its own; what the server holds after is read back by a query.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "e2e/commun.hpp"
@@ -36,13 +39,17 @@ struct Lancement {
     std::string base = e2e::dossierTemporaire();
     int statut = -1;
 
-    Lancement(const e2e::Donnees& donnees, const std::string& entree) {
+    std::vector<std::string> arguments;
+
+    Lancement(const e2e::Donnees& donnees, const std::string& entree,
+              std::vector<std::string> options = {})
+        : arguments(std::move(options)) {
         e2e::preparerDonnees(dossier, donnees);
         e2e::ecrireFichier(base + "/entree", entree);
     }
     void lancer() {
-        statut = e2e::executer(dossier, init::programme(), {}, base + "/entree", base + "/sortie",
-                               base + "/erreur");
+        statut = e2e::executer(dossier, init::programme(), arguments, base + "/entree",
+                               base + "/sortie", base + "/erreur");
     }
     Passage lire() const {
         Passage p;
@@ -54,8 +61,9 @@ struct Lancement {
     }
 };
 
-Passage passer(const e2e::Donnees& donnees, const std::string& entree) {
-    Lancement l(donnees, entree);
+Passage passer(const e2e::Donnees& donnees, const std::string& entree,
+               std::vector<std::string> arguments = {}) {
+    Lancement l(donnees, entree, std::move(arguments));
     l.lancer();
     return l.lire();
 }
@@ -102,6 +110,7 @@ TEST(InitServeur, PrepareUneBoutiqueOuRefuseEnUneLigne) {
         std::string sortie;  // `S` stands for the server's name
         std::string erreur;
         std::string ensuite;  // what the server holds after the run (contenu)
+        std::vector<std::string> arguments = {};
     };
     const std::string debut = "Préparation de la boutique sur le serveur S.\n";
     const std::string fait =
@@ -127,14 +136,35 @@ TEST(InitServeur, PrepareUneBoutiqueOuRefuseEnUneLigne) {
              fait,
          init::DIFFERENTS + init::DECALAGE_REFUSE,
          NEUVE},
-        {"une boutique ramenée dans des fichiers : une nouvelle à sa place",
+        {"une boutique ramenée dans des fichiers : refusée sans --nouvelle",
+         Avant::Demenagee,
+         {},
+         REPONSES,
+         1,
+         "",
+         "boutique-init : La boutique du serveur S a été ramenée dans les fichiers d'un autre "
+         "dossier (boutique-init --fichiers) : pour rejoindre une boutique, boutique-init "
+         "--rejoindre 'CHAÎNE' ; pour en préparer une nouvelle, vide, à sa place, boutique-init "
+         "--nouvelle.\n",
+         std::to_string(VERSION_SCHEMA) + " true | ancien 0 | 1 articles | 1 clients"},
+        {"une boutique ramenée dans des fichiers : une nouvelle à sa place (--nouvelle)",
          Avant::Demenagee,
          {},
          REPONSES,
          0,
          debut + init::QUESTIONS + fait,
          "",
-         NEUVE},
+         NEUVE,
+         {"--nouvelle"}},
+        {"--nouvelle sans boutique : la même préparation",
+         Avant::Rien,
+         {},
+         REPONSES,
+         0,
+         debut + init::QUESTIONS + fait,
+         "",
+         NEUVE,
+         {"--nouvelle"}},
         {"fin de la saisie",
          Avant::Rien,
          {},
@@ -150,7 +180,8 @@ TEST(InitServeur, PrepareUneBoutiqueOuRefuseEnUneLigne) {
          1,
          debut + init::INVITE_MDP + init::INVITE_RETAPER,
          init::FIN_DE_SAISIE,
-         std::to_string(VERSION_SCHEMA) + " true | ancien 0 | 1 articles | 1 clients"},
+         std::to_string(VERSION_SCHEMA) + " true | ancien 0 | 1 articles | 1 clients",
+         {"--nouvelle"}},
         {"une boutique en usage",
          Avant::EnUsage,
          {},
@@ -200,7 +231,7 @@ TEST(InitServeur, PrepareUneBoutiqueOuRefuseEnUneLigne) {
         }
         e2e::Donnees avant = c.fichiers;
         avant["serveur.conf"] = chaine + "\n";
-        const Passage p = passer(avant, c.entree);
+        const Passage p = passer(avant, c.entree, c.arguments);
         const std::string nom = dossier + " (base " + base + ")";
         const auto nomme = [&](std::string texte) {
             for (std::size_t i; (i = texte.find(" S")) != std::string::npos;) {
@@ -264,22 +295,41 @@ TEST(InitServeur, RolesACreerParUnAdministrateur) {
 
 }  // namespace
 
-// What the server refuses to this role is said in one line, libpq's words and all, and nothing
-// is written: a role that may not create the schema, one that may not read a shop there.
+// The statement that a line of guidance gives an administrator: from its first "(GRANT " to the
+// ";" that ends it.
+std::string statementDonne(const std::string& ligne) {
+    const std::size_t debut = ligne.find("(GRANT ");
+    const std::size_t fin = ligne.find(";)", debut);
+    return debut == std::string::npos || fin == std::string::npos
+               ? "<aucun>"
+               : ligne.substr(debut + 1, fin - debut - 1);
+}
+
+// What the server refuses to this login (42501) is said in one line from what the run was doing,
+// not in the server's words, with the statement an administrator runs, the login quoted as an
+// identifier; nothing is written. Run as given, that statement lets the next run go on. A login
+// that may not create the schema; one that may not read a shop there (a member of neither
+// role). Each login's name needs its quotes: an upper case letter and a double quote.
 TEST(InitServeur, CeQueLeServeurRefuseNEcritRien) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
     struct Cas {
         const char* nom;
-        bool boutique;  // a shop there already
-        std::string refus;
+        bool boutique;        // a shop there already
+        std::string refus;    // {R}: the login quoted, {B}: the database quoted, {S}: the server
+        std::string ensuite;  // the start of the next run's standard error, once given the right
     };
     const Cas cas[] = {
         {"sans le droit de créer le schéma", false,
-         "a refusé la préparation de la boutique : ERROR: permission denied for database "},
+         "Le rôle {R} ne peut pas créer le schéma de la boutique sur le serveur {S} : qu'un "
+         "administrateur lui en donne le droit (GRANT CREATE ON DATABASE {B} TO {R};), puis "
+         "relancez.",
+         ""},
         {"sans le droit de lire la boutique", true,
-         "a refusé la lecture de sa boutique : ERROR: permission denied for schema boutique; "
-         "LINE 1: SELECT version FROM boutique.etat ^"},
+         "Le rôle {R} n'a pas accès à la boutique du serveur {S} : qu'un administrateur lui "
+         "donne le rôle d'une caisse (GRANT boutique_caisse TO {R};) ou celui du bureau (GRANT "
+         "boutique_responsable TO {R};), puis relancez.",
+         "boutique-init : la boutique du serveur {S} existe déjà"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -293,22 +343,46 @@ TEST(InitServeur, CeQueLeServeurRefuseNEcritRien) {
             ASSERT_TRUE(preparerSchema(proprietaire.get(), 0, sqlRoles).fait);
             sql(proprietaire.get(), "COMMIT");
         }
-        const std::string role = base_essai::nomUnique("r") + (c.boutique ? "_1" : "_0");
-        sql(proprietaire.get(), "CREATE ROLE " + role + " LOGIN");
+        // Short: a name past 63 bytes is cut by the server.
+        const std::string suite = "Droit" + std::to_string(::getpid()) + (c.boutique ? "_1" : "_0");
+        const std::string role = "Poste\"" + suite;
+        const std::string cite = "\"Poste\"\"" + suite + "\"";
+        sql(proprietaire.get(), "CREATE ROLE " + cite + " LOGIN");
         const std::string avant = contenu(proprietaire.get());
         const e2e::Donnees fichiers = {
             {"serveur.conf", base_essai::chaine(dossier, base, role) + "\n"}};
         const Passage p = passer(fichiers, REPONSES);
         const std::string nom = dossier + " (base " + base + ")";
+        const auto nomme = [&](std::string texte) {
+            for (const auto& [marque, mot] : {std::pair<std::string, std::string>{"{R}", cite},
+                                              {"{B}", "\"" + base + "\""},
+                                              {"{S}", nom}}) {
+                for (std::size_t i; (i = texte.find(marque)) != std::string::npos;) {
+                    texte.replace(i, marque.size(), mot);
+                }
+            }
+            return texte;
+        };
         const std::string debut = c.boutique ? ""
                                              : "Préparation de la boutique sur le serveur " + nom +
                                                    ".\n" + init::QUESTIONS;
         EXPECT_EQ(p.sortie, debut);
-        EXPECT_EQ(p.erreur, "boutique-init : Le serveur " + nom + " " + c.refus +
-                                (c.boutique ? "" : base) + "\n");
+        EXPECT_EQ(p.erreur, "boutique-init : " + nomme(c.refus) + "\n");
         EXPECT_EQ(p.statut, 1);
         EXPECT_EQ(p.apres, fichiers);
         EXPECT_EQ(contenu(proprietaire.get()), avant);
+
+        sql(proprietaire.get(), statementDonne(p.erreur));
+        const Passage encore = passer(fichiers, REPONSES);
+        EXPECT_TRUE(encore.erreur.starts_with(nomme(c.ensuite))) << encore.erreur;
+        if (c.boutique) {
+            EXPECT_EQ(encore.statut, 1);
+        } else {
+            EXPECT_EQ(encore.statut, 0);
+            EXPECT_NE(encore.sortie.find("Boutique préparée sur le serveur " + nom),
+                      std::string::npos)
+                << encore.sortie;
+        }
     }
 }
 

@@ -164,10 +164,9 @@ std::string retenueParLaSession(const std::string& dossier, const std::string& b
                                 PGconn* session) {
     return "boutique-init : une session est ouverte sur la boutique du serveur " + dossier +
            " (base " + base +
-           ") : réessayez quand toutes sont fermées. La boutique est retenue par « boutique » "
-           "(rôle " +
+           ") : réessayez quand toutes sont fermées. Sessions ouvertes : « boutique » (rôle " +
            valeur(session, "SELECT current_user") + ", processus " +
-           std::to_string(PQbackendPID(session)) + ").\n";
+           std::to_string(PQbackendPID(session)) + "), sans client ni bureau.\n";
 }
 
 // One run of boutique-init without an option in a directory whose donnee/ holds only a
@@ -307,6 +306,7 @@ TEST(Migration, DeLaVersion2) {
         std::string erreur;
         std::string ensuite;  // what the server holds after the run (contenu), empty: as before
         const char* ajouts;   // ajoutsDeLaVersion3 after it, null: none
+        std::vector<std::string> arguments = {};
     };
     const std::string lignes = "sdwurq 3 | " + ARTICLES + " | " + CLIENTS;
     const Cas cas[] = {
@@ -319,12 +319,17 @@ TEST(Migration, DeLaVersion2) {
          "boutique-init : les tables de la boutique du serveur {S} appartiennent au rôle {P} : "
          "seul ce rôle peut la mettre à jour (ce poste s'y connecte avec le rôle {R}).\n",
          "", nullptr},
-        {"ramenée dans des fichiers, préparée à neuf", "UPDATE boutique.etat SET demenagee = true",
-         false, "patron\npatron\n1\n",
+        {"ramenée dans des fichiers, préparée à neuf",
+         "UPDATE boutique.etat SET demenagee = true",
+         false,
+         "patron\npatron\n1\n",
          "Préparation de la boutique sur le serveur {S}.\n" + init::QUESTIONS +
              "Boutique préparée sur le serveur {S} : catalogue et registre vides.\n"
              "Mot de passe enregistré sur le serveur.\n",
-         "", VERSION + " false | " + CONTROLES + " | qbuspo 1 | - | -", "0 true [] 0"},
+         "",
+         VERSION + " false | " + CONTROLES + " | qbuspo 1 | - | -",
+         "0 true [] 0",
+         {"--nouvelle"}},
     };
     std::set<std::string> identites;
     for (const Cas& c : cas) {
@@ -343,7 +348,8 @@ TEST(Migration, DeLaVersion2) {
         }
         const std::string avant = contenu(connexion.get());
         EXPECT_EQ(avant.substr(0, 2), "2 ");
-        const e2e::Execution run = passer(chaine, c.entree);
+        const e2e::Execution run =
+            passerAvec({{"serveur.conf", chaine + "\n"}}, c.arguments, c.entree);
         const auto nomme = [&](std::string texte) {
             for (const auto& [marque, mot] :
                  {std::pair<std::string, std::string>{"{S}", dossier + " (base " + base + ")"},
@@ -457,7 +463,8 @@ TEST(Migration, UneBoutiqueRameneeDeLaVersion1PrepareeANeuf) {
             chaine = base_essai::chaine(dossier, base, base + "_r");
         }
         const std::string avant = contenu(connexion.get());
-        const e2e::Execution run = passer(chaine, "patron\npatron\n1\n");
+        const e2e::Execution run =
+            passerAvec({{"serveur.conf", chaine + "\n"}}, {"--nouvelle"}, "patron\npatron\n1\n");
         const std::string nom = dossier + " (base " + base + ")";
         if (proprietaire) {
             EXPECT_EQ(run.sortie, "Préparation de la boutique sur le serveur " + nom + ".\n" +

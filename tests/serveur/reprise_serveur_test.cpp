@@ -51,6 +51,31 @@ void couperLesSessions(const BoutiqueSurServeur& boutique) {
                     "current_database() AND pid <> pg_backend_pid()");
 }
 
+// A session on a shop of its own, typed up to `invite`, whose connection the test then ends
+// (couperLesSessions). `prete` is false, and a failure reported, when it did not get there.
+struct SessionCoupee {
+    SessionCoupee(const std::string& dossier, const std::string& base, const std::string& avant,
+                  const std::string& invite)
+        : boutique(dossier, base, MAGASIN),
+          erreur(e2e::dossierTemporaire() + "/erreur"),
+          run(boutique.poste(), erreur, {e2e::programmeBoutique()}) {
+        EXPECT_TRUE(boutique.prete());
+        run.taper(avant);
+        prete = boutique.prete() && run.attendreInvite(invite);
+        EXPECT_TRUE(prete) << run.sortie();
+        if (prete) {
+            couperLesSessions(boutique);
+        }
+    }
+    // What the session wrote on standard error.
+    std::string dit() const { return e2e::lireFichier(erreur).value_or("?"); }
+
+    const BoutiqueSurServeur boutique;
+    const std::string erreur;
+    essai::RunEnAttente run;
+    bool prete = false;
+};
+
 std::string valeur(const BoutiqueSurServeur& boutique, const std::string& requete) {
     return base_essai::valeur(boutique.connexion.get(), requete);
 }
@@ -130,15 +155,12 @@ TEST(RepriseServeur, ChaqueEtapeReprend) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const BoutiqueSurServeur boutique(dossier, "etape" + std::to_string(&c - cas), MAGASIN);
-        ASSERT_TRUE(boutique.prete());
-        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
-        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
-        run.taper(c.avant);
-        ASSERT_TRUE(run.attendreInvite(c.invite));
-        couperLesSessions(boutique);
+        SessionCoupee s(dossier, "etape" + std::to_string(&c - cas), c.avant, c.invite);
+        ASSERT_TRUE(s.prete);
+        const BoutiqueSurServeur& boutique = s.boutique;
+        essai::RunEnAttente& run = s.run;
         EXPECT_EQ(run.finir(c.reste), 0) << run.sortie();
-        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), retablie(nom(boutique)));
+        EXPECT_EQ(s.dit(), retablie(nom(boutique)));
         EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, c.clients);
     }
 }
@@ -167,18 +189,16 @@ TEST(RepriseServeur, UnAutrePosteServaitLeClient) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const BoutiqueSurServeur boutique(dossier, "autre" + std::to_string(&c - cas), MAGASIN);
-        ASSERT_TRUE(boutique.prete());
-        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
-        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
-        run.taper(CLIENT_1 + ACHAT);
-        ASSERT_TRUE(run.attendreInvite(INVITE_MONTANT));
-        couperLesSessions(boutique);
+        SessionCoupee s(dossier, "autre" + std::to_string(&c - cas), CLIENT_1 + ACHAT,
+                        INVITE_MONTANT);
+        ASSERT_TRUE(s.prete);
+        const BoutiqueSurServeur& boutique = s.boutique;
+        essai::RunEnAttente& run = s.run;
         const sur_serveur::Run autre =
             sur_serveur::lancerDans(boutique.poste(), CLIENT_1 + c.autre);
         EXPECT_EQ(autre.statut, 0) << autre.erreur;
         EXPECT_EQ(run.finir(c.deduction), 0);
-        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), retablie(nom(boutique)) + c.dit);
+        EXPECT_EQ(s.dit(), retablie(nom(boutique)) + c.dit);
         EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, c.clients);
         EXPECT_EQ(valeur(boutique,
                          "SELECT cagnotte_avant || ' ' || credits || ' ' || deduction "
@@ -225,13 +245,10 @@ TEST(RepriseServeur, CeQuiFinitLaSession) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const BoutiqueSurServeur boutique(dossier, "fin" + std::to_string(&c - cas), MAGASIN);
-        ASSERT_TRUE(boutique.prete());
-        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
-        essai::RunEnAttente run(boutique.poste(), erreur, {e2e::programmeBoutique()});
-        run.taper(c.avant);
-        ASSERT_TRUE(run.attendreInvite(c.invite));
-        couperLesSessions(boutique);
+        SessionCoupee s(dossier, "fin" + std::to_string(&c - cas), c.avant, c.invite);
+        ASSERT_TRUE(s.prete);
+        const BoutiqueSurServeur& boutique = s.boutique;
+        essai::RunEnAttente& run = s.run;
         if (c.pendant != nullptr) {
             base_essai::sql(boutique.connexion.get(), c.pendant);
         }
@@ -253,7 +270,7 @@ TEST(RepriseServeur, CeQuiFinitLaSession) {
         if (const auto ici = dit.find("%s"); ici != std::string::npos) {
             dit.replace(ici, 2, nom(boutique));
         }
-        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), dit);
+        EXPECT_EQ(s.dit(), dit);
         EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, apresAutre);
         if (ouvert != nullptr) {
             EXPECT_EQ(ouvert->finir("12\n"), 0);

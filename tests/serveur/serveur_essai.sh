@@ -2,15 +2,20 @@
 # A throwaway PostgreSQL server for the tests of a shop on a server: made with initdb in a private
 # temporary directory outside any clone, owned by the account that runs it (nobody when the tests
 # run as root: the server refuses root), listening only on a Unix socket in that directory.
-#   serveur_essai.sh demarrer ETAT   starts it; the file ETAT then holds the socket's directory
-#   serveur_essai.sh arreter ETAT    stops it and removes its directory
+#   serveur_essai.sh demarrer ETAT       starts it; the file ETAT then holds the socket's directory
+#   serveur_essai.sh demarrer ETAT tls   the same, listening on 127.0.0.1 too, TLS only, with a
+#                                        certificate for localhost signed by an authority of its
+#                                        own (openssl), on a free port: ETAT holds the socket's
+#                                        directory, the port (the socket's too) and the
+#                                        authority's certificate, one a line
+#   serveur_essai.sh arreter ETAT        stops it and removes its directory
 # Once started, a watcher stops it too when the test run that started it ends without stopping
 # it (interrupted, killed). Its roles: essai (superuser), caisse (the database vide, empty) and
 # refuse (a password, asked over the socket: scram-sha-256), all others trusted on the socket.
 set -euo pipefail
 action=${1:-}
 etat=${2:-}
-[ -n "$action" ] && [ -n "$etat" ] || { echo "usage : $0 demarrer|arreter ETAT" >&2; exit 2; }
+[ -n "$action" ] && [ -n "$etat" ] || { echo "usage : $0 demarrer|arreter ETAT [tls]" >&2; exit 2; }
 
 compte=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -59,8 +64,11 @@ case "$action" in
         arreter_dossier "$etat"
         exit 0
         ;;
-    demarrer) ;;
-    *) echo "usage : $0 demarrer|arreter ETAT" >&2; exit 2 ;;
+    demarrer)
+        tls=${3:-}
+        [ -z "$tls" ] || [ "$tls" = tls ] || { echo "usage : $0 demarrer ETAT [tls]" >&2; exit 2; }
+        ;;
+    *) echo "usage : $0 demarrer|arreter ETAT [tls]" >&2; exit 2 ;;
 esac
 
 rm -f "$etat"
@@ -97,10 +105,44 @@ cat >"$dossier/donnees/pg_hba.conf" <<HBA
 local all refuse scram-sha-256
 local all all trust
 HBA
-en_serveur "$bin/pg_ctl" -D "$dossier/donnees" -l "$dossier/serveur.log" -w \
-    -o "-c listen_addresses= -k $dossier -c fsync=off" start </dev/null >/dev/null 2>&1 ||
-    echec "pg_ctl start"
-en_serveur "$bin/psql" -h "$dossier" -U essai -d postgres -X -q -v ON_ERROR_STOP=1 \
+port=5432
+options="-c listen_addresses= -k $dossier -c fsync=off"
+if [ -n "$tls" ]; then
+    command -v openssl >/dev/null || echec "openssl absent : scripts/dependances.sh tests"
+    # An authority of the test's own, and the server's certificate for localhost signed by it.
+    (
+        set -e
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+            -subj "/CN=autorite boutique essai" -keyout autorite.key -out autorite.crt
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -subj "/CN=localhost" -keyout serveur.key -out serveur.csr
+        printf 'subjectAltName=DNS:localhost\n' >serveur.ext
+        openssl x509 -req -in serveur.csr -CA autorite.crt -CAkey autorite.key \
+            -CAcreateserial -days 2 -extfile serveur.ext -out serveur.crt
+    ) </dev/null >"$dossier/openssl.log" 2>&1 || echec openssl
+    chmod 600 serveur.key
+    if [ ${#compte[@]} -gt 0 ]; then
+        chown nobody:nogroup serveur.key serveur.crt
+    fi
+    echo "hostssl all all 127.0.0.1/32 trust" >>"$dossier/donnees/pg_hba.conf"
+fi
+demarre=
+for essai in 1 2 3 4 5 6 7 8 9 10; do
+    if [ -n "$tls" ]; then
+        # A port that another server may have taken meanwhile: another one is tried.
+        port=$((20000 + RANDOM % 40000))
+        options="-c listen_addresses=127.0.0.1 -p $port -k $dossier -c fsync=off -c ssl=on"
+        options+=" -c ssl_cert_file=$dossier/serveur.crt -c ssl_key_file=$dossier/serveur.key"
+    fi
+    if en_serveur "$bin/pg_ctl" -D "$dossier/donnees" -l "$dossier/serveur.log" -w \
+        -o "$options" start </dev/null >/dev/null 2>&1; then
+        demarre=1
+        break
+    fi
+    [ -n "$tls" ] || break
+done
+[ -n "$demarre" ] || echec "pg_ctl start"
+en_serveur "$bin/psql" -h "$dossier" -p "$port" -U essai -d postgres -X -q -v ON_ERROR_STOP=1 \
     -c "CREATE ROLE caisse LOGIN" -c "CREATE DATABASE vide OWNER caisse" \
     -c "CREATE ROLE refuse LOGIN PASSWORD 'juste'" </dev/null >"$dossier/psql.log" 2>&1 ||
     echec psql
@@ -114,5 +156,9 @@ runner=$PPID
     # In a session of its own: a Ctrl-C or a kill of the runner's group does not reach it.
     sans_descripteurs setsid bash "$script" surveiller "$dossier" "$runner" &
 )
-echo "$dossier" >"$etat"
+if [ -n "$tls" ]; then
+    printf '%s\n%s\n%s\n' "$dossier" "$port" "$dossier/autorite.crt" >"$etat"
+else
+    echo "$dossier" >"$etat"
+fi
 echo "Serveur PostgreSQL d'essai ($("$bin/postgres" --version)) sur $dossier"

@@ -235,8 +235,9 @@ TEST(SessionsServeur, BoutiqueRefusee) {
              std::to_string(VERSION_SCHEMA) + ") : installez le boutique qui la tient."},
         {"ramenée dans des fichiers", "UPDATE boutique.etat SET version = 1, demenagee = true",
          "La boutique du serveur " + s +
-             " a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
-             "donnee/serveur.conf de ce poste."},
+             " a été ramenée dans les fichiers d'un autre dossier (boutique-init --fichiers) : "
+             "ce dossier n'a plus de boutique tant qu'il n'en rejoint pas une (boutique-init "
+             "--rejoindre 'CHAÎNE')."},
         {"sans boutique", "DROP SCHEMA boutique CASCADE",
          "Le serveur " + s + " ne tient aucune boutique : lancez boutique-init pour l'y préparer."},
     };
@@ -298,8 +299,9 @@ TEST(SessionsServeur, BoutiqueRameneePendantLAttente) {
     EXPECT_EQ(run.finir("1\n0\n100\n100\n3\n101\n2\n9\n1\n20\n"), 1);
     EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
               "La boutique du serveur " + boutique.dossier + " (base " + boutique.base +
-                  ") a été ramenée dans des fichiers (boutique-init --fichiers) : retirez "
-                  "donnee/serveur.conf de ce poste.\n");
+                  ") a été ramenée dans les fichiers d'un autre dossier (boutique-init "
+                  "--fichiers) : ce dossier n'a plus de boutique tant qu'il n'en rejoint pas une "
+                  "(boutique-init --rejoindre 'CHAÎNE').\n");
     EXPECT_EQ(sur_serveur::fichiersDuServeur(c).second, MAGASIN.fichiers().clients);
 }
 

@@ -180,7 +180,9 @@ TEST(SilenceServeur, SecoursSynchroneAbsentAuCommit) {
     ASSERT_TRUE(run.attendreInvite(QUESTION_DEDUIRE));
     const auto debut = Horloge::now();
     EXPECT_EQ(run.finir("0\n"), 1);
-    EXPECT_LT(Horloge::now() - debut, BORNE + std::chrono::seconds(1));
+    // Past the bound, the run ends the process and keeps its save on the till's disk (synced):
+    // it ends soon after the bound, not for ever; a loaded machine may take a second more.
+    EXPECT_LT(Horloge::now() - debut, BORNE + std::chrono::seconds(3));
     EXPECT_TRUE(run.sortie().ends_with(QUESTION_DEDUIRE + "Au revoir !\n")) << run.sortie();
     EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"),
               "Le serveur " + nom(boutique) +

@@ -326,7 +326,17 @@ void verifierSansFichiers() {
     }
 }
 
-int preparerSurServeur() {
+// A shop moved back to the files: the folders that pointed to it must join another, and one
+// prepared in its place by mistake would be joined as if it were the shop.
+[[noreturn]] void refuserBoutiqueRamenee() {
+    ecrireErreur(
+        "boutique-init : %s : pour rejoindre une boutique, boutique-init --rejoindre 'CHAÎNE' ; "
+        "pour en préparer une nouvelle, vide, à sa place, boutique-init --nouvelle.\n",
+        boutiqueRamenee(serveurDuMagasin()).c_str());
+    throw Abandon{};
+}
+
+int preparerSurServeur(bool nouvelle) {
     EtatBoutique etat = EtatBoutique::Absente;
     int version = 0;
     if (!boutiqueDuServeur(etat, version).fait()) {
@@ -358,8 +368,12 @@ int preparerSurServeur() {
             direSqlRoles(sqlRoles);
             return 0;
         }
-        case EtatBoutique::Absente:
         case EtatBoutique::Demenagee:
+            if (!nouvelle) {
+                refuserBoutiqueRamenee();
+            }
+            break;
+        case EtatBoutique::Absente:
             break;
     }
     verifierSansFichiers();
@@ -400,9 +414,9 @@ bool boutiqueSurUnServeur() {
 
 }  // namespace
 
-int preparer() {
+int preparer(bool nouvelle) {
     if (boutiqueSurUnServeur()) {
-        return preparerSurServeur();
+        return preparerSurServeur(nouvelle);
     }
     verifierDossier();
     ecrire("Préparation de la boutique dans ce dossier.\n");

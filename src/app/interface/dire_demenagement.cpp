@@ -22,10 +22,19 @@ void direFait(const CompteRendu& c) {
                 "Boutique déménagée sur le serveur %s : %s le désigne désormais, et les fichiers "
                 "de %s/ sont gardés dans %s/.\n",
                 serveur, FICHIER_SERVEUR, DOSSIER_DONNEES, DOSSIER_AVANT_SERVEUR);
+            // What the other posts need next: their logins given the shop's roles, then each
+            // joins it.
+            ecrire(
+                "Pour que les autres postes la rejoignent, qu'un administrateur du serveur %s "
+                "donne à chaque rôle de connexion celui de son poste, dans cette base, s'il ne "
+                "l'a déjà fait :\n%spuis, sur chaque poste, avec son rôle : boutique-init "
+                "--rejoindre 'CHAÎNE'\n",
+                serveur, c.sqlPostes.c_str());
             return;
         case FinDuDemenagement::Rejointe:
-            ecrire("Ce poste utilise désormais la boutique du serveur %s (%s créé).\n", serveur,
-                   FICHIER_SERVEUR);
+        case FinDuDemenagement::Remplacee:
+            ecrire("Ce poste utilise désormais la boutique du serveur %s (%s %s).\n", serveur,
+                   FICHIER_SERVEUR, c.fin == FinDuDemenagement::Rejointe ? "créé" : "remplacé");
             return;
         case FinDuDemenagement::Ramenee:
             ecrire(
@@ -230,6 +239,44 @@ void direRefusVersFichiers(const CompteRendu& c) {
     }
 }
 
+// Says a refusal of --rejoindre, on standard error; false when `c` is not one.
+bool direRefusRejoindre(const CompteRendu& c) {
+    const char* serveur = c.serveur.c_str();
+    switch (c.fin) {
+        case FinDuDemenagement::RetourEnCours:
+            ecrireErreur(
+                "boutique-init : un retour de la boutique dans les fichiers est en cours "
+                "(%s/retour-en-cours) : lancez boutique-init --fichiers pour le finir.\n",
+                DOSSIER_DONNEES);
+            return true;
+        case FinDuDemenagement::FichiersPresents:
+            ecrireErreur(
+                "boutique-init : %s/ tient sa propre boutique (ses fichiers de données) : "
+                "déplacez-les ailleurs pour rejoindre celle d'un serveur, ou portez-la sur un "
+                "serveur (boutique-init --serveur).\n",
+                DOSSIER_DONNEES);
+            return true;
+        case FinDuDemenagement::RienARejoindre:
+            ecrireErreur(
+                "boutique-init : le serveur %s ne tient aucune boutique : rien à rejoindre "
+                "(boutique-init --serveur y porte la boutique d'un dossier).\n",
+                serveur);
+            return true;
+        case FinDuDemenagement::AncienneARejoindre:
+            ecrireErreur(
+                "boutique-init : %s : qu'un poste qui l'utilise la mette à jour (boutique-init "
+                "sans option), puis relancez.\n",
+                schemaPlusAncien(c.serveur, c.version).c_str());
+            return true;
+        case FinDuDemenagement::RameneeARejoindre:
+            ecrireErreur("boutique-init : %s : il n'y a plus rien à y rejoindre.\n",
+                         boutiqueRamenee(c.serveur).c_str());
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool direLeDemenagement(const CompteRendu& compte) {
@@ -241,7 +288,8 @@ bool direLeDemenagement(const CompteRendu& compte) {
     }
     if (compte.fait()) {
         direFait(compte);
-    } else if (!direRefusDesFichiers(compte) && !direRefusVersServeur(compte)) {
+    } else if (!direRefusDesFichiers(compte) && !direRefusVersServeur(compte) &&
+               !direRefusRejoindre(compte)) {
         direRefusVersFichiers(compte);
     }
     return compte.fait();

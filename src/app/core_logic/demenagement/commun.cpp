@@ -14,6 +14,7 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 
 namespace demenagement {
 
@@ -151,7 +152,11 @@ void exigerReponse(const Serveur& serveur, const ReponseServeur& reponse) {
 
 EtatDuServeur lireEtat(const Serveur& serveur) {
     EtatDuServeur lu;
-    exigerReponse(serveur, lireEtatBoutique(serveur.get(), lu.etat, lu.version));
+    const ReponseServeur etat = lireEtatBoutique(serveur.get(), lu.etat, lu.version);
+    if (etat.droitRefuse()) {
+        arreter(FinDuDemenagement::Dit, {}, lectureInterdite(serveur.get(), serveur.nom));
+    }
+    exigerReponse(serveur, etat);
     if (lu.etat != EtatBoutique::Absente) {
         exigerReponse(serveur, lireJetonDeDemenagement(serveur.get(), lu.jeton));
     }

@@ -109,6 +109,8 @@ struct EtatDuServeur {
     bool libre() const { return etat == EtatBoutique::Absente || etat == EtatBoutique::Demenagee; }
 };
 
+// What the server holds of a shop; a login that may not read it stops the move with the line
+// that says what it lacks.
 EtatDuServeur lireEtat(const Serveur& serveur);
 
 // Removes the marker of a return once it says nothing any more: the shop is marked moved out, or

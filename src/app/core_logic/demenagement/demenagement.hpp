@@ -12,12 +12,13 @@ using SaisieDuMotDePasse = void (*)(char* mdp, int& decalage);
 /// Where the move to a server keeps the data files it moved, and its marker while it runs.
 inline constexpr const char* DOSSIER_AVANT_SERVEUR = "donnee/avant-serveur";
 
-/// How a move ended. The first three are done; every other one stopped the move, with nothing
+/// How a move ended. The first four are done; every other one stopped the move, with nothing
 /// of the shop's state moved, or where a rerun of boutique-init finishes it (aRelancer).
 enum class FinDuDemenagement {
     // Done.
     Demenagee,  // the shop of donnee/ is on `serveur` now, its files in donnee/avant-serveur/
     Rejointe,   // this till uses the shop that `serveur` held already
+    Remplacee,  // this till uses the shop of `serveur` now, in place of the one it used
     Ramenee,    // the shop of `serveur` is back in donnee/'s files
     // Refused by the system or by the files.
     Impossible,       // `operation` ("de créer"...) failed on `chemin`, for `erreur`
@@ -52,6 +53,14 @@ enum class FinDuDemenagement {
     FichierEtranger,       // `chemin` is there and does not hold the shop of `serveur`
     MarquePeutEtre,        // the mark's COMMIT went unanswered (`detail`): a rerun finishes it
     MarqueRefusee,         // `serveur` refused the mark (`detail`); the shop stays on it
+    // Joining a shop in place of the one used (boutique-init --rejoindre); a move under way
+    // (DemenagementEnCours), saves kept here (SauvegardesEnAttente) and a newer schema
+    // (SchemaRecent) are refused as the return to the files refuses them.
+    RetourEnCours,       // a return to the files is under way (donnee/retour-en-cours)
+    FichiersPresents,    // donnee/ holds data files: a shop of its own
+    RienARejoindre,      // `serveur` holds no shop
+    AncienneARejoindre,  // `serveur`'s shop is of an older schema (`version`)
+    RameneeARejoindre,   // `serveur`'s shop was moved back to the files
 };
 
 /// What a move gives back: how it ended, and what its texts name.
@@ -70,11 +79,14 @@ struct CompteRendu {
     /// The statements that create the shop's roles, when the move could not (said before the
     /// outcome, whatever it is).
     std::string sqlRoles;
+    /// Once the shop is moved to its server: the statements that give the posts' logins the
+    /// shop's roles, a placeholder for each login (said after the outcome).
+    std::string sqlPostes;
 
     /// Whether the move is done.
     bool fait() const {
         return fin == FinDuDemenagement::Demenagee || fin == FinDuDemenagement::Rejointe ||
-               fin == FinDuDemenagement::Ramenee;
+               fin == FinDuDemenagement::Remplacee || fin == FinDuDemenagement::Ramenee;
     }
 };
 
@@ -87,6 +99,15 @@ bool demenagementInterrompu();
 /// no data files here only gets donnee/serveur.conf (a new till joins: Rejointe). Asks the
 /// password with `saisir` when donnee/mdp.txt is missing.
 CompteRendu demenagerVersServeur(const char* chaine, SaisieDuMotDePasse saisir);
+
+/// Makes this folder use the shop that the server `chaine` names holds, in place of the shop it
+/// used, if any: donnee/serveur.conf is created, or replaced whole, only once the string is
+/// connected and finds there a shop of this program's schema (Rejointe, Remplacee). Refused,
+/// nothing changed, when donnee/ holds data files, a move under way (the marker in
+/// donnee/avant-serveur/, or donnee/retour-en-cours; the files that a finished move left in
+/// donnee/avant-serveur/ do not count) or saves kept to send, or when the server holds no shop,
+/// one of another schema or one moved back to the files.
+CompteRendu rejoindreUneBoutique(const char* chaine);
 
 /// Brings the shop of the server that donnee/serveur.conf names back into the three data files,
 /// marks it moved out there and removes donnee/serveur.conf; finishes such a move cut off before

@@ -19,6 +19,7 @@
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 #include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
 
@@ -79,6 +80,10 @@ void lireLaBoutique(const Serveur& serveur, Textes& textes) {
             ReponseServeur r = lireTables(c, t);
             return r.fait ? lireMotDePasse(c, chiffre, decalage, present) : r;
         });
+    // A till's role reads the tables, not the password.
+    if (reponse.droitRefuse()) {
+        arreter(FinDuDemenagement::Dit, {}, retourInterdit(c, serveur.nom));
+    }
     exigerReponse(serveur, reponse);
     textes.articles = contenuArticles(t.ref, t.poids, t.volume, t.prix, t.nbArticles);
     textes.clients = contenuClients(t.numClient, t.cagnotte, t.etat, t.nbClients);

@@ -1,10 +1,10 @@
 // Moving a shop from donnee/'s files to a server (boutique-init --serveur), and finishing such
-// a move cut off: steps (1) to (6), see commun.hpp.
+// a move cut off: steps (1) to (6), see commun.hpp; joining the shop a server holds
+// (boutique-init --serveur on a folder without data files, or --rejoindre).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -22,6 +22,8 @@
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
+#include "app/core_logic/magasin/serveur/en_attente.hpp"
 
 namespace demenagement {
 namespace {
@@ -58,31 +60,21 @@ struct Boutique {
     ~Boutique() { explicit_bzero(chiffre.data(), chiffre.size()); }
 };
 
-// The line of the file `chemin` where its byte `position` lies (1 for the first).
-int ligneDe(const char* chemin, off_t position) {
-    std::string texte;
-    static_cast<void>(lireTout(chemin, texte));
-    const auto fin = static_cast<std::size_t>(position) < texte.size()
-                         ? static_cast<std::ptrdiff_t>(position)
-                         : static_cast<std::ptrdiff_t>(texte.size());
-    return 1 + static_cast<int>(std::count(texte.begin(), texte.begin() + fin, '\n'));
-}
-
 // Refuses a data file that its loader does not read whole: a failed open or read, a record that
 // does not convert, a record past the capacity; the record where loading stops is named.
 void exigerEnEntier(const Chargement& chargement) {
     if (const int erreur = erreurDeChargement(chargement); erreur != 0) {
         impossible("de lire", chargement.chemin, erreur);
     }
-    if (!chargement.reste) {
+    ArretDeLecture arret;
+    if (!arretDeLecture(chargement, arret)) {
         return;
     }
-    const int ligne = ligneDe(chargement.chemin, chargement.debutReste);
     CompteRendu c =
-        compte(chargement.deborde ? FinDuDemenagement::Deborde : FinDuDemenagement::Illisible);
+        compte(arret.deborde ? FinDuDemenagement::Deborde : FinDuDemenagement::Illisible);
     c.chemin = chargement.chemin;
-    c.enregistrement = chargement.lignes + 1;
-    c.ligne = ligne;
+    c.enregistrement = arret.enregistrement;
+    c.ligne = arret.ligne;
     arreter(std::move(c));
 }
 
@@ -192,6 +184,11 @@ std::string ecrireSurLeServeur(const Serveur& serveur, const Boutique& boutique,
         }
         // Refused, so not written: the files are still the shop, and take it back.
         rendreAuxFichiers();
+        if (reponse.droitRefuse()) {
+            // The transaction's statements that a login may be refused are those that create
+            // the schema (its tables' owner is checked before, see exigerLesDroitsDuProprietaire).
+            arreter(FinDuDemenagement::Dit, {}, creationInterdite(serveur.get(), serveur.nom));
+        }
         arreter(FinDuDemenagement::BoutiqueRefusee, serveur.nom, reponse.message);
     }
     return sqlRoles;
@@ -210,12 +207,25 @@ CompteRendu rangerLesFichiers(const Serveur& serveur) {
     synchroniser(DOSSIER_AVANT);
     synchroniser(DOSSIER_DONNEES);
     retirer(MARQUE, DOSSIER_AVANT);
-    return compte(FinDuDemenagement::Demenagee, serveur.nom);
+    CompteRendu fait = compte(FinDuDemenagement::Demenagee, serveur.nom);
+    fait.sqlPostes = sqlDesPostes();
+    return fait;
 }
 
 // Step 3: donnee/serveur.conf, the string on one line.
 void ecrireConf(const std::string& chaine) {
     creer(FICHIER_SERVEUR, chaine + "\n", droitsParDefaut());
+}
+
+// donnee/serveur.conf replaced whole by the string on one line, its owner, group and rights kept.
+// REQUIRES: the data lock held.
+void remplacerConf(const std::string& chaine) {
+    Contenu contenu;
+    ajouterTexte(contenu, "%s\n", chaine.c_str());
+    if (const ResultatRemplacement remplace = remplacerFichier(FICHIER_SERVEUR, contenu);
+        !remplace.fait()) {
+        impossible("de remplacer", FICHIER_SERVEUR, remplace.erreur);
+    }
 }
 
 // An empty donnee/avant-serveur/ without a marker is what a move cut off between its mkdir and
@@ -265,8 +275,9 @@ std::string chaineDuDemenagement(const char* argument, const Marque& marque, boo
 }
 
 // A new till, or a new store, joins the shop that the server holds: only donnee/serveur.conf
-// is written (`dossier`: donnee/ was there).
-CompteRendu rejoindre(const Serveur& serveur, const std::string& chaine, bool dossier) {
+// is written (`dossier`: donnee/ was there), or replaced (`remplacer`: it was there).
+CompteRendu rejoindre(const Serveur& serveur, const std::string& chaine, bool dossier,
+                      bool remplacer = false) {
     if (unFichierExiste()) {
         arreter(FinDuDemenagement::ServeurPlein, serveur.nom);
     }
@@ -274,9 +285,25 @@ CompteRendu rejoindre(const Serveur& serveur, const std::string& chaine, bool do
         creerDonnee();
     }
     oublierLeRetour();
-    ecrireConf(chaine);
-    synchroniser(DOSSIER_DONNEES);
-    return compte(FinDuDemenagement::Rejointe, serveur.nom);
+    if (remplacer) {
+        remplacerConf(chaine);
+    } else {
+        ecrireConf(chaine);
+        synchroniser(DOSSIER_DONNEES);
+    }
+    return compte(remplacer ? FinDuDemenagement::Remplacee : FinDuDemenagement::Rejointe,
+                  serveur.nom);
+}
+
+// A new shop in place of one moved back to the files makes its tables anew, which only their
+// owner may: another login is refused before anything is asked, with the line that names it.
+void exigerLesDroitsDuProprietaire(const Serveur& serveur) {
+    std::string refus;
+    exigerReponse(serveur, droitsDuProprietaire(serveur.get(), serveur.nom,
+                                                "y mettre une autre boutique à sa place", refus));
+    if (!refus.empty()) {
+        arreter(FinDuDemenagement::Dit, {}, refus);
+    }
 }
 
 // A rerun that finds on the server the shop of a move: from step 5, when it is this move's.
@@ -328,6 +355,9 @@ CompteRendu deplacer(const char* argument, SaisieDuMotDePasse saisir) {
     } else if (!etat.libre()) {
         return finirLeDemenagement(serveur, etat, marque, conf);
     }
+    if (etat.etat == EtatBoutique::Demenagee) {
+        exigerLesDroitsDuProprietaire(serveur);
+    }
     Boutique boutique;
     chargerBoutique(boutique, saisir);
     const std::string jeton = reprise ? marque.jeton : marquerLeDemenagement(chaine, dossier);
@@ -347,6 +377,56 @@ CompteRendu deplacer(const char* argument, SaisieDuMotDePasse saisir) {
     }
 }
 
+// The checks of --rejoindre on donnee/, then the server's shop: only one that this program uses
+// is joined.
+CompteRendu rejoindreSeulement(const char* argument) {
+    if (existe(MARQUE)) {
+        arreter(FinDuDemenagement::DemenagementEnCours);
+    }
+    if (existe(MARQUE_RETOUR)) {
+        arreter(FinDuDemenagement::RetourEnCours);
+    }
+    if (unFichierExiste()) {
+        arreter(FinDuDemenagement::FichiersPresents);
+    }
+    // Sent to the shop they were kept for, or set aside, before this folder leaves it.
+    if (!sauvegardesGardees().empty()) {
+        arreter(FinDuDemenagement::SauvegardesEnAttente);
+    }
+    const std::string chaine = argument;
+    // The argument itself is not named: a string that holds a password must not be shown.
+    const ConfigurationServeur configuration = verifierChaine(chaine);
+    if (configuration.refus != RefusServeur::Aucun) {
+        arreter(FinDuDemenagement::Dit, {},
+                texteDuRefus(configuration, "la chaîne de connexion donnée"));
+    }
+    Serveur serveur;
+    connecter(serveur, chaine);
+    const bool dossier = existe(DOSSIER_DONNEES);
+    if (dossier) {
+        reserverDonnee();
+    }
+    const EtatDuServeur etat = lireEtat(serveur);
+    switch (etat.etat) {
+        case EtatBoutique::Courante:
+            break;
+        case EtatBoutique::Absente:
+            arreter(FinDuDemenagement::RienARejoindre, serveur.nom);
+        case EtatBoutique::Demenagee:
+            arreter(FinDuDemenagement::RameneeARejoindre, serveur.nom);
+        case EtatBoutique::Ancienne:
+        case EtatBoutique::Recente: {
+            CompteRendu c =
+                compte(etat.etat == EtatBoutique::Ancienne ? FinDuDemenagement::AncienneARejoindre
+                                                           : FinDuDemenagement::SchemaRecent,
+                       serveur.nom);
+            c.version = etat.version;
+            arreter(std::move(c));
+        }
+    }
+    return rejoindre(serveur, chaine, dossier, existe(FICHIER_SERVEUR));
+}
+
 }  // namespace
 }  // namespace demenagement
 
@@ -359,6 +439,14 @@ bool demenagementInterrompu() {
 CompteRendu demenagerVersServeur(const char* chaine, SaisieDuMotDePasse saisir) {
     try {
         return deplacer(chaine, saisir);
+    } catch (const Refus& refus) {
+        return refus.compte;
+    }
+}
+
+CompteRendu rejoindreUneBoutique(const char* chaine) {
+    try {
+        return rejoindreSeulement(chaine);
     } catch (const Refus& refus) {
         return refus.compte;
     }

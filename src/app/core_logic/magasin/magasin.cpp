@@ -152,3 +152,11 @@ Resultat changerMotDePasse(char* premier, std::size_t longueurPremier, char* sec
                            std::size_t longueurSecond, int decalage) {
     return magasin->changerMotDePasse(premier, longueurPremier, second, longueurSecond, decalage);
 }
+
+RapportDEtat rapportDEtat() {
+    // The store is chosen here without being reached: its report connects, if it must, on its
+    // own, and takes no lock.
+    const OperationsDuMagasin& dossier =
+        serveurChoisi() ? magasin_serveur::operations() : magasin_fichiers::operations();
+    return dossier.rapporter();
+}

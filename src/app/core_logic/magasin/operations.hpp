@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/core_logic/magasin/etat.hpp"
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/tables.hpp"
 
@@ -45,4 +46,7 @@ struct OperationsDuMagasin {
     /// Whether this run left no save kept on the till and set none aside (see
     /// sauvegardesEnvoyees).
     bool (*gardeesEnvoyees)();
+    /// Gathers the report of boutique-init --etat (see rapportDEtat), from nothing that the run
+    /// opened: no connection made, no lock taken before it.
+    RapportDEtat (*rapporter)();
 };

@@ -1,4 +1,5 @@
-// What boutique-init and the sessions say of a shop on another version of the schema.
+// What boutique-init and the sessions say of a shop on another version of the schema, or moved
+// back to the files.
 #include "app/core_logic/magasin/preparation.hpp"
 
 #include <string>
@@ -21,4 +22,9 @@ std::string schemaPlusRecent(const std::string& serveur, int version) {
 
 std::string schemaPlusAncien(const std::string& serveur, int version) {
     return schema(serveur, version, "plus ancien");
+}
+
+std::string boutiqueRamenee(const std::string& serveur) {
+    return "La boutique du serveur " + serveur +
+           " a été ramenée dans les fichiers d'un autre dossier (boutique-init --fichiers)";
 }

@@ -19,6 +19,11 @@ std::string schemaPlusRecent(const std::string& serveur, int version);
 /// `version`, older than VERSION_SCHEMA; what to do follows it, as each caller says it.
 std::string schemaPlusAncien(const std::string& serveur, int version);
 
+/// The start of the line that says that the shop of the server `serveur` was moved back to the
+/// files of another folder (boutique-init --fichiers); what to do follows it, as each caller
+/// says it.
+std::string boutiqueRamenee(const std::string& serveur);
+
 /// What a database holds of a shop.
 enum class EtatBoutique {
     Absente,    // no schema boutique: no shop

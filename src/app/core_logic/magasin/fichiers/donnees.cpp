@@ -2,10 +2,13 @@
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <map>
@@ -67,6 +70,58 @@ int ouvrirDonnee(const char* chemin) {
 
 void fermerDonnee(int fd) {
     ::close(fd);
+}
+
+bool arretDeLecture(const Chargement& chargement, ArretDeLecture& arret) {
+    if (erreurDeChargement(chargement) != 0 || !chargement.reste) {
+        return false;
+    }
+    // The line breaks before the first byte left unread; a file that cannot be read again
+    // counts those it gave.
+    int ligne = 1;
+    const int fd = ouvrirDonnee(chargement.chemin);
+    if (fd >= 0) {
+        off_t lus = 0;
+        char bloc[4096];
+        while (lus < chargement.debutReste) {
+            const auto voulus = static_cast<std::size_t>(
+                std::min<off_t>(static_cast<off_t>(sizeof bloc), chargement.debutReste - lus));
+            const ssize_t n = ::read(fd, bloc, voulus);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            ligne += static_cast<int>(std::count(bloc, bloc + n, '\n'));
+            lus += n;
+        }
+        fermerDonnee(fd);
+    }
+    arret.enregistrement = chargement.lignes + 1;
+    arret.ligne = ligne;
+    arret.deborde = chargement.deborde;
+    return true;
+}
+
+std::string nomDuCompte(uid_t uid) {
+    std::vector<char> tampon(64 * 1024);
+    passwd p{};
+    passwd* trouve = nullptr;
+    if (::getpwuid_r(uid, &p, tampon.data(), tampon.size(), &trouve) == 0 && trouve != nullptr) {
+        return trouve->pw_name;
+    }
+    return std::to_string(uid);
+}
+
+std::string nomDuGroupe(gid_t gid) {
+    std::vector<char> tampon(64 * 1024);
+    group g{};
+    group* trouve = nullptr;
+    if (::getgrgid_r(gid, &g, tampon.data(), tampon.size(), &trouve) == 0 && trouve != nullptr) {
+        return trouve->gr_name;
+    }
+    return std::to_string(gid);
 }
 
 void retenirErreurDeChargement(const char* chemin, int erreur) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <string>
 
 #include "app/core_logic/console/flux.hpp"
 #include "app/core_logic/tables.hpp"
@@ -57,6 +58,21 @@ inline int erreurDeChargement(const Chargement& chargement) {
     }
     return chargement.erreurLecture;
 }
+
+/// Where a load that did not read its file whole stopped: the record where reading stops (1 for
+/// the first), the line of the file where that record begins (1 for the first), and whether it
+/// is a complete record past the capacity (else one that does not convert).
+struct ArretDeLecture {
+    int enregistrement = 0;
+    int ligne = 0;
+    bool deborde = false;
+};
+
+/// Whether `chargement` stopped before the end of its file at a record it did not store (see
+/// Chargement::reste), and where (`arret`); the line is counted in the file as it is now. False,
+/// `arret` left as it was, when the table holds every record of the file or the load failed
+/// (see erreurDeChargement).
+bool arretDeLecture(const Chargement& chargement, ArretDeLecture& arret);
 
 /// Loads the records of a data file into a table of `capacite` rows: `lire` converts one whole
 /// record from the flux into its own variables (false when it cannot), `ranger` stores the last
@@ -159,6 +175,11 @@ void relireEnregistrements(Relecture& relu, const char* chemin, Lire&& lire, Ran
     }
     lireEnregistrements(relu.chargement, relu.fd, TAILLE_MAX, lire, ranger);
 }
+
+/// The name of the account `uid`, or its number when it has none (as chown takes either).
+std::string nomDuCompte(uid_t uid);
+/// The name of the group `gid`, or its number when it has none (as chgrp takes either).
+std::string nomDuGroupe(gid_t gid);
 
 /// Permission bits for a new file that replaces nothing: 0666 less the umask.
 mode_t droitsParDefaut();

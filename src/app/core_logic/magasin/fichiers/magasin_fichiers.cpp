@@ -13,6 +13,7 @@
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
+#include "app/core_logic/magasin/fichiers/etat_fichiers.hpp"
 #include "app/core_logic/magasin/fichiers/rapports.hpp"
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
@@ -276,6 +277,7 @@ constexpr OperationsDuMagasin OPERATIONS{
     fermer,
     sauvegardeGardee,
     gardeesEnvoyees,
+    magasin_fichiers::rapporter,
 };
 
 }  // namespace

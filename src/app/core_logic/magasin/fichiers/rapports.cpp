@@ -1,11 +1,8 @@
 // What the loaders and savers of the data files say on standard error.
 #include "app/core_logic/magasin/fichiers/rapports.hpp"
 
-#include <grp.h>
-
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/core_logic/console/sortie.hpp"
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
@@ -96,13 +93,7 @@ void signalerVerrouInaccessible(const char* prefixe, int erreur) {
         return;
     }
     // The group by its name where it has one, as chgrp takes it; by its number otherwise.
-    std::string groupe = std::to_string(gid);
-    std::vector<char> tampon(64 * 1024);
-    group g{};
-    group* trouve = nullptr;
-    if (::getgrgid_r(gid, &g, tampon.data(), tampon.size(), &trouve) == 0 && trouve != nullptr) {
-        groupe = trouve->gr_name;
-    }
+    const std::string groupe = nomDuGroupe(gid);
     ecrireErreur(
         "Son propriétaire (ou root) peut lui donner le groupe et les droits des fichiers de "
         "données : chgrp %s %s && chmod %o %s\n",

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 
@@ -90,22 +91,49 @@ int creerTemporaire(const std::string& dossier, const char* chemin, std::string&
     return -1;  // errno EEXIST
 }
 
-void balayerTemporaires(int fdDossier) {
+namespace {
+
+// Calls `faire` with the name of every regular file of the directory open at `fdDossier` whose
+// name estTemporaire recognises. 0, or the errno of a directory that cannot be read.
+template <typename Faire>
+int parcourirTemporaires(int fdDossier, Faire&& faire) {
     const int fd = ::dup(fdDossier);
     DIR* dossier = fd < 0 ? nullptr : ::fdopendir(fd);
     if (dossier == nullptr) {
+        const int erreur = errno;
         if (fd >= 0) {
             ::close(fd);
         }
-        return;
+        return erreur;
     }
-    while (const dirent* entree = ::readdir(dossier)) {
+    int erreur = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entree = ::readdir(dossier);
+        if (entree == nullptr) {
+            erreur = errno;
+            break;
+        }
         struct stat etat {};
         if (estTemporaire(entree->d_name) &&
             ::fstatat(fdDossier, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(etat.st_mode)) {
-            ::unlinkat(fdDossier, entree->d_name, 0);
+            faire(entree->d_name);
         }
     }
     ::closedir(dossier);
+    return erreur;
+}
+
+}  // namespace
+
+void balayerTemporaires(int fdDossier) {
+    parcourirTemporaires(fdDossier, [&](const char* nom) { ::unlinkat(fdDossier, nom, 0); });
+}
+
+int listerTemporaires(int fdDossier, std::vector<std::string>& noms) {
+    const int erreur =
+        parcourirTemporaires(fdDossier, [&](const char* nom) { noms.emplace_back(nom); });
+    std::sort(noms.begin(), noms.end());
+    return erreur;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The name, without its directory, of a new temporary file for a save of the data file
 /// `chemin`: a dot, the file's name, a marker that nobody types by hand and six random letters
@@ -27,3 +28,8 @@ int creerTemporaire(const std::string& dossier, const char* chemin, std::string&
 /// recognises; anything else, links and directories of such a name included, stays.
 /// REQUIRES: the data lock held (every run that writes holds it, so no such file is in use).
 void balayerTemporaires(int fdDossier);
+
+/// Puts into `noms`, sorted, the name of every file in the directory open at `fdDossier` that
+/// balayerTemporaires would remove; removes nothing. 0, or the errno of a directory that cannot
+/// be read (`noms` then holds what was read).
+int listerTemporaires(int fdDossier, std::vector<std::string>& noms);

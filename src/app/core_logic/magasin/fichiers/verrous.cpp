@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/temporaires.hpp"
@@ -289,6 +291,112 @@ bool clientServiAilleurs(int numero) {
     verrou.l_start = octetDuClient(numero);
     verrou.l_len = 1;
     return ::fcntl(fdVerrou, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
+}
+
+namespace {
+
+// The longest run of client bytes that one lock may hold and still be listed client by client:
+// past it, the lock holds them all (a run that holds all of donnee/ holds them to no end).
+constexpr off_t CLIENTS_LISTES_MAX = 4096;
+
+// Asks `fd` which lock of another open stands on the bytes [debut, fin) (fin -1: to no end):
+// true with its bytes in [debutTenu, finTenu) when there is one, false when there is none or
+// the system cannot say (`erreur`).
+bool verrouSur(int fd, off_t debut, off_t fin, off_t& debutTenu, off_t& finTenu, int& erreur) {
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = debut;
+    verrou.l_len = fin < 0 ? 0 : fin - debut;
+    if (::fcntl(fd, F_OFD_GETLK, &verrou) != 0) {
+        erreur = errno;
+        return false;
+    }
+    if (verrou.l_type == F_UNLCK) {
+        return false;
+    }
+    debutTenu = verrou.l_start;
+    finTenu = verrou.l_len == 0 ? -1 : verrou.l_start + verrou.l_len;
+    return true;
+}
+
+// Notes in `tenus` the sessions that a lock on the bytes [debut, fin) (fin -1: to no end)
+// stands for.
+void noterSessions(VerrousTenus& tenus, off_t debut, off_t fin) {
+    if (debut <= OCTET_RESPONSABLE && (fin < 0 || fin > OCTET_RESPONSABLE)) {
+        tenus.responsable = true;
+    }
+    const off_t premier = std::max(debut, octetDuClient(0));
+    if (fin >= 0 && fin <= premier) {
+        return;
+    }
+    if (fin < 0 || fin - premier > CLIENTS_LISTES_MAX) {
+        tenus.tousLesClients = true;
+        return;
+    }
+    for (off_t octet = premier; octet < fin; ++octet) {
+        tenus.clients.push_back(static_cast<int>(octet - octetDuClient(0)));
+    }
+}
+
+}  // namespace
+
+int lireVerrousTenus(VerrousTenus& tenus) {
+    // Read-only: asking which lock stands in the way of another needs no more, and creates
+    // nothing; without blocking, so that a FIFO in its place cannot hang the run.
+    const int fd = ::open(FICHIER_VERROU, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat etat {};
+    int erreur = 0;
+    if (::fstat(fd, &etat) != 0) {
+        erreur = errno;
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = EINVAL;
+    }
+    VerrousTenus lus;
+    // The data lock, waited for as a session waits for it.
+    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
+    auto pause = std::chrono::microseconds(200);
+    while (erreur == 0) {
+        off_t debut = 0;
+        off_t fin = 0;
+        lus.donnees = verrouSur(fd, OCTET_DONNEES, OCTET_DONNEES + 1, debut, fin, erreur);
+        if (!lus.donnees || std::chrono::steady_clock::now() >= limite) {
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    // The sessions' bytes: the system names one lock at a time, in no given order, so that the
+    // bytes on either side of each lock found are asked again, until none is left.
+    std::vector<std::pair<off_t, off_t>> aDemander{{OCTET_RESPONSABLE, -1}};
+    while (erreur == 0 && !aDemander.empty()) {
+        const auto [debut, fin] = aDemander.back();
+        aDemander.pop_back();
+        off_t debutTenu = 0;
+        off_t finTenu = 0;
+        if (!verrouSur(fd, debut, fin, debutTenu, finTenu, erreur)) {
+            continue;
+        }
+        debutTenu = std::max(debutTenu, debut);
+        if (fin >= 0 && (finTenu < 0 || finTenu > fin)) {
+            finTenu = fin;
+        }
+        noterSessions(lus, debutTenu, finTenu);
+        if (debutTenu > debut) {
+            aDemander.emplace_back(debut, debutTenu);
+        }
+        if (finTenu >= 0 && (fin < 0 || finTenu < fin)) {
+            aDemander.emplace_back(finTenu, fin);
+        }
+    }
+    ::close(fd);
+    std::sort(lus.clients.begin(), lus.clients.end());
+    lus.clients.erase(std::unique(lus.clients.begin(), lus.clients.end()), lus.clients.end());
+    tenus = lus;
+    return erreur;
 }
 
 void deverrouillerClient(int numero) {

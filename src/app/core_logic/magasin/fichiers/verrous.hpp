@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <vector>
 
 /// The lock file; created when missing, and given the data files' group, read and write bits and
 /// access ACL by every run that owns it.
@@ -99,6 +100,23 @@ void deverrouillerClient(int numero);
 /// Whether another session holds the session lock of client `numero` (> 0): a till serves that
 /// client now. Only asks, never takes it; false without locks, or when the system cannot say.
 bool clientServiAilleurs(int numero);
+
+/// What the bytes of the lock file show of the sessions of donnee/ now.
+struct VerrousTenus {
+    bool donnees = false;         // the data lock (OCTET_DONNEES)
+    bool responsable = false;     // the manager's session (OCTET_RESPONSABLE)
+    std::vector<int> clients;     // the clients whose session byte is held, in order
+    bool tousLesClients = false;  // one lock holds the bytes of every client, however far
+};
+
+/// Reads, through an open of the lock file of its own (read-only, never creating it, never
+/// following a link), the locks that every session holds on it, with F_OFD_GETLK: nothing is
+/// taken, and this run's own locks, if any, are not seen. When the data lock is held, asks
+/// again until it is free or ATTENTE_VERROU_MAX has passed, as a session would wait for it:
+/// `donnees` is then whether it was still held. 0; ENOENT when there is no lock file (nothing is
+/// held); else the errno of the open, EINVAL for a file that is not a regular one, or of the
+/// question.
+int lireVerrousTenus(VerrousTenus& tenus);
 
 /// While it lives, the waits of this run for the data lock draw on one budget of
 /// ATTENTE_VERROU_MAX in all, rather than on that much each: for a step made of several holds

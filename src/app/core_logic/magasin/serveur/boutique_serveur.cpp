@@ -536,13 +536,9 @@ Requete requeteDAvancement(long long attendue) {
 }
 
 ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bool& connue) {
-    const ResultatServeur r =
-        executer(connexion, "SELECT EXISTS (SELECT 1 FROM boutique.sauvegardes WHERE jeton = $1)",
-                 {jeton.c_str()});
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    connue = reponse.fait && pq().ntuples(r.get()) == 1 &&
-             std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
-    return reponse;
+    return demanderOuiNon(connexion,
+                          "SELECT EXISTS (SELECT 1 FROM boutique.sauvegardes WHERE jeton = $1)",
+                          {jeton.c_str()}, connue);
 }
 
 Requete requeteDeNote(const NoteDeSauvegarde& note, bool siClientInscrit) {

@@ -73,23 +73,11 @@ Suivi* suiviDe(pg_conn* connexion) {
 
 // The value of libpq's option `cle` for `connexion` as a whole non-negative int, or `defaut`.
 int optionEntiere(pg_conn* connexion, const char* cle, int defaut) {
-    PQconninfoOption* options = pq().conninfo(connexion);
-    int valeur = defaut;
-    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
-        if (std::strcmp(o->keyword, cle) != 0 || o->val == nullptr) {
-            continue;
-        }
-        const char* fin = o->val + std::strlen(o->val);
-        int lue = 0;
-        const auto r = std::from_chars(o->val, fin, lue);
-        if (r.ec == std::errc{} && r.ptr == fin && lue >= 0) {
-            valeur = lue;
-        }
-    }
-    if (options != nullptr) {
-        pq().conninfoFree(options);
-    }
-    return valeur;
+    const std::string texte = optionDeConnexion(connexion, cle);
+    const char* fin = texte.data() + texte.size();
+    int lue = 0;
+    const auto r = std::from_chars(texte.data(), fin, lue);
+    return !texte.empty() && r.ec == std::errc{} && r.ptr == fin && lue >= 0 ? lue : defaut;
 }
 
 // Waits until the socket of `connexion` is ready for `evenements`; false once `limite` passed.
@@ -315,6 +303,20 @@ ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom,
         nom = nomDuServeur(connexion.get());
     }
     return connexion;
+}
+
+std::string optionDeConnexion(pg_conn* connexion, const char* cle) {
+    PQconninfoOption* options = pq().conninfo(connexion);
+    std::string valeur;
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+        if (std::strcmp(o->keyword, cle) == 0 && o->val != nullptr) {
+            valeur = o->val;
+        }
+    }
+    if (options != nullptr) {
+        pq().conninfoFree(options);
+    }
+    return valeur;
 }
 
 ProcessusServeur processusDe(pg_conn* connexion) {

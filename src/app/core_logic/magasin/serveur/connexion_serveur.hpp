@@ -55,6 +55,11 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
 /// without its line break, that says why.
 ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message);
 
+/// The value of libpq's option `cle` ("sslmode", "tcp_user_timeout"…) for `connexion`, as libpq
+/// resolved it from the string, its service file, the PG* variables and its own defaults; empty
+/// when it has none.
+std::string optionDeConnexion(pg_conn* connexion, const char* cle);
+
 /// How much longer than the sessions' bounded lock wait (ATTENTE_VERROU_MAX) an exchange waits
 /// for the server's answer at least: a statement that waits for a lock as long as it may is
 /// never cut.

@@ -20,6 +20,7 @@
     X(db)                  \
     X(enterPipelineMode)   \
     X(errorMessage)        \
+    X(escapeIdentifier)    \
     X(exitPipelineMode)    \
     X(finish)              \
     X(flush)               \
@@ -41,8 +42,11 @@
     X(setNoticeProcessor)  \
     X(setnonblocking)      \
     X(socket)              \
+    X(sslAttribute)        \
+    X(sslInUse)            \
     X(status)              \
-    X(transactionStatus)
+    X(transactionStatus)   \
+    X(user)
 
 /// libpq's functions, each typed as libpq-fe.h declares it: pq().finish(connexion).
 struct FonctionsLibpq {

@@ -26,6 +26,7 @@
 #include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/enregistrements_serveur.hpp"
 #include "app/core_logic/magasin/serveur/etapes_serveur.hpp"
+#include "app/core_logic/magasin/serveur/etat_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/sauvegarde_responsable.hpp"
 #include "app/core_logic/magasin/serveur/session_serveur.hpp"
@@ -33,19 +34,6 @@
 namespace magasin_serveur {
 
 namespace {
-
-// One statement of this module, its first value in `valeur` when it gives rows.
-ReponseServeur demander(const char* requete, std::initializer_list<const char*> parametres,
-                        std::string* valeur = nullptr) {
-    const ResultatServeur resultat = executer(connexion(), requete, parametres);
-    const ReponseServeur reponse = reponseDe(connexion(), resultat.get());
-    if (reponse.fait && valeur != nullptr) {
-        *valeur = pq().ntuples(resultat.get()) > 0 && pq().getisnull(resultat.get(), 0, 0) == 0
-                      ? pq().getvalue(resultat.get(), 0, 0)
-                      : "";
-    }
-    return reponse;
-}
 
 // Keeps `instantane`, read with the register's `generation`, as the session's last load.
 void charge(Instantane& t, const InstantaneServeur& instantane, long long generation) {
@@ -294,19 +282,20 @@ bool clientServiAilleurs(int numero) {
     // never refused because the manager asked.
     const std::string cle = std::to_string(CLE_CLIENT);
     const std::string objet = std::to_string(numero);
-    std::string valeur;
+    bool servi = false;
     Reprise reprise = Reprise::Faite;
     std::string message;
     const ReponseServeur r = avecReprise(reprise, message, [&] {
-        return demander(
+        return demanderOuiNon(
+            connexion(),
             "SELECT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
             "WHERE l.locktype = 'advisory' AND l.granted AND d.datname = current_database() "
             "AND l.classid::bigint = $1::bigint AND l.objid::bigint = $2::bigint "
             "AND l.objsubid = 2 AND l.pid <> pg_backend_pid())",
-            {cle.c_str(), objet.c_str()}, &valeur);
+            {cle.c_str(), objet.c_str()}, servi);
     });
     exiger(apresLecture(reprise, message, r));
-    return r.fait && valeur == "t";
+    return r.fait && servi;
 }
 
 void rafraichirEtatClient(int numero_client, const ColonneInt& numClient, ColonneInt& etat,
@@ -431,6 +420,7 @@ constexpr OperationsDuMagasin OPERATIONS{
     fermer,
     sauvegardeGardee,
     gardeesEnvoyees,
+    rapporter,
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 #include "app/core_logic/magasin/serveur/magasin_serveur.hpp"
 
 namespace {
@@ -25,27 +26,20 @@ Resultat refusDuServeurSur(const char* quoi, const ReponseServeur& r) {
                           r.message);
 }
 
-// Whether the run's login has the rights of the owner of the shop's tables, which `action`
-// (what it would do) needs; `refus` is then empty, and otherwise the line that names the owner.
+// The owner's rights that `action` needs, on the run's connection (see droitsDuProprietaire).
 ReponseServeur droitsDuProprietaire(const char* action, std::string& refus) {
-    refus.clear();
-    std::string proprietaire, role;
-    bool aSesDroits = false;
-    const ReponseServeur r =
-        lireProprietaire(magasin_serveur::connexionJointe(), proprietaire, role, aSesDroits);
-    if (r.fait && !aSesDroits) {
-        refus = "les tables de la boutique du serveur " + magasin_serveur::nom() +
-                " appartiennent au rôle " + proprietaire + " : seul ce rôle peut " + action +
-                " (ce poste s'y connecte avec le rôle " + role + ").";
-    }
-    return r;
+    return droitsDuProprietaire(magasin_serveur::connexionJointe(), magasin_serveur::nom(), action,
+                                refus);
 }
 
 // Runs `etapes` as enUneTransaction does while this run holds the shop alone, waited for as long
 // as a session waits for it; Serveur with the line that says so, nothing done, when a session
-// still holds it then, and with the server's refusal of `quoi`.
+// still holds it then, and with the server's refusal of `quoi` (a refused right said by
+// `droitRefuse`'s line, when given).
 template <typename Etapes>
-Resultat seulSurLaBoutique(const char* quoi, bool& ecrire, Etapes&& etapes) {
+Resultat seulSurLaBoutique(const char* quoi,
+                           std::string (*droitRefuse)(pg_conn*, const std::string&), bool& ecrire,
+                           Etapes&& etapes) {
     bool prise = false;
     ReponseServeur r =
         prendreBoutiqueSeule(magasin_serveur::connexionJointe(), ATTENTE_VERROU_MAX, prise);
@@ -60,6 +54,10 @@ Resultat seulSurLaBoutique(const char* quoi, bool& ecrire, Etapes&& etapes) {
             rendreBoutique(magasin_serveur::connexionJointe());
         }
     }
+    if (r.droitRefuse() && droitRefuse != nullptr) {
+        return refuserServeur(
+            droitRefuse(magasin_serveur::connexionJointe(), magasin_serveur::nom()));
+    }
     return r.fait ? Resultat{} : refusDuServeurSur(quoi, r);
 }
 
@@ -72,6 +70,10 @@ Resultat boutiqueDuServeur(EtatBoutique& etat, int& version) {
     }
     if (!r.connexionPerdue) {
         annuler(magasin_serveur::connexionJointe());
+    }
+    if (r.droitRefuse()) {
+        return refuserServeur(
+            lectureInterdite(magasin_serveur::connexionJointe(), magasin_serveur::nom()));
     }
     return r.fait ? Resultat{} : refusDuServeurSur("la lecture de sa boutique", r);
 }
@@ -92,20 +94,23 @@ Resultat preparerBoutiqueServeur(const char* mdp, int decalage, std::string& sql
     chiffrementCesar(chiffre, decalage);
     bool ecrire = true;
     bool existe = false;
-    const Resultat r = seulSurLaBoutique("la préparation de la boutique", ecrire, [&] {
-        // Another boutique-init may have prepared it since the dialogue began.
-        EtatBoutique etat = EtatBoutique::Absente;
-        int version = 0;
-        ReponseServeur etape = lireEtatBoutique(magasin_serveur::connexionJointe(), etat, version);
-        existe = etape.fait && etat != EtatBoutique::Absente && etat != EtatBoutique::Demenagee;
-        if (!etape.fait || existe) {
-            ecrire = false;
-            return etape;
-        }
-        etape = preparerSchema(magasin_serveur::connexionJointe(), 0, sqlRoles);
-        return etape.fait ? ecrireMotDePasse(magasin_serveur::connexionJointe(), chiffre, decalage)
-                          : etape;
-    });
+    const Resultat r =
+        seulSurLaBoutique("la préparation de la boutique", creationInterdite, ecrire, [&] {
+            // Another boutique-init may have prepared it since the dialogue began.
+            EtatBoutique etat = EtatBoutique::Absente;
+            int version = 0;
+            ReponseServeur etape =
+                lireEtatBoutique(magasin_serveur::connexionJointe(), etat, version);
+            existe = etape.fait && etat != EtatBoutique::Absente && etat != EtatBoutique::Demenagee;
+            if (!etape.fait || existe) {
+                ecrire = false;
+                return etape;
+            }
+            etape = preparerSchema(magasin_serveur::connexionJointe(), 0, sqlRoles);
+            return etape.fait
+                       ? ecrireMotDePasse(magasin_serveur::connexionJointe(), chiffre, decalage)
+                       : etape;
+        });
     if (!r.fait()) {
         return r;
     }
@@ -116,7 +121,7 @@ Resultat migrerBoutiqueServeur(int depuis, std::string& sqlRoles) {
     bool ecrire = true;
     bool changee = false;
     std::string refus;
-    const Resultat r = seulSurLaBoutique("la mise à jour de la boutique", ecrire, [&] {
+    const Resultat r = seulSurLaBoutique("la mise à jour de la boutique", nullptr, ecrire, [&] {
         EtatBoutique etat = EtatBoutique::Absente;
         int version = 0;
         ReponseServeur etape = lireEtatBoutique(magasin_serveur::connexionJointe(), etat, version);

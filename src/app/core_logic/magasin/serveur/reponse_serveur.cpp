@@ -54,7 +54,19 @@ ReponseServeur refusDuProgramme(std::string message) {
     return reponse;
 }
 
-// Runs a statement that returns no rows.
+ReponseServeur ouiNonDe(pg_conn* connexion, pg_result* resultat, bool& oui) {
+    const ReponseServeur reponse = reponseDe(connexion, resultat);
+    oui = reponse.fait && pq().ntuples(resultat) == 1 &&
+          std::strcmp(pq().getvalue(resultat, 0, 0), "t") == 0;
+    return reponse;
+}
+
+ReponseServeur demanderOuiNon(pg_conn* connexion, const char* requete,
+                              std::initializer_list<const char*> parametres, bool& oui) {
+    const ResultatServeur r = executer(connexion, requete, parametres);
+    return ouiNonDe(connexion, r.get(), oui);
+}
+
 ReponseServeur lancerRequete(pg_conn* connexion, const char* requete,
                              std::initializer_list<const char*> parametres) {
     const ResultatServeur r = executer(connexion, requete, parametres);

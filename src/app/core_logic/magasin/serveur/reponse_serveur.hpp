@@ -37,6 +37,14 @@ ReponseServeur reponseDe(pg_conn* connexion, pg_result* resultat);
 ReponseServeur lancerRequete(pg_conn* connexion, const char* requete,
                              std::initializer_list<const char*> parametres = {});
 
+/// Runs `requete`, a statement that gives one boolean, with its values apart (see executer):
+/// `oui` when it gave one row whose first value is true.
+ReponseServeur demanderOuiNon(pg_conn* connexion, const char* requete,
+                              std::initializer_list<const char*> parametres, bool& oui);
+
+/// The outcome of `resultat`, a statement's that gives one boolean, as demanderOuiNon reads it.
+ReponseServeur ouiNonDe(pg_conn* connexion, pg_result* resultat, bool& oui);
+
 /// A failure of this program's own making (a value the server holds that no file would), said
 /// by `message`.
 ReponseServeur refusDuProgramme(std::string message);

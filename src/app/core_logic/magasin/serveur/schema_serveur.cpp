@@ -387,16 +387,45 @@ Requete requeteDuDroitResponsable() {
         {}};
 }
 
-ReponseServeur droitResponsableDe(pg_conn* connexion, pg_result* resultat, bool& responsable) {
-    const ReponseServeur reponse = reponseDe(connexion, resultat);
-    responsable = reponse.fait && pq().ntuples(resultat) == 1 &&
-                  std::strcmp(pq().getvalue(resultat, 0, 0), "t") == 0;
-    return reponse;
-}
-
 ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
     const ResultatServeur r = executer(connexion, requeteDuDroitResponsable().texte.c_str());
-    return droitResponsableDe(connexion, r.get(), responsable);
+    return ouiNonDe(connexion, r.get(), responsable);
+}
+
+ReponseServeur lireDroitCaisse(pg_conn* connexion, bool& caisse) {
+    // The schema first: without its USAGE no table of it can be named, and the answer is no.
+    return demanderOuiNon(connexion,
+                          "SELECT CASE WHEN has_schema_privilege('boutique', 'USAGE') THEN"
+                          " has_table_privilege('boutique.etat', 'SELECT')"
+                          " AND has_table_privilege('boutique.articles', 'SELECT')"
+                          " AND has_table_privilege('boutique.clients', 'SELECT')"
+                          " AND has_column_privilege('boutique.clients', 'cagnotte', 'UPDATE')"
+                          " ELSE false END",
+                          {}, caisse);
+}
+
+std::string ligneDeLaBoutique(const std::string& serveur, EtatBoutique etat, int version) {
+    switch (etat) {
+        case EtatBoutique::Absente:
+            return "Le serveur " + serveur +
+                   " ne tient aucune boutique : lancez boutique-init pour l'y préparer.";
+        case EtatBoutique::Ancienne:
+            return schemaPlusAncien(serveur, version) +
+                   " : lancez boutique-init pour la mettre à jour.";
+        case EtatBoutique::Recente:
+            return schemaPlusRecent(serveur, version);
+        case EtatBoutique::Demenagee:
+            return boutiqueRamenee(serveur) +
+                   " : ce dossier n'a plus de boutique tant qu'il n'en rejoint pas une "
+                   "(boutique-init --rejoindre 'CHAÎNE').";
+        case EtatBoutique::Courante:
+            break;
+    }
+    return {};
+}
+
+std::string lectureImpossible(const std::string& serveur, const std::string& message) {
+    return "Impossible de lire la boutique du serveur " + serveur + " : " + message;
 }
 
 ReponseServeur lireProprietaire(pg_conn* connexion, std::string& proprietaire, std::string& role,
@@ -447,15 +476,10 @@ ReponseServeur essayerVerrouConsultatif(pg_conn* connexion, int cle, int objet, 
                                         bool& pris) {
     const std::string c = std::to_string(cle);
     const std::string o = std::to_string(objet);
-    const ResultatServeur r =
-        executer(connexion,
-                 partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
-                         : "SELECT pg_try_advisory_lock($1::int, $2::int)",
-                 {c.c_str(), o.c_str()});
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    pris = reponse.fait && pq().ntuples(r.get()) == 1 &&
-           std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
-    return reponse;
+    return demanderOuiNon(connexion,
+                          partage ? "SELECT pg_try_advisory_lock_shared($1::int, $2::int)"
+                                  : "SELECT pg_try_advisory_lock($1::int, $2::int)",
+                          {c.c_str(), o.c_str()}, pris);
 }
 
 void rendreVerrouConsultatif(pg_conn* connexion, int cle, int objet) {
@@ -527,15 +551,14 @@ ReponseServeur preparerSchema(pg_conn* connexion, int depuis, std::string& sqlRo
         return reponse;
     }
 
-    const ResultatServeur pouvoir = executer(connexion,
-                                             "SELECT rolsuper OR rolcreaterole FROM "
-                                             "pg_catalog.pg_roles WHERE rolname = current_user");
-    reponse = reponseDe(connexion, pouvoir.get());
+    bool peut = false;
+    reponse = demanderOuiNon(connexion,
+                             "SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles WHERE "
+                             "rolname = current_user",
+                             {}, peut);
     if (!reponse.fait) {
         return reponse;
     }
-    const bool peut = pq().ntuples(pouvoir.get()) == 1 &&
-                      std::strcmp(pq().getvalue(pouvoir.get(), 0, 0), "t") == 0;
     bool caisse = false, responsable = false;
     reponse = creerRole(connexion, ROLE_CAISSE, peut, caisse);
     if (!reponse.fait) {

@@ -41,9 +41,22 @@ ReponseServeur etatDe(pg_conn* connexion, const std::function<pg_result*(std::si
 /// write the catalogue and the register's rows): false for a till's role. REQUIRES: a shop
 /// there (EtatBoutique other than Absente); a role without any right on it gets 42501.
 ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable);
-/// lireDroitResponsable's statement, to run with others, and what its result gives.
+/// lireDroitResponsable's statement, to run with others; its result is read by ouiNonDe.
 Requete requeteDuDroitResponsable();
-ReponseServeur droitResponsableDe(pg_conn* connexion, pg_result* resultat, bool& responsable);
+
+/// Whether the role of `connexion` may do a till's work on the shop (read the shop's state, the
+/// catalogue and the register, change kitties): true for the manager's role too. REQUIRES: a
+/// shop there (EtatBoutique other than Absente).
+ReponseServeur lireDroitCaisse(pg_conn* connexion, bool& caisse);
+
+/// The line, without its line break, that says why a session cannot use what the database of
+/// the server `serveur` (as the messages name it) holds, `etat` on the schema `version`, and
+/// what to do; empty for a shop this program uses (Courante).
+std::string ligneDeLaBoutique(const std::string& serveur, EtatBoutique etat, int version);
+
+/// The line, without its line break, that says that what the server `serveur` holds of a shop
+/// could not be read, with the server's `message`.
+std::string lectureImpossible(const std::string& serveur, const std::string& message);
 
 /// Creates the shop's schema in the database of `connexion`, or migrates a shop of schema
 /// `depuis` (0: none) to VERSION_SCHEMA; creates the two group roles when this connection may

@@ -16,6 +16,7 @@
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
+#include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
 #include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
@@ -97,23 +98,9 @@ Resultat lireLaBoutique(const std::vector<ResultatServeur>& lus, const Lecture& 
         return lectureRefusee(r);
     }
     ouverte.etat = etat;
-    switch (etat) {
-        case EtatBoutique::Absente:
-            return refuser("Le serveur " + s.nom +
-                               " ne tient aucune boutique : lancez boutique-init pour l'y "
-                               "préparer.",
-                           ENOENT);
-        case EtatBoutique::Ancienne:
-            return refuser(schemaPlusAncien(s.nom, version) +
-                           " : lancez boutique-init pour la mettre à jour.");
-        case EtatBoutique::Recente:
-            return refuser(schemaPlusRecent(s.nom, version));
-        case EtatBoutique::Demenagee:
-            return refuser("La boutique du serveur " + s.nom +
-                           " a été ramenée dans des fichiers (boutique-init --fichiers) : "
-                           "retirez donnee/serveur.conf de ce poste.");
-        case EtatBoutique::Courante:
-            break;
+    if (etat != EtatBoutique::Courante) {
+        return refuser(ligneDeLaBoutique(s.nom, etat, version),
+                       etat == EtatBoutique::Absente ? ENOENT : 0);
     }
     ouverte.identiteLue = identiteDe(connexion(), lus[l.identite].get(), ouverte.identite);
     if (ouverture == Ouverture::Caisse) {
@@ -122,7 +109,7 @@ Resultat lireLaBoutique(const std::vector<ResultatServeur>& lus, const Lecture& 
                 .fait;
     } else if (ouverture == Ouverture::Responsable) {
         avance.droit =
-            droitResponsableDe(connexion(), lus[l.avance].get(), avance.responsable).fait;
+            ouiNonDe(connexion(), lus[l.avance].get(), avance.responsable).fait;
     }
     return {};
 }
@@ -142,7 +129,7 @@ Reprise rouvrir(std::string& message) {
         return Reprise::Finie;
     }
     if (const ReponseServeur& r = lue.identiteLue; !r.fait) {
-        message = "Impossible de lire la boutique du serveur " + s.nom + " : " + r.message;
+        message = lectureImpossible(s.nom, r.message);
         return Reprise::Injoignable;
     }
     if (lue.identite != s.identite) {
@@ -169,7 +156,7 @@ Reprise rouvrir(std::string& message) {
         }
     }
     if (!r.fait) {
-        message = "Impossible de lire la boutique du serveur " + s.nom + " : " + r.message;
+        message = lectureImpossible(s.nom, r.message);
         return Reprise::Injoignable;
     }
     return Reprise::Faite;
@@ -201,7 +188,10 @@ Resultat refuser(std::string ligne, int erreur) {
 
 // A read that failed: the line that says so, for the door to say.
 Resultat lectureRefusee(const ReponseServeur& r) {
-    return refuser("Impossible de lire la boutique du serveur " + nomServeur() + " : " + r.message);
+    if (r.droitRefuse()) {
+        return refuser(lectureInterdite(connexion(), nomServeur()));
+    }
+    return refuser(lectureImpossible(nomServeur(), r.message));
 }
 
 Resultat ouvrirLaBoutique(Ouverture ouverture, Ouverte& ouverte) {
