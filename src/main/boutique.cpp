@@ -88,6 +88,8 @@ int choixInterface() {
 
 int lancerBoutique() {
     int statut = 0;
+    // On a server, the connection is made while the person reads the first prompt.
+    joindreEnAvance();
     try {
         const int choix = choixInterface();
         // Known from here: the server shows it for each connection of the run.

@@ -140,7 +140,8 @@ Attente attendreResultat(pg_conn* connexion, Horloge::time_point limite) {
     return Attente::Pret;
 }
 
-ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire);
+ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire,
+                           const char* nomApplication);
 
 // Ends the server's process that served a connection closed for its silence, or found lost,
 // from a new connection, so that what it holds (its locks, a commit waiting for a standby) goes
@@ -151,7 +152,7 @@ void finirLeProcessus(const Suivi& suivi) {
         return;
     }
     std::string message;
-    const ConnexionServeur nouvelle = connecter(suivi.chaine, message, true);
+    const ConnexionServeur nouvelle = connecter(suivi.chaine, message, true, nomDesConnexions());
     if (nouvelle == nullptr) {
         return;
     }
@@ -224,7 +225,8 @@ ResultatServeur echanger(pg_conn* connexion, Horloge::time_point limite) {
     return recevoir(connexion, limite);
 }
 
-ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire) {
+ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire,
+                           const char* nomApplication) {
     const std::string inactivite = std::to_string(KEEPALIVE_INACTIVITE_S);
     const std::string intervalle = std::to_string(KEEPALIVE_INTERVALLE_S);
     const std::string sondes = std::to_string(KEEPALIVE_SONDES);
@@ -243,7 +245,7 @@ ConnexionServeur connecter(const std::string& chaine, std::string& message, bool
                                 nullptr};
     const char* const valeurs[] = {
         "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(), sansAccuse.c_str(),
-        delai.c_str(), nomDesConnexions(), chaine.c_str(),     nullptr};
+        delai.c_str(), nomApplication,     chaine.c_str(),     nullptr};
     ConnexionServeur connexion(pq().connectdbParams(cles, valeurs, 1));
     if (connexion == nullptr) {
         message = "Connexion impossible au serveur : mémoire épuisée.";
@@ -290,19 +292,32 @@ void LibererResultat::operator()(pg_result* resultat) const {
 }
 
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message) {
-    return connecter(chaine, message, false);
+    return connecter(chaine, message, false, nomDesConnexions());
 }
 
-ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom,
-                                 std::string& message) {
+ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message,
+                                 const char* nomApplication) {
     if (!libpqPrete(message)) {
         return nullptr;
     }
-    ConnexionServeur connexion = connecterServeur(chaine, message);
+    ConnexionServeur connexion = connecter(
+        chaine, message, false, nomApplication != nullptr ? nomApplication : nomDesConnexions());
     if (connexion != nullptr) {
         nom = nomDuServeur(connexion.get());
     }
     return connexion;
+}
+
+bool connexionPerdue(pg_conn* connexion) {
+    if (connexion == nullptr || pq().status(connexion) != CONNECTION_OK) {
+        return true;
+    }
+    const int fd = pq().socket(connexion);
+    pollfd attente{fd, POLLIN, 0};
+    if (fd >= 0 && ::poll(&attente, 1, 0) > 0 && pq().consumeInput(connexion) == 0) {
+        return true;
+    }
+    return pq().status(connexion) != CONNECTION_OK;
 }
 
 std::string optionDeConnexion(pg_conn* connexion, const char* cle) {
@@ -484,7 +499,10 @@ std::vector<ResultatServeur> echangerEnsemble(pg_conn* connexion,
         ++envoyees;
     }
     if (pq().pipelineSync(connexion) == 0) {
-        pq().exitPipelineMode(connexion);
+        // A connection that is gone stays so: libpq's message says why, with nothing added.
+        if (pq().status(connexion) == CONNECTION_OK) {
+            pq().exitPipelineMode(connexion);
+        }
         return resultats;
     }
     ++echanges;

@@ -52,8 +52,16 @@ ConnexionServeur connecterServeur(const std::string& chaine, std::string& messag
 
 /// Loads libpq (see libpqPrete), then connects to `chaine` as connecterServeur does, and names
 /// its server in `nom` (nomDuServeur). Null when it could not: `message` is then the French line,
-/// without its line break, that says why.
-ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message);
+/// without its line break, that says why. `nomApplication`, when given, is the connection's name
+/// instead of the run's: a connection made before the run's name is known gets the name it can
+/// have, and may touch nothing of the run's meanwhile (it is made in a thread of its own).
+ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message,
+                                 const char* nomApplication = nullptr);
+
+/// Whether `connexion` is lost, as libpq knows it or as one read of the socket shows without a
+/// round trip: what a server that closed it (a restart, an administrator's pg_terminate_backend)
+/// sent is read without waiting, its end of the stream seen only when it came first.
+bool connexionPerdue(pg_conn* connexion);
 
 /// The value of libpq's option `cle` ("sslmode", "tcp_user_timeout"…) for `connexion`, as libpq
 /// resolved it from the string, its service file, the PG* variables and its own defaults; empty

@@ -20,13 +20,13 @@
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
-#include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/enregistrements_serveur.hpp"
 #include "app/core_logic/magasin/serveur/etapes_serveur.hpp"
 #include "app/core_logic/magasin/serveur/etat_serveur.hpp"
+#include "app/core_logic/magasin/serveur/jonction_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/sauvegarde_responsable.hpp"
 #include "app/core_logic/magasin/serveur/session_serveur.hpp"
@@ -34,6 +34,9 @@
 namespace magasin_serveur {
 
 namespace {
+
+// The run's connection is the one made while the person read (see anticiperLaJonction).
+bool jointeEnAvance = false;
 
 // Keeps `instantane`, read with the register's `generation`, as the session's last load.
 void charge(Instantane& t, const InstantaneServeur& instantane, long long generation) {
@@ -86,20 +89,22 @@ Resultat joindre() {
     if (s.lien != nullptr) {
         return {};
     }
-    // libpq first: reading the string needs it.
-    std::string message;
-    if (!libpqPrete(message)) {
-        return refuser(message);
+    bool finieAvant = false;
+    std::optional<Jonction> j = jonctionAnticipee(finieAvant);
+    jointeEnAvance = j.has_value();
+    // Made while the person read: a server that failed it before the answer came, or closed it
+    // since (a restart), is joined again now, as a run that joins only now would be.
+    if (!j || (j->serveurEnFaute && finieAvant) ||
+        (j->lien != nullptr && connexionPerdue(j->lien.get()))) {
+        j = joindreLeServeur(nullptr);
+        jointeEnAvance = false;
     }
-    const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
-    if (configuration.refus != RefusServeur::Aucun) {
-        return refuser(texteDuRefus(configuration, FICHIER_SERVEUR));
+    if (j->lien == nullptr) {
+        return refuser(j->refus);
     }
-    s.lien = ouvrirConnexion(configuration.chaine, s.nom, message);
-    if (s.lien == nullptr) {
-        return refuser(message);
-    }
-    s.chaine = configuration.chaine;
+    s.lien = std::move(j->lien);
+    s.nom = std::move(j->nom);
+    s.chaine = std::move(j->chaine);
     return {};
 }
 
@@ -117,7 +122,20 @@ const std::string& nom() {
 
 Resultat ouvrir(Ouverture ouverture) {
     Ouverte lue;
-    const Resultat ouverte = ouvrirLaBoutique(ouverture, lue);
+    Resultat ouverte = ouvrirLaBoutique(ouverture, lue);
+    // A connection made while the person read that the server closed unseen (its end not yet on
+    // the socket when joindre looked): the opening once more on a new one.
+    if (!ouverte.fait() && jointeEnAvance && coupee()) {
+        jointeEnAvance = false;
+        session().lien.reset();
+        Jonction j = joindreLeServeur(nullptr);
+        if (j.lien == nullptr) {
+            return refuser(j.refus);
+        }
+        session().lien = std::move(j.lien);
+        lue = {};
+        ouverte = ouvrirLaBoutique(ouverture, lue);
+    }
     // The server's start as the session's first exchange gave it: a later connection that reads
     // another reached a server that restarted.
     session().demarrage = demarrageDuServeur(connexion());

@@ -1,8 +1,6 @@
 // The run's session on the shop's server, and the same session made again on a new connection.
 #include "app/core_logic/magasin/serveur/session_serveur.hpp"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/droits_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
+#include "app/core_logic/magasin/serveur/nom_application.hpp"
 #include "app/core_logic/magasin/serveur/schema_serveur.hpp"
 #include "app/core_logic/magasin/serveur/transaction_serveur.hpp"
 
@@ -108,8 +107,7 @@ Resultat lireLaBoutique(const std::vector<ResultatServeur>& lus, const Lecture& 
             tablesDe(connexion(), lus[l.avance].get(), lus[l.avance + 1].get(), avance.instantane)
                 .fait;
     } else if (ouverture == Ouverture::Responsable) {
-        avance.droit =
-            ouiNonDe(connexion(), lus[l.avance].get(), avance.responsable).fait;
+        avance.droit = ouiNonDe(connexion(), lus[l.avance].get(), avance.responsable).fait;
     }
     return {};
 }
@@ -212,8 +210,14 @@ Resultat ouvrirLaBoutique(Ouverture ouverture, Ouverte& ouverte) {
         {"SELECT set_config('lock_timeout', $1, false),"
          " pg_try_advisory_lock_shared($2::int, $3::int)",
          {attente, cle, objet}},
-        {"COMMIT", {}},
     };
+    // A connection made before the interface was chosen (see anticiperLaJonction) takes the
+    // run's name now, unless its string (or PGAPPNAME) names it.
+    if (optionDeConnexion(connexion(), "application_name").empty() &&
+        optionDeConnexion(connexion(), "fallback_application_name") != nomDesConnexions()) {
+        lot.push_back({"SELECT set_config('application_name', $1, false)", {nomDesConnexions()}});
+    }
+    lot.push_back({"COMMIT", {}});
     Lecture lecture = ajouterLecture(lot, ouverture);
     std::vector<ResultatServeur> lus = executerEnsemble(connexion(), lot);
     pg_result* verrou = lus[1].get();
@@ -277,15 +281,7 @@ bool coupee() {
 }
 
 bool fermeeParLeServeur() {
-    if (coupee()) {
-        return true;
-    }
-    const int fd = pq().socket(connexion());
-    pollfd attente{fd, POLLIN, 0};
-    if (fd >= 0 && ::poll(&attente, 1, 0) > 0 && pq().consumeInput(connexion()) == 0) {
-        return true;
-    }
-    return coupee();
+    return connexionPerdue(connexion());
 }
 
 Reprise retablir(std::string& message) {
