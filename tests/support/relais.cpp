@@ -324,6 +324,15 @@ void Relais::couper(Cote cote) {
 void Relais::couperAuCommit(int rang) {
     commander([this, rang] {
         rangCommit_ = rang;
+        taireCommit_ = false;
+        commitCoupe_.store(false);
+    });
+}
+
+void Relais::taireAuCommit(int rang) {
+    commander([this, rang] {
+        rangCommit_ = rang;
+        taireCommit_ = true;
         commitCoupe_.store(false);
     });
 }
@@ -521,8 +530,12 @@ void Relais::lireServeur(Liaison& l) {
             // The whole answer came: the COMMIT was done. The server's side closes now, the
             // client's once what came before the answer has passed.
             commitCoupe_.store(true);
-            fermer(l, false, true);
             l.synchroDuCommit = 0;
+            if (taireCommit_) {
+                l.etat = Liaison::Etat::Gelee;
+                return;
+            }
+            fermer(l, false, true);
             l.fermerClientVide = true;
             return;
         }

@@ -65,6 +65,10 @@ class Relais {
     /// connection closed on both sides: the COMMIT was done, and the client never learns it
     /// (nor how the statements of the same exchange before it went). Once only.
     void couperAuCommit(int rang = 1);
+    /// As couperAuCommit, but the connection then stays open and silent both ways, as frozen
+    /// (see geler): the server did the COMMIT and the client waits for an answer that never
+    /// comes, as on a line that went silent while the answer was on its way.
+    void taireAuCommit(int rang = 1);
     /// Each chunk read from either side is passed on `delai` later (zero: at once).
     void retarder(std::chrono::milliseconds delai);
 
@@ -110,6 +114,7 @@ class Relais {
     // The relay's own state, read and changed in its thread only (orders run there).
     std::chrono::milliseconds delai_{0};
     int rangCommit_ = 0;
+    bool taireCommit_ = false;  // the COMMIT's connection is frozen, not closed, at its answer
 
     std::atomic<int> echanges_{0};
     mutable std::mutex verrouRequetes_;

@@ -365,6 +365,17 @@ bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus) {
            pq().ntuples(r.get()) == 1;
 }
 
+bool processusHorsTransaction(pg_conn* connexion, const ProcessusServeur& processus) {
+    const ResultatServeur r =
+        executer(connexion,
+                 "SELECT count(*) = 0 OR bool_and(state IS NOT DISTINCT FROM 'idle')"
+                 " FROM pg_catalog.pg_stat_activity"
+                 " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
+                 {processus.pid.c_str(), processus.debut.c_str()});
+    return r != nullptr && pq().resultStatus(r.get()) == PGRES_TUPLES_OK &&
+           pq().ntuples(r.get()) == 1 && std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+}
+
 int delaiDeReponseMs(pg_conn* connexion) {
     const Suivi* suivi = suiviDe(connexion);
     return suivi != nullptr && suivi->delaiMs > 0 ? suivi->delaiMs : DELAI_SANS_ACCUSE_MS;

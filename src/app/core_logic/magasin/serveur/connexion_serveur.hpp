@@ -109,6 +109,11 @@ void terminerProcessus(pg_conn* connexion, const ProcessusServeur& processus);
 /// (matched on its pid and its start); false when the server cannot say.
 bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus);
 
+/// Whether `processus` is gone from the server of `connexion`, or waits there for a command
+/// outside any transaction (idle): it runs no transaction of its own, and one that is being
+/// ended runs none again. False when the server cannot say (another role's process).
+bool processusHorsTransaction(pg_conn* connexion, const ProcessusServeur& processus);
+
 /// Runs one statement whose values are all passed apart from its text, as parameters $1, $2…
 /// (text, or null): no text that anyone types is ever part of a statement. It is sent without
 /// blocking and its answer awaited for delaiDeReponseMs at most: past that, the connection is

@@ -112,7 +112,7 @@ Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
     bool connue = false, avancee = true;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = avecReprise(reprise, message, [&] {
+    ReponseServeur r = avecReprise(reprise, message, [&] {
         return rejouerSelon(REJEU_DES_SESSIONS, [&] {
             const bool dejaTentee = s.departTente;
             s.departTente = true;
@@ -157,6 +157,9 @@ Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
             return e;
         });
     });
+    bool arrivee = false;
+    r = verifierLArrivee(note.jeton, r, arrivee);
+    connue = connue || arrivee;
     if (r.fait && !connue && !avancee) {
         finir(
             "Un autre bureau a enregistré pendant la coupure : les modifications de cette session "
@@ -204,7 +207,7 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
     float ecrite = fin;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = avecReprise(reprise, message, [&] {
+    ReponseServeur r = avecReprise(reprise, message, [&] {
         return rejouerSelon(REJEU_DES_SESSIONS, [&] {
             const bool dejaTentee = t.departTente;
             t.departTente = true;
@@ -257,6 +260,9 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
             return e;
         });
     });
+    bool arrivee = false;
+    r = verifierLArrivee(note.jeton, r, arrivee);
+    connue = connue || arrivee;
     if (r.fait && !trouve && !connue) {
         ecrireErreur(
             "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",

@@ -23,6 +23,10 @@ struct ReponseServeur {
     /// A COMMIT had gone whole to the server when it stopped answering (see valider): the
     /// transaction may have been done.
     bool peutEtreFait = false;
+    /// A write that held its transaction's COMMIT had gone whole to the server when it stopped
+    /// answering, before the answers that come ahead of the COMMIT's: the transaction may have
+    /// been done all the same, which only the server can tell (see verifierLArrivee).
+    bool envoyeeEntiere = false;
     /// A serialisation failure or a deadlock (40001, 40P01): the transaction may be run again.
     bool aRejouer() const { return code == "40001" || code == "40P01"; }
     /// The role of this connection may not do it (42501).

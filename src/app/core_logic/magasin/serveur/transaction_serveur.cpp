@@ -122,7 +122,9 @@ ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool 
     }
     std::vector<ResultatServeur> lus = executerEnsemble(connexion, lot);
     const std::size_t premier = commencee ? 0 : 1;
-    const ReponseServeur reponse = issueJusquAuCommit(connexion, lus, 0, premier + nombre);
+    ReponseServeur reponse = issueJusquAuCommit(connexion, lus, 0, premier + nombre);
+    reponse.envoyeeEntiere =
+        reponse.sansReponse && !reponse.peutEtreFait && silenceDe(connexion).apresEnvoi;
     if (!reponse.fait && !reponse.connexionPerdue &&
         pq().transactionStatus(connexion) != PQTRANS_IDLE) {
         annuler(connexion);

@@ -45,8 +45,9 @@ ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<Resultat
 /// before it asked first, under one Sync. Their results in `resultats`, one per statement of
 /// `requetes`. The outcome of the first statement that failed (those after it, COMMIT
 /// included, were skipped), or COMMIT's (see reponseDuCommit: once every other answer came, one
-/// that does not come is peutEtreFait); a transaction that a failure left open is rolled back,
-/// but on a connection that is lost.
+/// that does not come is peutEtreFait; a write sent whole that got no answer before it is
+/// envoyeeEntiere); a transaction that a failure left open is rolled back, but on a connection
+/// that is lost.
 ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool commencee,
                                 std::vector<Requete> requetes,
                                 std::vector<ResultatServeur>& resultats);
