@@ -267,24 +267,13 @@ TEST(SauvegardesServeur, LesNotesDeSauvegarde) {
 
 // The manager's rows given to requetesDuRegistreSuivi: each row's number, kitty and state, and
 // the identity of the row loaded that it follows (0: none).
-struct Suivies {
-    ColonneInt numero{}, etat{}, suivie{};
-    ColonneFloat cagnotte{};
-    int nb = 0;
-    void ajouter(int n, float c, int e, int id) {
-        const auto i = static_cast<std::size_t>(nb++);
-        numero[i] = n;
-        cagnotte[i] = c;
-        etat[i] = e;
-        suivie[i] = id;
-    }
-};
+using Suivies = schema_essai::Registre;
 
 // Runs requetesDuRegistreSuivi on `rangs` in one transaction of one exchange, committed.
 void suivre(PGconn* c, const Suivies& rangs) {
     std::vector<Requete> lot = {requeteDeDebut("SERIALIZABLE")};
     for (Requete& r : requetesDuRegistreSuivi(rangs.numero, rangs.cagnotte, rangs.etat,
-                                              rangs.suivie, rangs.nb)) {
+                                              rangs.identite, rangs.nb)) {
         lot.push_back(std::move(r));
     }
     lot.push_back({"COMMIT", {}});

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,25 @@ const std::string GARDEE_1 =
 std::string retablie(const BoutiqueSurServeur& boutique) {
     return "Connexion au serveur " + nom(boutique) + " rétablie.\n";
 }
+
+// A shop of its own on the test server, and a run of boutique on it through a relay, its
+// exchanges under the shortest bound; the run starts once both are there.
+struct ParLeRelais {
+    BoutiqueSurServeur boutique;
+    essai::Relais relais;
+    std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    std::unique_ptr<essai::RunEnAttente> run;
+
+    ParLeRelais(const std::string& dossier, const std::string& nom)
+        : boutique(dossier, nom, MAGASIN), relais(dossier) {
+        if (prete()) {
+            run = std::make_unique<essai::RunEnAttente>(
+                boutique.poste(base_essai::chaine(relais.dossier(), boutique.base) + BORNE_COURTE),
+                erreur, std::vector<std::string>{e2e::programmeBoutique()});
+        }
+    }
+    bool prete() const { return boutique.prete() && !relais.dossier().empty(); }
+};
 
 // The one server process, other than the test's own, connected to `boutique`'s database.
 int processusDeLaSession(const BoutiqueSurServeur& boutique) {
@@ -215,14 +235,12 @@ TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const BoutiqueSurServeur boutique(dossier, "ligne" + std::to_string(&c - cas), MAGASIN);
-        ASSERT_TRUE(boutique.prete());
-        essai::Relais relais(dossier);
-        ASSERT_FALSE(relais.dossier().empty());
-        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
-        essai::RunEnAttente run(
-            boutique.poste(base_essai::chaine(relais.dossier(), boutique.base) + BORNE_COURTE),
-            erreur, {e2e::programmeBoutique()});
+        ParLeRelais p(dossier, "ligne" + std::to_string(&c - cas));
+        ASSERT_TRUE(p.prete());
+        const BoutiqueSurServeur& boutique = p.boutique;
+        essai::Relais& relais = p.relais;
+        const std::string& erreur = p.erreur;
+        essai::RunEnAttente& run = *p.run;
         run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
         ASSERT_TRUE(run.attendreInvite(INVITE_MONTANT));
         if (c.gelee) {
@@ -272,14 +290,12 @@ TEST(SilenceServeur, ReponsePerdueSurUneLigneMuette) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const BoutiqueSurServeur boutique(dossier, "muette" + std::to_string(&c - cas), MAGASIN);
-        ASSERT_TRUE(boutique.prete());
-        essai::Relais relais(dossier);
-        ASSERT_FALSE(relais.dossier().empty());
-        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
-        essai::RunEnAttente run(
-            boutique.poste(base_essai::chaine(relais.dossier(), boutique.base) + BORNE_COURTE),
-            erreur, {e2e::programmeBoutique()});
+        ParLeRelais p(dossier, "muette" + std::to_string(&c - cas));
+        ASSERT_TRUE(p.prete());
+        const BoutiqueSurServeur& boutique = p.boutique;
+        essai::Relais& relais = p.relais;
+        const std::string& erreur = p.erreur;
+        essai::RunEnAttente& run = *p.run;
         run.taper(c.avant);
         ASSERT_TRUE(run.attendreInvite(c.invite)) << run.sortie();
         relais.taireAuCommit();
