@@ -8,10 +8,12 @@
 // first prompt waits: it gives the program a moment (ATTENTE_CONNEXION) to open it, and, through
 // the relay, waits for its start-up to end. A connection made after the first answer falls
 // within the first step: through the relay, the time it took (from its acceptance to the
-// start-up's ReadyForQuery written to the program) is taken out of that step and reported apart.
+// start-up's ReadyForQuery written to the program) is taken out of that step and reported apart;
+// straight, the time of a connection of the benchmark's own, made just before, likewise.
 #include "distance.hpp"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -267,18 +269,23 @@ Horloge::duration recouvrement(Horloge::time_point debut, Horloge::time_point fi
 }
 
 // One run of `seance` in `travail`, its steps' times added to `pas`; through `relais` when
-// given, with its round trips and the connection's time.
-void jouer(const Options& o, const fs::path& travail, const std::vector<Reponse>& seance,
-           std::vector<PasDistance>& pas, essai::Relais* relais, Distance& d) {
+// given, with its round trips and the connection's time; `connexion` ms taken out of the first
+// step otherwise. Whether the connection came after the first answer (through the relay).
+bool jouer(const Options& o, const fs::path& travail, const std::vector<Reponse>& seance,
+           std::vector<PasDistance>& pas, essai::Relais* relais, Distance& d,
+           double connexion = 0) {
     const std::size_t rang = relais != nullptr ? relais->demarrages().size() : 0;
     Seance s(o.programme, travail);
     s.attendre(INVITE_INTERFACE);
     std::this_thread::sleep_for(ATTENTE_CONNEXION);
+    // Through the relay: whether the connection is to come within the first step.
+    bool pendant = relais != nullptr;
     if (relais != nullptr && relais->demarrages().size() > rang) {
         if (!relais->attendreDemarrage(rang, DELAI_MAX)) {
             echouer("la connexion par le relais ne s'établit pas");
         }
         ++d.pretesAvant;
+        pendant = false;
     }
     std::size_t k = 0;
     for (const Reponse& r : seance) {
@@ -294,17 +301,17 @@ void jouer(const Options& o, const fs::path& travail, const std::vector<Reponse>
         }
         PasDistance& p = pas[k++];
         if (relais == nullptr) {
-            p.direct.push_back(ms(fin - debut));
+            p.direct.push_back(ms(fin - debut) - (k == 1 ? connexion : 0));
             continue;
         }
         // A connection made within the step is the connection's time, not the step's.
-        auto connexion = Horloge::duration::zero();
+        auto dansLePas = Horloge::duration::zero();
         for (const essai::Demarrage& c : relais->demarrages()) {
             if (c.prete) {
-                connexion += recouvrement(debut, fin, c.acceptee, *c.prete);
+                dansLePas += recouvrement(debut, fin, c.acceptee, *c.prete);
             }
         }
-        p.relais.push_back(ms(fin - debut - connexion));
+        p.relais.push_back(ms(fin - debut - dansLePas));
         p.echanges.push_back(relais->echanges());
     }
     if (relais != nullptr) {
@@ -313,6 +320,21 @@ void jouer(const Options& o, const fs::path& travail, const std::vector<Reponse>
             d.connexions.push_back(ms(*demarrages[rang].prete - demarrages[rang].acceptee));
         }
     }
+    return pendant;
+}
+
+// ms of a connection to `chaine` made and closed, as libpq makes it; gives up when it fails.
+double connexionDirecte(const std::string& chaine) {
+    const auto debut = Horloge::now();
+    PGconn* c = PQconnectdb(chaine.c_str());
+    const auto fin = Horloge::now();
+    const bool faite = PQstatus(c) == CONNECTION_OK;
+    const std::string message = PQerrorMessage(c);
+    PQfinish(c);
+    if (!faite) {
+        echouer("connexion au serveur du banc impossible : " + message);
+    }
+    return ms(fin - debut);
 }
 
 // A working directory whose donnee/serveur.conf holds `chaine`.
@@ -373,10 +395,17 @@ Distance mesurerDistance(const Options& o, const fs::path& dossier, const Serveu
     d.responsable = pasDe(seanceResponsable(0));
     int ajout = PREMIER_AJOUT;
     for (int i = 0; i < PASSAGES_DISTANCE; ++i) {
-        jouer(o, caisse, client, d.client, nullptr, d);
-        jouer(o, caisseRelais, client, d.client, &relais, d);
-        jouer(o, bureau, seanceResponsable(ajout++), d.responsable, nullptr, d);
-        jouer(o, bureauRelais, seanceResponsable(ajout++), d.responsable, &relais, d);
+        // Straight after through the relay: a connection that the relay saw made within the
+        // first step is made within it straight too, and taken out as one of the benchmark's
+        // own takes.
+        const double connexion = connexionDirecte(base.chaineCaisse());
+        d.connexionsDirectes.push_back(connexion);
+        const bool caissePendant = jouer(o, caisseRelais, client, d.client, &relais, d);
+        jouer(o, caisse, client, d.client, nullptr, d, caissePendant ? connexion : 0);
+        const bool bureauPendant =
+            jouer(o, bureauRelais, seanceResponsable(ajout++), d.responsable, &relais, d);
+        jouer(o, bureau, seanceResponsable(ajout++), d.responsable, nullptr, d,
+              bureauPendant ? connexion : 0);
     }
     return d;
 }
@@ -402,9 +431,12 @@ void rapporterDistance(const Distance& d) {
         }
     }
     std::printf(
-        "Connexion par le relais, à part des pas, ms, médiane ; pire : %s (%zu connexions, %d "
-        "établies avant la première réponse)\n",
-        msMedianePire(d.connexions).c_str(), d.connexions.size(), d.pretesAvant);
+        "Connexion, à part des pas, ms, médiane ; pire : avec relais, celle du programme, %s "
+        "(%zu connexions, %d établies avant la première réponse) ; sans relais, une du banc, %s "
+        "(retirée du premier pas sans relais quand le programme se connecte pendant ce pas, "
+        "comme celle du programme l'est avec relais)\n",
+        msMedianePire(d.connexions).c_str(), d.connexions.size(), d.pretesAvant,
+        msMedianePire(d.connexionsDirectes).c_str());
     std::printf("\nObjectifs :\n");
     std::printf("  allers-retours de chaque pas au plus son objectif : %s\n",
                 echanges ? "atteint" : "MANQUÉ");

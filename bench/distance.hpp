@@ -38,6 +38,9 @@ struct Distance {
     /// the program received it; and how many were ready before the first answer was typed.
     std::vector<double> connexions;
     int pretesAvant = 0;
+    /// ms of a connection of the benchmark's own straight to the server, one per run straight:
+    /// the part of a first step straight that a connection made within it takes.
+    std::vector<double> connexionsDirectes;
 };
 
 /// PASSAGES_DISTANCE runs of each session, straight and through the relay in turn, in
