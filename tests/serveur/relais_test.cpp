@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -263,6 +264,28 @@ TEST(Relais, RetarderChaqueMorceau) {
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 300ms);
     relais.passer();
     EXPECT_EQ(valeur(c.get(), "SELECT 'tôt'"), "tôt");
+}
+
+// Each connection's start-up is timed: none before it is opened, then its acceptance and the
+// end of its start-up as the client got it, the delay each way between the two; a second
+// connection comes after the first.
+TEST(Relais, ChronometreChaqueDemarrage) {
+    Relais relais(serveur_essai::dossier());
+    ASSERT_FALSE(relais.dossier().empty());
+    EXPECT_TRUE(relais.demarrages().empty());
+    EXPECT_FALSE(relais.attendreDemarrage(0, 10ms).has_value());
+    relais.retarder(50ms);
+    const Connexion c = parLeRelais(relais);
+    const std::optional<essai::Demarrage> d = relais.attendreDemarrage(0, 5s);
+    ASSERT_TRUE(d.has_value());
+    ASSERT_TRUE(d->prete.has_value());
+    EXPECT_GE(*d->prete - d->acceptee, 100ms);
+    relais.passer();
+    const Connexion seconde = parLeRelais(relais);
+    const std::vector<essai::Demarrage> tous = relais.demarrages();
+    ASSERT_EQ(tous.size(), 2u);
+    ASSERT_TRUE(tous[1].prete.has_value());
+    EXPECT_GE(tous[1].acceptee, *d->prete);
 }
 
 // A relay that ends while its connections are open, one frozen, closes them.

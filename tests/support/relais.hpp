@@ -1,7 +1,8 @@
 // Test support: a relay between the tests' clients and the test server, in a thread of the test
 // program. It passes each connection on to the server's socket, and on the test's word freezes
 // the connections open, cuts them, loses the answer to a COMMIT, delays what passes, and counts
-// the round trips and the connections.
+// the round trips and the connections, and times their start-ups. The benchmark links it too
+// (bench/distance.cpp): it depends on no test framework.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +20,18 @@
 namespace essai {
 
 struct Liaison;
+
+/// Says a fault of the relay (it cannot listen, its thread has stopped). Defined by the program
+/// that links the relay: a test failure in the tests (relais_essai.cpp), the benchmark giving up.
+void signalerPanneRelais(const std::string& message);
+
+/// The start-up of one connection through the relay, as its thread timed it.
+struct Demarrage {
+    std::chrono::steady_clock::time_point acceptee;  // the client's connection accepted
+    /// The server's first ReadyForQuery (the start-up's end) written to the client; unset until
+    /// then.
+    std::optional<std::chrono::steady_clock::time_point> prete;
+};
 
 /// A relay on a Unix socket of its own, `dossier()`/.s.PGSQL.`port()`, in a new private
 /// directory: a libpq string "host=<dossier()> port=<port()> dbname=..." (or, the port being
@@ -29,8 +43,8 @@ struct Liaison;
 class Relais {
   public:
     /// Listens, and passes each connection on to the socket of `dossierServeur` for `portServeur`
-    /// (the test server's: serveur_essai::dossier()). A relay that cannot listen is a test
-    /// failure, and has an empty dossier().
+    /// (the test server's: serveur_essai::dossier()). A relay that cannot listen says so
+    /// (signalerPanneRelais), and has an empty dossier().
     explicit Relais(const std::string& dossierServeur, int portServeur = 5432);
     ~Relais();
     Relais(const Relais&) = delete;
@@ -88,6 +102,12 @@ class Relais {
     int commits() const { return commits_.load(); }
     /// Whether the COMMIT that couperAuCommit waited for came, and its answer was lost.
     bool commitCoupe() const { return commitCoupe_.load(); }
+    /// The start-up of each connection accepted since the start, in the order they came.
+    std::vector<Demarrage> demarrages() const;
+    /// Waits until the `rang`-th connection (from 0) has ended its start-up, or `delai` has
+    /// passed; its start-up as demarrages() gives it, or none when it was not ready in time.
+    std::optional<Demarrage> attendreDemarrage(std::size_t rang,
+                                               std::chrono::milliseconds delai) const;
 
   private:
     static constexpr int PORT = 5432;
@@ -122,6 +142,9 @@ class Relais {
     std::atomic<int> connexions_{0};
     std::atomic<int> commits_{0};
     std::atomic<bool> commitCoupe_{false};
+    mutable std::mutex verrouDemarrages_;
+    mutable std::condition_variable demarres_;
+    std::vector<Demarrage> demarrages_;
 
     std::mutex verrou_;
     std::condition_variable faits_;
