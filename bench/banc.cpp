@@ -6,15 +6,17 @@
 // memory of a long run and of a short one. Standard input comes from a file and standard output
 // goes to a file, as in a scripted use of the program. Then the CPU time of the program on long
 // words that a pipe brings one byte per write (--sans-mots-longs skips it). Last, the stress
-// test's rounds, on the files and on a PostgreSQL server that the benchmark starts for them
-// (--sans-serveur skips the server).
+// test's rounds, on the files and on a PostgreSQL server that the benchmark starts for them, there
+// with 46 sessions on one shop and with 200 on four shops at once; and, on that server, short
+// sessions timed answer by answer, straight and through a relay that puts a fixed distance
+// between the program and the server (--sans-serveur skips the server).
 //
 // Each part in its own file: options (the command line), donnees (the demo data), lancement
 // (running a child), programme (a checked run of the program), comparaison (the floor's
 // reference output), temps, memoire and appels (the measurements), mesure (all of them for one
 // session), mots_longs (the long words in small pieces), rapport (the table and the
 // objectives); sessions writes what the runs type; concurrence plays the rounds, serveur starts
-// and stops the server.
+// and stops the server, distance times the answers at a distance.
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "appels.hpp"
 #include "commun.hpp"
 #include "concurrence.hpp"
+#include "distance.hpp"
 #include "donnees.hpp"
 #include "mesure.hpp"
 #include "mots_longs.hpp"
@@ -91,14 +94,22 @@ int main(int argc, char** argv) {
     }
     const banc::Concurrence concurrence = banc::mesurerConcurrence(o, dossier, strace);
     std::optional<banc::Concurrence> surServeur;
+    std::optional<banc::Chaine> chaine;
+    std::optional<banc::Distance> distance;
     std::optional<banc::ServeurDesRondes> lequel;
     if (o.serveur) {
-        const banc::ServeurBanc serveur(o.baseServeur);
+        const banc::ServeurBanc serveur(o.baseServeur, banc::CONNEXIONS_SERVEUR);
         lequel = banc::ServeurDesRondes{serveur.dossier(), serveur.systemeDeFichiers()};
         surServeur = banc::mesurerConcurrence(o, dossier, strace, serveur.chaine());
+        chaine.emplace();
+        chaine->rondes = banc::mesurerChaine(o, dossier, serveur.chaine(), chaine->connexions);
+        distance = banc::mesurerDistance(o, dossier, serveur);
     }
     banc::rapporter(o, resultats, strace.has_value(), motsLongs);
-    banc::rapporterConcurrence(concurrence, surServeur, lequel);
+    banc::rapporterConcurrence(concurrence, surServeur, chaine, lequel);
+    if (distance) {
+        banc::rapporterDistance(*distance);
+    }
 
     if (o.garder || !temporaire) {
         std::printf("\nFichiers gardés dans %s\n", dossier.c_str());

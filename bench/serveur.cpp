@@ -41,7 +41,7 @@ std::string premiereLigne(int fd) {
 
 }  // namespace
 
-ServeurBanc::ServeurBanc(const std::string& base) {
+ServeurBanc::ServeurBanc(const std::string& base, int connexions) {
     int entree[2];
     int sortie[2];
     if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
@@ -49,7 +49,8 @@ ServeurBanc::ServeurBanc(const std::string& base) {
     }
     std::string script = SERVEUR_BANC_SH;
     std::string dossier = base;
-    char* argv[] = {script.data(), dossier.data(), nullptr};
+    std::string maximum = std::to_string(connexions);
+    char* argv[] = {script.data(), dossier.data(), maximum.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, entree[0], 0);

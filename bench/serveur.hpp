@@ -10,9 +10,10 @@ namespace banc {
 
 class ServeurBanc {
   public:
-    /// Starts the server, its data under `base`; gives up, with the script's reason, when it
-    /// cannot.
-    explicit ServeurBanc(const std::string& base);
+    /// Starts the server, its data under `base`, taking `connexions` connections at most
+    /// (max_connections, the superuser's reserved ones among them); gives up, with the script's
+    /// reason, when it cannot.
+    ServeurBanc(const std::string& base, int connexions);
     /// Stops the server and waits until it is stopped and its directory gone.
     ~ServeurBanc();
     ServeurBanc(const ServeurBanc&) = delete;

@@ -3,15 +3,17 @@
 # disk (never a memory file system), fsync and synchronous_commit on, listening only on a Unix
 # socket in its own directory, under the account nobody when the benchmark runs as root (the
 # server refuses root).
-#   serveur_banc.sh BASE
+#   serveur_banc.sh BASE [CONNEXIONS]
 # makes a private directory under BASE (a disk directory: /var/tmp by default), starts the server
-# there and prints two lines on standard output: the directory of its socket, and the type of the
+# there, taking CONNEXIONS connections at most (max_connections; 100, PostgreSQL's default, when
+# not given), and prints two lines on standard output: the directory of its socket, and the type of the
 # file system that holds its data. It then waits for the end of its standard input, which the
 # benchmark holds open for as long as it runs: however the benchmark ends (done, failed,
 # interrupted, killed), that end comes, and the server is stopped and its directory removed. A
 # first line that is not a directory is a failure's reason.
 set -euo pipefail
 base=${1:-/var/tmp}
+connexions=${2:-100}
 
 compte=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -66,7 +68,8 @@ cd "$dossier"
 en_serveur "$bin/initdb" -D "$dossier/donnees" -U banc -A trust -E UTF8 --locale=C \
     >"$dossier/initdb.log" 2>&1 || echec initdb
 en_serveur "$bin/pg_ctl" -D "$dossier/donnees" -l "$dossier/serveur.log" -w \
-    -o "-c listen_addresses= -k $dossier -c fsync=on -c synchronous_commit=on" \
+    -o "-c listen_addresses= -k $dossier -c fsync=on -c synchronous_commit=on \
+        -c max_connections=$connexions" \
     start >"$dossier/pg_ctl.log" 2>&1 || echec pg_ctl
 printf '%s\n%s\n' "$dossier" "$type"
 cat >/dev/null

@@ -76,7 +76,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The package's dependencies as dpkg-shlibdeps finds them in the programs, and libpq5, which the
-# programs load only when a shop is on a server (so dpkg-shlibdeps cannot see it).
+# programs load only when a shop is on a server (so dpkg-shlibdeps cannot see it), from its
+# version 14 on: its pipeline mode (VERSION_LIBPQ_MIN).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libpq5)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5 (>= 14)")
 include(CPack)

@@ -100,9 +100,10 @@ champs=$(dpkg-deb -f "$paquet" Package Version Architecture)
 echo "$champs"
 grep -q '^Package: boutique$' <<<"$champs" || manque "le champ Package du paquet"
 grep -q "^Version: $version\$" <<<"$champs" || manque "la version $version du paquet"
-# The PostgreSQL client library, which the programs load when a shop is on a server.
-dpkg-deb -f "$paquet" Depends | grep -qE '(^|, )libpq5( |,|$)' ||
-    manque "la dépendance du paquet à libpq5"
+# The PostgreSQL client library, which the programs load when a shop is on a server: from its
+# version 14 on (pipeline mode).
+dpkg-deb -f "$paquet" Depends | grep -qE '(^|, )libpq5 \(>= 14\)(,|$)' ||
+    manque "la dépendance du paquet à libpq5 (>= 14)"
 
 # Debian's own check: not one error or warning, and none of the notes on what this package
 # promises (the hardening flags, stripped programs without needless sections). lintian warns when

@@ -88,12 +88,16 @@ int choixInterface() {
 
 int lancerBoutique() {
     int statut = 0;
+    // On a server, the connection is made while the person reads the first prompt.
+    joindreEnAvance();
     try {
         const int choix = choixInterface();
         // Known from here: the server shows it for each connection of the run.
         nommerLePoste(choix == INTERFACE_RESPONSABLE ? "boutique bureau" : "boutique caisse");
-        // On a server, the password and the tables are there: it is reached before either.
-        exiger(choisirMagasin());
+        // On a server, the password and the tables are there: it is reached before either, and
+        // reads ahead what the interface asks first.
+        exiger(choisirMagasin(choix == INTERFACE_RESPONSABLE ? Ouverture::Responsable
+                                                             : Ouverture::Caisse));
         if (choix == INTERFACE_RESPONSABLE) {
             // A till's role is refused the manager's screens before the password is asked.
             exiger(ouvrirInterfaceResponsable());

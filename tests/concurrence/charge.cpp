@@ -231,6 +231,10 @@ bool jouer(std::vector<Poste>& postes, Hasard& h, const Reglages& r, const fs::p
         pomper(postes, Horloge::now() + std::chrono::milliseconds(50));
     }
 
+    if (r.avantLesSorties) {
+        r.avantLesSorties();
+    }
+
     // The quits, in a random order a fraction of a millisecond apart, and the kills.
     struct Evenement {
         Horloge::time_point quand;

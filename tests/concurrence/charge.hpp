@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Reglages {
     /// When set, a key=value connection string of a role that may create databases: each
     /// round's shop is then on that server, in a database of its own (serveur_ronde.hpp).
     std::string serveur;
+    /// When set, called once every session of the round has shopped and waits at its menu,
+    /// before the first quit: the benchmark's shops played together wait there for each other.
+    std::function<void()> avantLesSorties;
 };
 
 /// What one round gave.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "e2e/serveur_commun.hpp"
 
@@ -34,6 +35,36 @@ TEST(ServeurConf, ChaqueRefusArreteAvantToutChargement) {
     for (const Cas& c : cas) {
         serveur::verifierRefus(c.nom, serveur::avecConf(c.conf), c.ligne);
     }
+}
+
+// A libpq older than 14 (without pipeline mode) is refused in one line that names the version
+// needed, by boutique once the interface is chosen and by boutique-init, before any server is
+// reached.
+TEST(ServeurConf, UneLibpqTropAncienneRefusee) {
+    const std::string ligne =
+        "Impossible de charger libpq, la bibliothèque du serveur : libpq.so.5 est antérieure à la "
+        "version 14 que ce programme demande (PQenterPipelineMode absent)";
+    const e2e::Donnees avant = serveur::avecConf("host=/nulle-part dbname=boutique\n");
+    const auto avecLibpqAncienne = [](const std::string& programme) {
+        e2e::Options options;
+        options.programme = "/usr/bin/env";
+        options.arguments = {"LD_LIBRARY_PATH=" LIBPQ_ANCIENNE, programme};
+        return options;
+    };
+    for (const auto& [choix, dit] :
+         {std::pair{"1\n", e2e::CHOISI_RESPONSABLE}, std::pair{"2\n", e2e::CHOISI_CLIENT}}) {
+        SCOPED_TRACE(choix);
+        e2e::Ecran attendu;
+        attendu.out(e2e::CHOIX_INTERFACE + dit).err(ligne + "\n");
+        e2e::verifier(e2e::lancer(std::string(choix) + "1\npatron\n12\n", avant,
+                                  avecLibpqAncienne(e2e::programmeBoutique())),
+                      attendu, avant, 1);
+    }
+    e2e::Ecran attendu;
+    attendu.err("boutique-init : " + ligne + "\n");
+    const e2e::Donnees conf = {{"serveur.conf", avant.at("serveur.conf")}};
+    e2e::verifier(e2e::lancer("patron\npatron\n3\n", conf, avecLibpqAncienne(init::programme())),
+                  attendu, conf, 1);
 }
 
 }  // namespace

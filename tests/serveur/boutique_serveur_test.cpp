@@ -33,18 +33,7 @@ bool memeReel(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-struct Registre {
-    ColonneInt numero{}, etat{}, identite{};
-    ColonneFloat cagnotte{};
-    int nb = 0;
-    void ajouter(int n, float c, int e, int id = 0) {
-        const auto i = static_cast<std::size_t>(nb++);
-        numero[i] = n;
-        cagnotte[i] = c;
-        etat[i] = e;
-        identite[i] = id;
-    }
-};
+using schema_essai::Registre;
 
 ReponseServeur ecrire(PGconn* connexion, const Registre& r) {
     EXPECT_TRUE(commencer(connexion, "SERIALIZABLE").fait);

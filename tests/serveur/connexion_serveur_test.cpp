@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "e2e/execution.hpp"
+#include "serveur/base_essai.hpp"
 #include "serveur/serveur_essai.hpp"
+#include "support/relais.hpp"
 
 namespace {
 
@@ -170,7 +173,8 @@ TEST(Connexion, ChaqueEchecSurUneLigne) {
 }
 
 // The bound of every exchange: the string's tcp_user_timeout when it is longer than the lock
-// wait and its margin, the program's own when the string sets none or 0.
+// wait and its margin, the program's own when the string sets none or 0. The server's start
+// comes with the first exchange.
 TEST(Connexion, BorneDesEchanges) {
     const std::string dossier = serveur_essai::dossier();
     ASSERT_FALSE(dossier.empty());
@@ -188,6 +192,8 @@ TEST(Connexion, BorneDesEchanges) {
             connecterServeur(serveur_essai::chaineCaisse(dossier) + c.reglage, message);
         ASSERT_NE(connexion, nullptr) << message;
         EXPECT_EQ(delaiDeReponseMs(connexion.get()), c.attendue) << c.reglage;
+        EXPECT_TRUE(demarrageDuServeur(connexion.get()).empty());
+        executer(connexion.get(), "SELECT 1");
         EXPECT_FALSE(demarrageDuServeur(connexion.get()).empty());
     }
 }
@@ -236,6 +242,121 @@ TEST(Connexion, CopieDesDonnees) {
     EXPECT_STREQ(PQresultErrorField(refusee.get(), PG_DIAG_SQLSTATE), "22P02");
     const ResultatServeur encore = executer(connexion.get(), "SELECT count(*) FROM copie");
     EXPECT_STREQ(PQgetvalue(encore.get(), 0, 0), "1");
+}
+
+// What a result says, for the tables of the tests below: its value, or its status and SQLSTATE,
+// or that no answer came.
+std::string issue(const ResultatServeur& r) {
+    if (r == nullptr) {
+        return "sans réponse";
+    }
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+        return PQgetvalue(r.get(), 0, 0);
+    }
+    const char* code = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    return std::string(PQresStatus(PQresultStatus(r.get()))) + (code != nullptr ? " " : "") +
+           (code != nullptr ? code : "");
+}
+
+std::vector<std::string> issues(const std::vector<ResultatServeur>& resultats) {
+    std::vector<std::string> textes;
+    for (const ResultatServeur& r : resultats) {
+        textes.push_back(issue(r));
+    }
+    return textes;
+}
+
+// Statements run together cost one round trip, the connection's own process and its server's
+// start asked with the first: each gets its own result, those after one that failed are skipped,
+// a transaction that a failure left open stays so, aborted, and a statement after the end of the
+// connection has no answer.
+TEST(Connexion, EnsembleEnUnEchange) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    essai::Relais relais(dossier);
+    ASSERT_FALSE(relais.dossier().empty());
+    std::string message;
+    const ConnexionServeur connexion =
+        connecterServeur(serveur_essai::chaineCaisse(relais.dossier()), message);
+    ASSERT_NE(connexion, nullptr) << message;
+    PGconn* c = connexion.get();
+    struct Cas {
+        const char* nom;
+        std::vector<Requete> requetes;
+        std::vector<std::string> attendues;
+        PGTransactionStatusType apres;
+    };
+    const Cas cas[] = {
+        {"trois requêtes",
+         {{"SELECT 1", {}},
+          {"SELECT $1::text || $2::text", {"a'", "b"}},
+          {"SELECT $1::int IS NULL", {std::nullopt}}},
+         {"1", "a'b", "t"},
+         PQTRANS_IDLE},
+        {"une qui échoue",
+         {{"SELECT 1", {}}, {"SELECT 1 / 0", {}}, {"SELECT 3", {}}},
+         {"1", "PGRES_FATAL_ERROR 22012", "PGRES_PIPELINE_ABORTED"},
+         PQTRANS_IDLE},
+        {"une transaction et ce qu'on demande avant le COMMIT",
+         {{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
+          {"SELECT 2", {}},
+          {"COMMIT", {}, true}},
+         {"PGRES_COMMAND_OK", "2", "PGRES_COMMAND_OK"},
+         PQTRANS_IDLE},
+        {"une transaction restée ouverte par l'échec",
+         {{"BEGIN", {}}, {"SELECT 1 / 0", {}}, {"COMMIT", {}}},
+         {"PGRES_COMMAND_OK", "PGRES_FATAL_ERROR 22012", "PGRES_PIPELINE_ABORTED"},
+         PQTRANS_INERROR},
+        {"l'annulation qui la ferme", {{"ROLLBACK", {}}}, {"PGRES_COMMAND_OK"}, PQTRANS_IDLE},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        relais.remettreEchanges();
+        const long avant = echangesFaits();
+        EXPECT_EQ(issues(executerEnsemble(c, k.requetes)), k.attendues);
+        EXPECT_EQ(relais.echanges(), 1);
+        EXPECT_EQ(echangesFaits(), avant + 1);
+        EXPECT_EQ(PQtransactionStatus(c), k.apres);
+        if (&k == cas) {
+            EXPECT_FALSE(demarrageDuServeur(c).empty());
+            EXPECT_EQ(processusDe(c).pid, std::to_string(PQbackendPID(c)));
+        }
+    }
+    // The server ends the connection's process in the middle: the statement after it is not
+    // run (skipped, or without an answer), and the connection is lost.
+    const std::vector<ResultatServeur> coupee =
+        executerEnsemble(c, {{"SELECT 1", {}},
+                             {"SELECT pg_terminate_backend(pg_backend_pid())", {}},
+                             {"SELECT 3", {}}});
+    EXPECT_EQ(issue(coupee[1]), "PGRES_FATAL_ERROR 57P01");
+    EXPECT_NE(issue(coupee[2]), "3");
+    EXPECT_EQ(PQstatus(c), CONNECTION_BAD);
+    EXPECT_EQ(issues(executerEnsemble(c, {{"SELECT 1", {}}})),
+              std::vector<std::string>{"sans réponse"});
+}
+
+// A server that does not let the connection read its own process: the statements of the first
+// exchange go alone after it, and the process stays unknown.
+TEST(Connexion, ProcessusTuParLeServeur) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const std::string base = base_essai::nomUnique("sans_activite");
+    const std::string chaine = base_essai::creerBase(dossier, base, base);
+    ASSERT_FALSE(chaine.empty());
+    {
+        const ConnexionServeur essai = base_essai::connecter(base_essai::chaine(dossier, base));
+        ASSERT_NE(essai, nullptr);
+        base_essai::sql(essai.get(), "REVOKE SELECT ON pg_catalog.pg_stat_activity FROM PUBLIC");
+    }
+    const ConnexionServeur connexion = base_essai::connecter(chaine);
+    ASSERT_NE(connexion, nullptr);
+    EXPECT_EQ(issues(executerEnsemble(
+                  connexion.get(),
+                  {{"BEGIN ISOLATION LEVEL SERIALIZABLE", {}}, {"SELECT 7", {}}, {"COMMIT", {}}})),
+              (std::vector<std::string>{"PGRES_COMMAND_OK", "7", "PGRES_COMMAND_OK"}));
+    EXPECT_EQ(PQtransactionStatus(connexion.get()), PQTRANS_IDLE);
+    EXPECT_EQ(processusDe(connexion.get()).pid, "");
+    EXPECT_EQ(issue(executer(connexion.get(), "SELECT 8")), "8");
 }
 
 }  // namespace

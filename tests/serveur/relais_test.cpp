@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "serveur/base_essai.hpp"
@@ -85,7 +88,8 @@ bool processusLa(const std::string& pid, bool partira = false,
 }
 
 // Statements pass either way; each one waited for is a round trip, statements sent together
-// (a pipeline) are one, the start-up exchange and the connection's end none.
+// (a pipeline) are one, the start-up exchange and the connection's end none; each statement's
+// text is seen with its round trip.
 TEST(Relais, PasseEtCompteLesEchanges) {
     Relais relais(serveur_essai::dossier());
     ASSERT_FALSE(relais.dossier().empty());
@@ -119,6 +123,8 @@ TEST(Relais, PasseEtCompteLesEchanges) {
         EXPECT_EQ(PQresultStatus(synchro.get()), PGRES_PIPELINE_SYNC);
         EXPECT_EQ(PQexitPipelineMode(c.get()), 1);
         EXPECT_EQ(relais.echanges(), 1);
+        EXPECT_EQ(relais.requetes(), (std::vector<std::pair<int, std::string>>{
+                                         {1, "SELECT 1"}, {1, "SELECT 2"}, {1, "SELECT 3"}}));
     }
     const Connexion autre = parLeRelais(relais);
     EXPECT_EQ(relais.connexions(), 2);
@@ -258,6 +264,28 @@ TEST(Relais, RetarderChaqueMorceau) {
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 300ms);
     relais.passer();
     EXPECT_EQ(valeur(c.get(), "SELECT 'tôt'"), "tôt");
+}
+
+// Each connection's start-up is timed: none before it is opened, then its acceptance and the
+// end of its start-up as the client got it, the delay each way between the two; a second
+// connection comes after the first.
+TEST(Relais, ChronometreChaqueDemarrage) {
+    Relais relais(serveur_essai::dossier());
+    ASSERT_FALSE(relais.dossier().empty());
+    EXPECT_TRUE(relais.demarrages().empty());
+    EXPECT_FALSE(relais.attendreDemarrage(0, 10ms).has_value());
+    relais.retarder(50ms);
+    const Connexion c = parLeRelais(relais);
+    const std::optional<essai::Demarrage> d = relais.attendreDemarrage(0, 5s);
+    ASSERT_TRUE(d.has_value());
+    ASSERT_TRUE(d->prete.has_value());
+    EXPECT_GE(*d->prete - d->acceptee, 100ms);
+    relais.passer();
+    const Connexion seconde = parLeRelais(relais);
+    const std::vector<essai::Demarrage> tous = relais.demarrages();
+    ASSERT_EQ(tous.size(), 2u);
+    ASSERT_TRUE(tous[1].prete.has_value());
+    EXPECT_GE(tous[1].acceptee, *d->prete);
 }
 
 // A relay that ends while its connections are open, one frozen, closes them.

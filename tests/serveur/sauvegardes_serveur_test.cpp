@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "serveur/base_essai.hpp"
@@ -257,6 +263,162 @@ TEST(SauvegardesServeur, LesNotesDeSauvegarde) {
     autre.credits = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(noterSauvegarde(c.get(), autre).code, "23514");
     EXPECT_EQ(valeur(c.get(), "SELECT count(*) FROM boutique.sauvegardes"), "4");
+}
+
+// The manager's rows given to requetesDuRegistreSuivi: each row's number, kitty and state, and
+// the identity of the row loaded that it follows (0: none).
+using Suivies = schema_essai::Registre;
+
+// Runs requetesDuRegistreSuivi on `rangs` in one transaction of one exchange, committed.
+void suivre(PGconn* c, const Suivies& rangs) {
+    std::vector<Requete> lot = {requeteDeDebut("SERIALIZABLE")};
+    for (Requete& r : requetesDuRegistreSuivi(rangs.numero, rangs.cagnotte, rangs.etat,
+                                              rangs.identite, rangs.nb)) {
+        lot.push_back(std::move(r));
+    }
+    lot.push_back({"COMMIT", {}});
+    for (const ResultatServeur& r : executerEnsemble(c, lot)) {
+        const ReponseServeur reponse = reponseDe(c, r.get());
+        ASSERT_TRUE(reponse.fait) << reponse.message;
+    }
+}
+
+// The identity of the row of `numero` at `position`.
+std::string identiteA(PGconn* c, int position) {
+    return valeur(
+        c, "SELECT identite FROM boutique.clients WHERE position = " + std::to_string(position));
+}
+
+// What the files' writer leaves for the kitty `texte` that the server holds: the float it reads
+// as, written with two decimals and read back, written again.
+std::string commeEcrite(const std::string& texte) {
+    float v = 0;
+    EXPECT_TRUE(reelDe(texte.c_str(), v)) << texte;
+    return texteDuReel(reelCommeEcrit(v));
+}
+
+// The manager's register saved on the server, each row following the row it was loaded from:
+// a row the server still holds for its number keeps its identity for the first row that follows
+// it, with the kitty the server holds now as the files' writer leaves it; a second row that
+// follows it is new, with that kitty too; a row whose number the server's row no longer has, one
+// that follows a row gone, and one of the manager's own are new with their own kitty; a row that
+// no row follows goes; a row that does not change is not written.
+TEST(SauvegardesServeur, LeRegistreSuitLesLignesChargees) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const ConnexionServeur connexion = nouvelleBoutique(dossier);
+    ASSERT_NE(connexion, nullptr);
+    PGconn* c = connexion.get();
+    // As loaded, then each kitty as a till (or the files moved here) left it since.
+    const char* tenues[] = {"1.005", "1e20", "131072.01", "7.00", "5.00", "-0x1p3", "2.50"};
+    for (int i = 0; i < 7; ++i) {
+        sql(c, "INSERT INTO boutique.clients (position, numero, cagnotte, etat) VALUES (" +
+                   std::to_string(i) + ", " + std::to_string(i + 1) + ", '" + tenues[i] + "', 0)");
+    }
+    std::vector<std::string> ids;
+    for (int i = 0; i < 7; ++i) {
+        ids.push_back(identiteA(c, i));
+    }
+    const std::string xminDu7 =
+        valeur(c, "SELECT xmin::text FROM boutique.clients WHERE numero = 7");
+    const auto id = [&](int i) { return std::stoi(ids[static_cast<std::size_t>(i)]); };
+    Suivies rangs;
+    rangs.ajouter(1, 10.0f, 1, id(0));    // followed, its state changed
+    rangs.ajouter(8, 3.14159f, 0, 0);     // the manager's own
+    rangs.ajouter(2, 0.0f, 0, id(1));     // followed
+    rangs.ajouter(3, 0.0f, 0, id(2));     // followed twice: the first keeps it,
+    rangs.ajouter(3, 4.0f, 0, id(2));     // the second is new, with its kitty
+    rangs.ajouter(40, 7.0f, 0, id(3));    // the number the server's row no longer has
+    rangs.ajouter(7, 2.5f, 0, id(6));     // followed, unchanged
+    rangs.ajouter(9, 1.0f, 0, 99999999);  // a row gone
+    rangs.ajouter(6, 0.0f, 0, id(5));     // followed
+    // Client 5 is followed by none.
+    ASSERT_NO_FATAL_FAILURE(suivre(c, rangs));
+    EXPECT_EQ(valeur(c,
+                     "SELECT string_agg(numero || ' ' || cagnotte || ' ' || etat, ', '"
+                     " ORDER BY position) FROM boutique.clients"),
+              "1 " + commeEcrite("1.005") + " 1, 8 3.14159 0, 2 " + commeEcrite("1e20") + " 0, 3 " +
+                  commeEcrite("131072.01") + " 0, 3 " + commeEcrite("131072.01") +
+                  " 0, 40 7.00 0, 7 2.50 0, 9 1.00 0, 6 " + commeEcrite("-0x1p3") + " 0");
+    EXPECT_EQ(commeEcrite("1e20"), "100000002004087734272.00");
+    EXPECT_EQ(commeEcrite("131072.01"), "131072.02");
+    for (const auto& [position, rang] :
+         std::vector<std::pair<int, int>>{{0, 0}, {2, 1}, {3, 2}, {6, 6}, {8, 5}}) {
+        EXPECT_EQ(identiteA(c, position), ids[static_cast<std::size_t>(rang)]) << position;
+    }
+    EXPECT_EQ(valeur(c, "SELECT count(*) FROM boutique.clients WHERE identite IN (" + ids[3] +
+                            ", " + ids[4] + ")"),
+              "0");
+    EXPECT_EQ(valeur(c, "SELECT count(DISTINCT identite) FROM boutique.clients"), "9");
+    EXPECT_EQ(valeur(c, "SELECT xmin::text FROM boutique.clients WHERE numero = 7"), xminDu7);
+}
+
+// Every kitty that a row followed takes from the server is the text the files' writer leaves
+// for it: floats drawn over the whole range, written by a till, in full, in hexadecimal, near
+// the cents that a float no longer holds, and past those a whole number.
+TEST(SauvegardesServeur, LesCagnottesSuiviesCommeLesFichiersLesEcrivent) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    const ConnexionServeur connexion = nouvelleBoutique(dossier);
+    ASSERT_NE(connexion, nullptr);
+    PGconn* c = connexion.get();
+    std::mt19937 hasard(20240601);
+    std::uniform_real_distribution<double> exposant(-40, 38);
+    std::uniform_int_distribution<int> cents(-2000000000, 2000000000);
+    // One text of each form for a float drawn: the whole range, then cents near 2^17 to 2^24 and
+    // beyond, a half cent, the largest floats.
+    const auto texte = [&](int k) {
+        char t[128];
+        switch (k % 5) {
+            case 0: {
+                const float v =
+                    static_cast<float>((k % 2 ? -1 : 1) * std::pow(10.0, exposant(hasard)));
+                std::snprintf(t, sizeof t, "%.9g", static_cast<double>(v));
+                break;
+            }
+            case 1:
+                std::snprintf(t, sizeof t, "%d.%02d", cents(hasard) / 100,
+                              std::abs(cents(hasard)) % 100);
+                break;
+            case 2:
+                std::snprintf(t, sizeof t, "%a",
+                              static_cast<double>(static_cast<float>(cents(hasard)) / 8.0f));
+                break;
+            case 3:
+                std::snprintf(t, sizeof t, "%d.%03d", (cents(hasard) % 300000),
+                              5 + 10 * (std::abs(cents(hasard)) % 100));
+                break;
+            default:
+                std::snprintf(t, sizeof t, "%.9g", static_cast<double>(FLT_MAX) / (1 + k % 7));
+        }
+        return std::string(t);
+    };
+    for (int tour = 0; tour < 5; ++tour) {
+        SCOPED_TRACE(tour);
+        sql(c, "DELETE FROM boutique.clients");
+        std::vector<std::string> textes;
+        for (int i = 0; i < TAILLE_MAX; ++i) {
+            std::string t = texte(tour * TAILLE_MAX + i);
+            float v = 0;
+            if (!reelDe(t.c_str(), v)) {
+                t = "0.00";
+            }
+            textes.push_back(t);
+            sql(c, "INSERT INTO boutique.clients (position, numero, cagnotte, etat) VALUES (" +
+                       std::to_string(i) + ", " + std::to_string(i) + ", '" + t + "', 0)");
+        }
+        Suivies rangs;
+        for (int i = 0; i < TAILLE_MAX; ++i) {
+            rangs.ajouter(i, 0.0f, 0, std::stoi(identiteA(c, i)));
+        }
+        ASSERT_NO_FATAL_FAILURE(suivre(c, rangs));
+        for (int i = 0; i < TAILLE_MAX; ++i) {
+            EXPECT_EQ(valeur(c, "SELECT cagnotte FROM boutique.clients WHERE position = " +
+                                    std::to_string(i)),
+                      commeEcrite(textes[static_cast<std::size_t>(i)]))
+                << textes[static_cast<std::size_t>(i)];
+        }
+    }
 }
 
 // A till's role reads the shop's identity and generation, notes its saves, looks a token up and

@@ -13,6 +13,21 @@
 
 namespace schema_essai {
 
+/// Rows of the register as a test gives them, each with the identity of the row it follows
+/// (0: a new row).
+struct Registre {
+    ColonneInt numero{}, etat{}, identite{};
+    ColonneFloat cagnotte{};
+    int nb = 0;
+    void ajouter(int n, float c, int e, int id = 0) {
+        const auto i = static_cast<std::size_t>(nb++);
+        numero[i] = n;
+        cagnotte[i] = c;
+        etat[i] = e;
+        identite[i] = id;
+    }
+};
+
 /// preparerSchema in a transaction of its own, committed when done.
 inline ReponseServeur preparer(PGconn* connexion, int depuis, std::string& sqlRoles) {
     ReponseServeur r = commencer(connexion, "SERIALIZABLE");

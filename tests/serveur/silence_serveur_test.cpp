@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,25 @@ const std::string GARDEE_1 =
 std::string retablie(const BoutiqueSurServeur& boutique) {
     return "Connexion au serveur " + nom(boutique) + " rétablie.\n";
 }
+
+// A shop of its own on the test server, and a run of boutique on it through a relay, its
+// exchanges under the shortest bound; the run starts once both are there.
+struct ParLeRelais {
+    BoutiqueSurServeur boutique;
+    essai::Relais relais;
+    std::string erreur = e2e::dossierTemporaire() + "/erreur";
+    std::unique_ptr<essai::RunEnAttente> run;
+
+    ParLeRelais(const std::string& dossier, const std::string& nom)
+        : boutique(dossier, nom, MAGASIN), relais(dossier) {
+        if (prete()) {
+            run = std::make_unique<essai::RunEnAttente>(
+                boutique.poste(base_essai::chaine(relais.dossier(), boutique.base) + BORNE_COURTE),
+                erreur, std::vector<std::string>{e2e::programmeBoutique()});
+        }
+    }
+    bool prete() const { return boutique.prete() && !relais.dossier().empty(); }
+};
 
 // The one server process, other than the test's own, connected to `boutique`'s database.
 int processusDeLaSession(const BoutiqueSurServeur& boutique) {
@@ -215,14 +235,12 @@ TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const BoutiqueSurServeur boutique(dossier, "ligne" + std::to_string(&c - cas), MAGASIN);
-        ASSERT_TRUE(boutique.prete());
-        essai::Relais relais(dossier);
-        ASSERT_FALSE(relais.dossier().empty());
-        const std::string erreur = e2e::dossierTemporaire() + "/erreur";
-        essai::RunEnAttente run(
-            boutique.poste(base_essai::chaine(relais.dossier(), boutique.base) + BORNE_COURTE),
-            erreur, {e2e::programmeBoutique()});
+        ParLeRelais p(dossier, "ligne" + std::to_string(&c - cas));
+        ASSERT_TRUE(p.prete());
+        const BoutiqueSurServeur& boutique = p.boutique;
+        essai::Relais& relais = p.relais;
+        const std::string& erreur = p.erreur;
+        essai::RunEnAttente& run = *p.run;
         run.taper("2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n");
         ASSERT_TRUE(run.attendreInvite(INVITE_MONTANT));
         if (c.gelee) {
@@ -247,6 +265,48 @@ TEST(SilenceServeur, LigneFigeeOuCoupeeALEnregistrement) {
                   c.gelee ? "Le serveur " + parLeRelais + c.dit
                           : "Connexion au serveur " + parLeRelais + " rétablie.\n");
         EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, c.clients);
+    }
+}
+
+// A save whose whole write reached the server, which did it, on a line that then went silent
+// before the answer came back: past the bound, the session asks the server, on a new
+// connection, whether the save's token is there, and the save counts as done (the till's and
+// the manager's), instead of being said lost and offered again.
+TEST(SilenceServeur, ReponsePerdueSurUneLigneMuette) {
+    const std::string dossier = serveur_essai::dossier();
+    ASSERT_FALSE(dossier.empty());
+    struct Cas {
+        const char* nom;
+        std::string avant;  // up to `invite`; the save follows `fin`
+        std::string invite;
+        std::string fin;
+        std::string sorte;  // the note of the save on the server
+        std::string clients;
+    };
+    const Cas cas[] = {
+        {"la cagnotte d'une caisse", "2\n1\n0\n100\n100\n3\n101\n2\n9\n1\n", INVITE_MONTANT, "20\n",
+         "caisse", "1 32.00 0\n2 20.00 0\n"},
+        {"les tables du responsable", "1\npatron\n", INVITE_MENU, "12\n", "bureau", CLIENTS},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ParLeRelais p(dossier, "muette" + std::to_string(&c - cas));
+        ASSERT_TRUE(p.prete());
+        const BoutiqueSurServeur& boutique = p.boutique;
+        essai::Relais& relais = p.relais;
+        const std::string& erreur = p.erreur;
+        essai::RunEnAttente& run = *p.run;
+        run.taper(c.avant);
+        ASSERT_TRUE(run.attendreInvite(c.invite)) << run.sortie();
+        relais.taireAuCommit();
+        EXPECT_EQ(run.finir(c.fin), 0) << run.sortie();
+        EXPECT_TRUE(relais.commitCoupe());
+        EXPECT_TRUE(run.sortie().ends_with("Au revoir !\n")) << run.sortie();
+        EXPECT_EQ(e2e::lireFichier(erreur).value_or("?"), "");
+        EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, c.clients);
+        EXPECT_EQ(base_essai::valeur(boutique.connexion.get(),
+                                     "SELECT string_agg(sorte, ' ') FROM boutique.sauvegardes"),
+                  c.sorte);
     }
 }
 

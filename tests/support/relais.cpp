@@ -2,7 +2,6 @@
 #include "support/relais.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -16,8 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
-#include <optional>
 
 namespace essai {
 
@@ -38,6 +37,7 @@ struct Morceau {
     std::string octets;
     std::size_t ecrits = 0;
     Horloge::time_point quand;
+    bool finDemarrage = false;  // holds the server's first ReadyForQuery
 };
 
 // Reads one direction of a connection as the protocol frames it: a type byte and a length, or,
@@ -191,6 +191,7 @@ struct Liaison {
     };
     int client = -1;
     int serveur = -1;
+    std::size_t rang = 0;  // in demarrages_
     Etat etat = Etat::Passe;
     Lecteur duClient;
     Lecteur duServeur;
@@ -215,7 +216,7 @@ Relais::Relais(const std::string& dossierServeur, int portServeur)
     adresse.sun_family = AF_UNIX;
     dossier_ = nouveauDossier(sizeof adresse.sun_path);
     if (dossier_.empty()) {
-        ADD_FAILURE() << "relais : pas de dossier pour la socket";
+        signalerPanneRelais("relais : pas de dossier pour la socket");
         return;
     }
     socket_ = dossier_ + "/.s.PGSQL." + std::to_string(PORT);
@@ -225,7 +226,7 @@ Relais::Relais(const std::string& dossierServeur, int portServeur)
     if (ecoute_ < 0 || reveil_ < 0 ||
         ::bind(ecoute_, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0 ||
         ::chmod(socket_.c_str(), 0777) != 0 || ::listen(ecoute_, 64) != 0) {
-        ADD_FAILURE() << "relais : " << socket_ << " : " << std::strerror(errno);
+        signalerPanneRelais("relais : " + socket_ + " : " + std::strerror(errno));
         fermerFd(ecoute_);
         fermerFd(reveil_);
         ::unlink(socket_.c_str());
@@ -273,7 +274,34 @@ void Relais::commander(std::function<void()> ordre) {
     const std::uint64_t un = 1;
     [[maybe_unused]] const ssize_t n = ::write(reveil_, &un, sizeof un);
     faits_.wait(garde, [&] { return executes_ >= numero || termine_; });
-    EXPECT_FALSE(termine_) << "relais : son fil s'est arrêté";
+    if (termine_) {
+        signalerPanneRelais("relais : son fil s'est arrêté");
+    }
+}
+
+void Relais::remettreEchanges() {
+    const std::lock_guard<std::mutex> garde(verrouRequetes_);
+    echanges_.store(0);
+    requetes_.clear();
+}
+
+std::vector<std::pair<int, std::string>> Relais::requetes() const {
+    const std::lock_guard<std::mutex> garde(verrouRequetes_);
+    return requetes_;
+}
+
+std::vector<Demarrage> Relais::demarrages() const {
+    const std::lock_guard<std::mutex> garde(verrouDemarrages_);
+    return demarrages_;
+}
+
+std::optional<Demarrage> Relais::attendreDemarrage(std::size_t rang,
+                                                   std::chrono::milliseconds delai) const {
+    std::unique_lock<std::mutex> garde(verrouDemarrages_);
+    const bool pret = demarres_.wait_for(garde, delai, [&] {
+        return rang < demarrages_.size() && demarrages_[rang].prete.has_value();
+    });
+    return pret ? std::optional<Demarrage>(demarrages_[rang]) : std::nullopt;
 }
 
 void Relais::passer() {
@@ -313,6 +341,15 @@ void Relais::couper(Cote cote) {
 void Relais::couperAuCommit(int rang) {
     commander([this, rang] {
         rangCommit_ = rang;
+        taireCommit_ = false;
+        commitCoupe_.store(false);
+    });
+}
+
+void Relais::taireAuCommit(int rang) {
+    commander([this, rang] {
+        rangCommit_ = rang;
+        taireCommit_ = true;
         commitCoupe_.store(false);
     });
 }
@@ -357,6 +394,9 @@ void Relais::accepter() {
         l.client = client;
         l.serveur = serveur;
         l.duClient.sansType = true;
+        const std::lock_guard<std::mutex> garde(verrouDemarrages_);
+        l.rang = demarrages_.size();
+        demarrages_.push_back({Horloge::now(), std::nullopt});
     }
 }
 
@@ -390,6 +430,11 @@ bool Relais::finDuMessageClient(Liaison& l, char type, bool sansType, const std:
             const std::size_t nom = debut.find('\0');
             if (nom != std::string::npos && estCommit(debut, nom + 1)) {
                 commit();
+            }
+            if (nom != std::string::npos) {
+                const std::lock_guard<std::mutex> garde(verrouRequetes_);
+                requetes_.emplace_back(echanges_.load(),
+                                       debut.substr(nom + 1, debut.find('\0', nom + 1) - nom - 1));
             }
             return false;
         }
@@ -493,20 +538,26 @@ void Relais::lireServeur(Liaison& l) {
         // ended the exchange before it.
         const bool dansLaReponse =
             l.synchroDuCommit != 0 && l.synchrosServeur >= l.synchroDuCommit - 1;
+        const bool avantDemarrage = !l.demarree;
         const std::size_t k = analyser(
             l.duServeur, bloc + i, n - i, [&](char type, bool, bool octetSeul, const std::string&) {
                 return finDuMessageServeur(l, type, octetSeul, dansLaReponse);
             });
         if (!dansLaReponse) {
-            l.versClient.push_back({std::string(bloc + i, k), 0, Horloge::now() + delai_});
+            l.versClient.push_back({std::string(bloc + i, k), 0, Horloge::now() + delai_,
+                                    avantDemarrage && l.demarree});
         }
         i += k;
         if (dansLaReponse && l.synchrosServeur >= l.synchroDuCommit) {
             // The whole answer came: the COMMIT was done. The server's side closes now, the
             // client's once what came before the answer has passed.
             commitCoupe_.store(true);
-            fermer(l, false, true);
             l.synchroDuCommit = 0;
+            if (taireCommit_) {
+                l.etat = Liaison::Etat::Gelee;
+                return;
+            }
+            fermer(l, false, true);
             l.fermerClientVide = true;
             return;
         }
@@ -534,6 +585,11 @@ bool Relais::ecrire(Liaison& l, bool versLeServeur) {
             }
         }
         if (m.ecrits == m.octets.size()) {
+            if (m.finDemarrage) {
+                const std::lock_guard<std::mutex> garde(verrouDemarrages_);
+                demarrages_[l.rang].prete = Horloge::now();
+                demarres_.notify_all();
+            }
             file.pop_front();
         }
     }
@@ -588,13 +644,16 @@ void Relais::boucle() {
                 deQui.push_back(&l);
             }
         }
-        int attente = -1;
+        // To the nanosecond, not poll's millisecond: a delayed chunk passes when it is due.
+        timespec attente{};
         if (prochain) {
-            attente = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(*prochain - maintenant).count());
-            attente = std::max(attente, 0);
+            const auto ns = std::max<std::int64_t>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*prochain - maintenant)
+                       .count());
+            attente = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         }
-        if (::poll(fds.data(), fds.size(), attente) < 0 && errno != EINTR) {
+        if (::ppoll(fds.data(), fds.size(), prochain ? &attente : nullptr, nullptr) < 0 &&
+            errno != EINTR) {
             return;
         }
 

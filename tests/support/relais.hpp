@@ -1,7 +1,8 @@
 // Test support: a relay between the tests' clients and the test server, in a thread of the test
 // program. It passes each connection on to the server's socket, and on the test's word freezes
 // the connections open, cuts them, loses the answer to a COMMIT, delays what passes, and counts
-// the round trips and the connections.
+// the round trips and the connections, and times their start-ups. The benchmark links it too
+// (bench/distance.cpp): it depends on no test framework.
 #pragma once
 
 #include <atomic>
@@ -10,13 +11,27 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace essai {
 
 struct Liaison;
+
+/// Says a fault of the relay (it cannot listen, its thread has stopped). Defined by the program
+/// that links the relay: a test failure in the tests (relais_essai.cpp), the benchmark giving up.
+void signalerPanneRelais(const std::string& message);
+
+/// The start-up of one connection through the relay, as its thread timed it.
+struct Demarrage {
+    std::chrono::steady_clock::time_point acceptee;  // the client's connection accepted
+    /// The server's first ReadyForQuery (the start-up's end) written to the client; unset until
+    /// then.
+    std::optional<std::chrono::steady_clock::time_point> prete;
+};
 
 /// A relay on a Unix socket of its own, `dossier()`/.s.PGSQL.`port()`, in a new private
 /// directory: a libpq string "host=<dossier()> port=<port()> dbname=..." (or, the port being
@@ -28,8 +43,8 @@ struct Liaison;
 class Relais {
   public:
     /// Listens, and passes each connection on to the socket of `dossierServeur` for `portServeur`
-    /// (the test server's: serveur_essai::dossier()). A relay that cannot listen is a test
-    /// failure, and has an empty dossier().
+    /// (the test server's: serveur_essai::dossier()). A relay that cannot listen says so
+    /// (signalerPanneRelais), and has an empty dossier().
     explicit Relais(const std::string& dossierServeur, int portServeur = 5432);
     ~Relais();
     Relais(const Relais&) = delete;
@@ -64,6 +79,10 @@ class Relais {
     /// connection closed on both sides: the COMMIT was done, and the client never learns it
     /// (nor how the statements of the same exchange before it went). Once only.
     void couperAuCommit(int rang = 1);
+    /// As couperAuCommit, but the connection then stays open and silent both ways, as frozen
+    /// (see geler): the server did the COMMIT and the client waits for an answer that never
+    /// comes, as on a line that went silent while the answer was on its way.
+    void taireAuCommit(int rang = 1);
     /// Each chunk read from either side is passed on `delai` later (zero: at once).
     void retarder(std::chrono::milliseconds delai);
 
@@ -71,14 +90,24 @@ class Relais {
     /// after it last received something from the server, its start-up exchange not counted.
     /// Statements sent together (a pipeline) count once.
     int echanges() const { return echanges_.load(); }
-    /// Sets the count of round trips back to zero.
-    void remettreEchanges() { echanges_.store(0); }
+    /// Sets the count of round trips back to zero, and forgets the statements seen.
+    void remettreEchanges();
+    /// The text of each statement that clients sent since the start or the last
+    /// remettreEchanges (a Parse's, its first bytes), in order, with the round trip it went in
+    /// (from 1, as echanges() counts them).
+    std::vector<std::pair<int, std::string>> requetes() const;
     /// The connections accepted since the start.
     int connexions() const { return connexions_.load(); }
     /// The COMMITs that clients sent since the start (as couperAuCommit finds them).
     int commits() const { return commits_.load(); }
     /// Whether the COMMIT that couperAuCommit waited for came, and its answer was lost.
     bool commitCoupe() const { return commitCoupe_.load(); }
+    /// The start-up of each connection accepted since the start, in the order they came.
+    std::vector<Demarrage> demarrages() const;
+    /// Waits until the `rang`-th connection (from 0) has ended its start-up, or `delai` has
+    /// passed; its start-up as demarrages() gives it, or none when it was not ready in time.
+    std::optional<Demarrage> attendreDemarrage(std::size_t rang,
+                                               std::chrono::milliseconds delai) const;
 
   private:
     static constexpr int PORT = 5432;
@@ -105,11 +134,17 @@ class Relais {
     // The relay's own state, read and changed in its thread only (orders run there).
     std::chrono::milliseconds delai_{0};
     int rangCommit_ = 0;
+    bool taireCommit_ = false;  // the COMMIT's connection is frozen, not closed, at its answer
 
     std::atomic<int> echanges_{0};
+    mutable std::mutex verrouRequetes_;
+    std::vector<std::pair<int, std::string>> requetes_;
     std::atomic<int> connexions_{0};
     std::atomic<int> commits_{0};
     std::atomic<bool> commitCoupe_{false};
+    mutable std::mutex verrouDemarrages_;
+    mutable std::condition_variable demarres_;
+    std::vector<Demarrage> demarrages_;
 
     std::mutex verrou_;
     std::condition_variable faits_;

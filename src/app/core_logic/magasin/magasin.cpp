@@ -9,6 +9,7 @@
 #include "app/core_logic/magasin/fichiers/magasin_fichiers.hpp"
 #include "app/core_logic/magasin/operations.hpp"
 #include "app/core_logic/magasin/preparation.hpp"
+#include "app/core_logic/magasin/serveur/jonction_serveur.hpp"
 #include "app/core_logic/magasin/serveur/magasin_serveur.hpp"
 #include "app/core_logic/magasin/serveur/nom_application.hpp"
 
@@ -30,11 +31,17 @@ Resultat joindreServeur() {
     return joint;
 }
 
-Resultat choisirMagasin() {
+void joindreEnAvance() {
+    if (serveurChoisi()) {
+        magasin_serveur::anticiperLaJonction();
+    }
+}
+
+Resultat choisirMagasin(Ouverture ouverture) {
     if (const Resultat joint = joindreServeur(); !joint.fait() || !magasin_serveur::joint()) {
         return joint;
     }
-    return magasin_serveur::ouvrir();
+    return magasin_serveur::ouvrir(ouverture);
 }
 
 SorteDeMagasin sorteDuMagasin() {
@@ -59,6 +66,11 @@ std::string serveurDuMagasin() {
 
 void fermerMagasin() {
     magasin->fermer();
+    magasin_serveur::laisserLaJonction();
+}
+
+bool magasinEnSuspens() {
+    return magasin_serveur::jonctionEnCours();
 }
 
 bool direSauvegardeGardee() {

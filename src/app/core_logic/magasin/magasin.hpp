@@ -10,6 +10,12 @@
 #include "app/core_logic/magasin/resultat.hpp"
 #include "app/core_logic/tables.hpp"
 
+/// When donnee/serveur.conf exists, starts connecting to the server it names, in the
+/// background, while the run reads its first answers: choisirMagasin then waits only for what is
+/// left of it, and says as it does now what failed. Writes nothing; nothing on the files (libpq
+/// is never loaded).
+void joindreEnAvance();
+
 /// Chooses the store of this run, before anything is loaded: the data files of donnee/, or,
 /// when donnee/serveur.conf exists, the server it names, to which the run connects at once.
 /// On a server, it then takes the shop's shared lock for the run and reads what the server holds
@@ -18,8 +24,9 @@
 /// refuses the connection, and when it holds no shop, one on an older or a newer schema, or one
 /// moved back to the files (signalerServeur says which); AReessayer when boutique-init, or any
 /// connection that takes the shop's lock exclusively, holds the shop longer than a run waits
-/// (quiRetientLeMagasin names it).
-Resultat choisirMagasin();
+/// (quiRetientLeMagasin names it). `ouverture` says what the run does next, which a server reads
+/// ahead (see Ouverture).
+Resultat choisirMagasin(Ouverture ouverture = Ouverture::Seule);
 
 /// The store that choisirMagasin (or, for boutique-init, joindreServeur) chose: the files until
 /// then.
@@ -42,6 +49,12 @@ void signalerServeur(const char* prefixe);
 /// Closes the store at the end of a run: every lock of the run is given back, the connection to
 /// the server closed.
 void fermerMagasin();
+
+/// Whether, after fermerMagasin, a connection that joindreEnAvance started is still being made
+/// (the run ended before it needed the server): the process must then end at once (_Exit, its
+/// output flushed), without waiting for the server nor running the libraries' cleanup while
+/// the connection's thread still uses them.
+bool magasinEnSuspens();
 
 /// When this run has lost its lock file (and so wrote nothing since), says so on standard error
 /// unless a save has said it already, and returns true: the run must then end with status 1.

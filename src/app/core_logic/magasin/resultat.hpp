@@ -48,6 +48,14 @@ enum class SorteDeMagasin {
     Serveur,   // the PostgreSQL server that donnee/serveur.conf names
 };
 
+/// What a run does first once it has chosen its store (see choisirMagasin): a store on a server
+/// reads it ahead in the opening's own exchange, which then costs the run no round trip more.
+enum class Ouverture {
+    Seule,        // nothing known: the opening alone (boutique-init)
+    Caisse,       // a till: both tables loaded (chargerMagasin)
+    Responsable,  // the office: whether the run may open it (ouvrirInterfaceResponsable)
+};
+
 /// What the manager's quit saved: each table, and the outcome to tell apart (see
 /// sauvegardeAReproposer).
 struct SauvegardeResponsable {

@@ -72,16 +72,14 @@ std::string positions(int nb) {
     return tableau(valeurs);
 }
 
-// Runs `requete`, the SELECT of the rows of `table`, into `resultat`; `nb` is their count,
-// refused past what the tables hold.
-ReponseServeur lireLignes(pg_conn* connexion, const char* requete, const char* table,
-                          ResultatServeur& resultat, int& nb) {
-    resultat = executer(connexion, requete);
-    const ReponseServeur reponse = reponseDe(connexion, resultat.get());
+// What `resultat`, the SELECT of the rows of `table`, gave; `nb` is their count, refused past
+// what the tables hold.
+ReponseServeur lignesDe(pg_conn* connexion, pg_result* resultat, const char* table, int& nb) {
+    const ReponseServeur reponse = reponseDe(connexion, resultat);
     if (!reponse.fait) {
         return reponse;
     }
-    nb = pq().ntuples(resultat.get());
+    nb = pq().ntuples(resultat);
     if (nb > TAILLE_MAX) {
         return refusDuProgramme(std::string("La table boutique.") + table + " tient plus de " +
                                 std::to_string(TAILLE_MAX) + " lignes.");
@@ -101,20 +99,22 @@ std::string montantEcrit(float valeur) {
                           : std::string();
 }
 
-// The one value of the state's row that `requete` reads, or the refusal that names `quoi`.
-ReponseServeur lireEtat(pg_conn* connexion, const char* requete, const char* quoi,
-                        std::string& valeur) {
-    const ResultatServeur r = executer(connexion, requete);
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
+// The one value of the state's row that `r` read, or the refusal that names `quoi`.
+ReponseServeur valeurDeLEtat(pg_conn* connexion, pg_result* r, const char* quoi,
+                             std::string& valeur) {
+    const ReponseServeur reponse = reponseDe(connexion, r);
     if (!reponse.fait) {
         return reponse;
     }
-    if (pq().ntuples(r.get()) != 1 || pq().getisnull(r.get(), 0, 0) != 0) {
+    if (pq().ntuples(r) != 1 || pq().getisnull(r, 0, 0) != 0) {
         return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") + quoi + ".");
     }
-    valeur = pq().getvalue(r.get(), 0, 0);
+    valeur = pq().getvalue(r, 0, 0);
     return reponse;
 }
+
+const char* const QUOI_IDENTITE = "l'identité de la boutique";
+const char* const QUOI_GENERATION = "la génération de la boutique";
 
 }  // namespace
 
@@ -149,42 +149,42 @@ float reelCommeEcrit(float valeur) {
     return !texte.empty() && reelDe(texte.c_str(), relu) ? relu : valeur;
 }
 
-ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
+std::vector<Requete> requetesDesTables() {
+    return {
+        {"SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position", {}},
+        {"SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position", {}}};
+}
+
+ReponseServeur tablesDe(pg_conn* connexion, pg_result* articles, pg_result* clients,
+                        InstantaneServeur& instantane) {
     instantane.nbArticles = 0;
     instantane.nbClients = 0;
-    ResultatServeur articles;
     int nbArticles = 0;
-    ReponseServeur reponse = lireLignes(
-        connexion, "SELECT ref, poids, volume, prix FROM boutique.articles ORDER BY position",
-        "articles", articles, nbArticles);
+    ReponseServeur reponse = lignesDe(connexion, articles, "articles", nbArticles);
     if (!reponse.fait) {
         return reponse;
     }
     for (int i = 0; i < nbArticles; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (!entierDe(pq().getvalue(articles.get(), i, 0), instantane.ref[k]) ||
-            !reelDe(pq().getvalue(articles.get(), i, 1), instantane.poids[k]) ||
-            !reelDe(pq().getvalue(articles.get(), i, 2), instantane.volume[k]) ||
-            !reelDe(pq().getvalue(articles.get(), i, 3), instantane.prix[k])) {
+        if (!entierDe(pq().getvalue(articles, i, 0), instantane.ref[k]) ||
+            !reelDe(pq().getvalue(articles, i, 1), instantane.poids[k]) ||
+            !reelDe(pq().getvalue(articles, i, 2), instantane.volume[k]) ||
+            !reelDe(pq().getvalue(articles, i, 3), instantane.prix[k])) {
             return valeurIllisible("articles", i);
         }
     }
-    ResultatServeur clients;
     int nbClients = 0;
-    reponse = lireLignes(
-        connexion,
-        "SELECT identite, numero, cagnotte, etat FROM boutique.clients ORDER BY position",
-        "clients", clients, nbClients);
+    reponse = lignesDe(connexion, clients, "clients", nbClients);
     if (!reponse.fait) {
         return reponse;
     }
     for (int i = 0; i < nbClients; ++i) {
         const auto k = static_cast<std::size_t>(i);
         long long identite = 0;
-        if (!entierDe(pq().getvalue(clients.get(), i, 0), 1, INT32_MAX, identite) ||
-            !entierDe(pq().getvalue(clients.get(), i, 1), instantane.numClient[k]) ||
-            !reelDe(pq().getvalue(clients.get(), i, 2), instantane.cagnotte[k]) ||
-            !entierDe(pq().getvalue(clients.get(), i, 3), instantane.etat[k])) {
+        if (!entierDe(pq().getvalue(clients, i, 0), 1, INT32_MAX, identite) ||
+            !entierDe(pq().getvalue(clients, i, 1), instantane.numClient[k]) ||
+            !reelDe(pq().getvalue(clients, i, 2), instantane.cagnotte[k]) ||
+            !entierDe(pq().getvalue(clients, i, 3), instantane.etat[k])) {
             return valeurIllisible("clients", i);
         }
         instantane.identite[k] = static_cast<int>(identite);
@@ -192,6 +192,11 @@ ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
     instantane.nbArticles = nbArticles;
     instantane.nbClients = nbClients;
     return reponse;
+}
+
+ReponseServeur lireTables(pg_conn* connexion, InstantaneServeur& instantane) {
+    const std::vector<ResultatServeur> lus = executerEnsemble(connexion, requetesDesTables());
+    return tablesDe(connexion, lus[0].get(), lus[1].get(), instantane);
 }
 
 ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& decalage,
@@ -214,21 +219,23 @@ ReponseServeur lireMotDePasse(pg_conn* connexion, std::string& chiffre, int& dec
     return reponse;
 }
 
+std::vector<Requete> requetesDuCatalogue(const ColonneInt& ref, const ColonneFloat& poids,
+                                         const ColonneFloat& volume, const ColonneFloat& prix,
+                                         int nbArticles) {
+    return {{"DELETE FROM boutique.articles", {}},
+            {"INSERT INTO boutique.articles (position, ref, poids, volume, prix)"
+             " SELECT * FROM unnest($1::int[], $2::int[], $3::text[], $4::text[], $5::text[])",
+             {positions(nbArticles), entiers(ref, nbArticles), reels(poids, nbArticles),
+              reels(volume, nbArticles), reels(prix, nbArticles)}}};
+}
+
 ReponseServeur ecrireCatalogue(pg_conn* connexion, const ColonneInt& ref, const ColonneFloat& poids,
                                const ColonneFloat& volume, const ColonneFloat& prix,
                                int nbArticles) {
-    ReponseServeur reponse = lancerRequete(connexion, "DELETE FROM boutique.articles");
-    if (!reponse.fait || nbArticles <= 0) {
-        return reponse;
-    }
-    const std::string p = positions(nbArticles), r = entiers(ref, nbArticles),
-                      po = reels(poids, nbArticles), v = reels(volume, nbArticles),
-                      x = reels(prix, nbArticles);
-    return lancerRequete(
-        connexion,
-        "INSERT INTO boutique.articles (position, ref, poids, volume, prix)"
-        " SELECT * FROM unnest($1::int[], $2::int[], $3::text[], $4::text[], $5::text[])",
-        {p.c_str(), r.c_str(), po.c_str(), v.c_str(), x.c_str()});
+    const std::vector<ResultatServeur> r =
+        executerEnsemble(connexion, requetesDuCatalogue(ref, poids, volume, prix, nbArticles));
+    const ReponseServeur reponse = reponseDe(connexion, r[0].get());
+    return reponse.fait ? reponseDe(connexion, r[1].get()) : reponse;
 }
 
 ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
@@ -300,6 +307,78 @@ ReponseServeur ecrireRegistre(pg_conn* connexion, const ColonneInt& numClient,
                          {p.c_str(), n.c_str(), c.c_str(), e.c_str()});
 }
 
+namespace {
+
+// An expression of the text that the files' writer leaves for the float that `x`, an expression
+// of type real, holds, as formaterMontant writes it: its cents rounded half to even (a float's
+// double times 100 is exact; round on a double is rint), or, past 9e16, every digit of the whole
+// number that it is, from its double split into a whole part below 2^42 and a power of two, which
+// a numeric holds exactly.
+std::string montantEcritSql(const std::string& x) {
+    return "(SELECT CASE WHEN abs(m.x::float8) < 9e16"
+           " THEN round(round(m.x::float8 * 100)::bigint::numeric / 100, 2)::text"
+           " ELSE round((m.x::float8 / power(2::float8, m.k))::bigint::numeric"
+           " * power(2::numeric, m.k))::text || '.00' END"
+           " FROM (SELECT r.x, greatest(0, floor(log(2::numeric,"
+           " greatest(abs(r.x::float8), 1)::numeric))::int - 40) AS k"
+           " FROM (SELECT (" +
+           x + ")::real AS x) r) m)";
+}
+
+// The text that a kitty of the register, `cagnotte`, an expression of type text, becomes once
+// read back and written as the files' writer writes it, as texteDuReel(reelCommeEcrit) of the
+// float it holds: its two decimals read back as a float, then written with two decimals again.
+std::string cagnotteCommeEcriteSql(const std::string& cagnotte) {
+    return montantEcritSql(montantEcritSql(cagnotte));
+}
+
+}  // namespace
+
+std::vector<Requete> requetesDuRegistreSuivi(const ColonneInt& numClient,
+                                             const ColonneFloat& cagnotte, const ColonneInt& etat,
+                                             const ColonneInt& suivie, int nbClients) {
+    const std::string p = positions(nbClients), n = entiers(numClient, nbClients),
+                      c = reels(cagnotte, nbClients), e = entiers(etat, nbClients),
+                      s = entiers(suivie, nbClients);
+    // The server's row that each row follows: the one of its identity that the server holds for
+    // its number (none for a row of identity 0, which none has).
+    const std::string kept = cagnotteCommeEcriteSql("tenue.cagnotte");
+    return {
+        // The rows that no row follows.
+        {"DELETE FROM boutique.clients c WHERE NOT EXISTS (SELECT 1 FROM"
+         " unnest($1::bigint[], $2::int[]) AS d(identite, numero)"
+         " WHERE d.identite = c.identite AND d.numero = c.numero)",
+         {s, n}},
+        // Each row followed keeps its identity for the first row that follows it, with its
+        // kitty as the server holds it now.
+        {"UPDATE boutique.clients c SET position = d.position, numero = d.numero,"
+         " cagnotte = d.cagnotte, etat = d.etat"
+         " FROM (SELECT DISTINCT ON (d.identite) d.identite, d.position, d.numero, d.etat, " +
+             kept +
+             " AS cagnotte FROM unnest($1::bigint[], $2::int[], $3::int[], $4::int[])"
+             " WITH ORDINALITY AS d(identite, position, numero, etat, rang)"
+             " JOIN boutique.clients tenue ON tenue.identite = d.identite"
+             " AND tenue.numero = d.numero ORDER BY d.identite, d.rang) AS d"
+             " WHERE c.identite = d.identite AND (c.position, c.numero, c.cagnotte, c.etat)"
+             " IS DISTINCT FROM (d.position, d.numero, d.cagnotte, d.etat)",
+         {s, p, n, e}},
+        // The others are new rows: those that follow none with their own kitty, those that
+        // follow a row another row kept with that row's.
+        {"INSERT INTO boutique.clients (position, numero, cagnotte, etat)"
+         " SELECT d.position, d.numero, CASE WHEN tenue.identite IS NULL THEN d.cagnotte ELSE " +
+             kept +
+             " END, d.etat FROM unnest($1::bigint[], $2::int[], $3::int[], $4::text[],"
+             " $5::int[]) WITH ORDINALITY AS d(identite, position, numero, cagnotte, etat, rang)"
+             " LEFT JOIN boutique.clients tenue ON tenue.identite = d.identite"
+             " AND tenue.numero = d.numero"
+             " WHERE tenue.identite IS NULL OR EXISTS (SELECT 1 FROM"
+             " unnest($1::bigint[], $3::int[]) WITH ORDINALITY AS a(identite, numero, rang)"
+             " WHERE a.identite = d.identite AND a.numero = d.numero AND a.rang < d.rang)"
+             " ORDER BY d.position",
+         {s, p, n, c, e}},
+    };
+}
+
 ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& trouve) {
     trouve = false;
     const std::string n = std::to_string(numero);
@@ -321,19 +400,24 @@ ReponseServeur lireEtatCarte(pg_conn* connexion, int numero, int& etat, bool& tr
     return reponse;
 }
 
-ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve) {
-    trouve = false;
-    const std::string n = std::to_string(numero);
-    const std::string c = texteDuReel(cagnotte);
-    const ResultatServeur r =
-        executer(connexion,
-                 "UPDATE boutique.clients SET cagnotte = $2 WHERE identite ="
-                 " (SELECT identite FROM boutique.clients WHERE numero = $1::int"
-                 " ORDER BY position LIMIT 1) RETURNING 1",
-                 {n.c_str(), c.c_str()});
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    trouve = reponse.fait && pq().ntuples(r.get()) > 0;
+Requete requeteDeCagnotte(int numero, float cagnotte) {
+    return {
+        "UPDATE boutique.clients SET cagnotte = $2 WHERE identite ="
+        " (SELECT identite FROM boutique.clients WHERE numero = $1::int"
+        " ORDER BY position LIMIT 1) RETURNING 1",
+        {std::to_string(numero), texteDuReel(cagnotte)}};
+}
+
+ReponseServeur cagnotteEcriteDe(pg_conn* connexion, pg_result* resultat, bool& trouve) {
+    const ReponseServeur reponse = reponseDe(connexion, resultat);
+    trouve = reponse.fait && pq().ntuples(resultat) > 0;
     return reponse;
+}
+
+ReponseServeur ecrireCagnotte(pg_conn* connexion, int numero, float cagnotte, bool& trouve) {
+    const std::vector<ResultatServeur> r =
+        executerEnsemble(connexion, {requeteDeCagnotte(numero, cagnotte)});
+    return cagnotteEcriteDe(connexion, r[0].get(), trouve);
 }
 
 ReponseServeur ecrireMotDePasse(pg_conn* connexion, const std::string& chiffre, int decalage) {
@@ -399,20 +483,36 @@ ReponseServeur ecrireCagnotteGardee(pg_conn* connexion, int numero, float lu, fl
     return reponse;
 }
 
+Requete requeteDeLIdentite() {
+    return {"SELECT identite FROM boutique.etat", {}};
+}
+
+ReponseServeur identiteDe(pg_conn* connexion, pg_result* resultat, std::string& identite) {
+    return valeurDeLEtat(connexion, resultat, QUOI_IDENTITE, identite);
+}
+
 ReponseServeur lireIdentite(pg_conn* connexion, std::string& identite) {
-    return lireEtat(connexion, "SELECT identite FROM boutique.etat", "l'identité de la boutique",
-                    identite);
+    const ResultatServeur r = executer(connexion, requeteDeLIdentite().texte.c_str());
+    return identiteDe(connexion, r.get(), identite);
+}
+
+Requete requeteDeLaGeneration() {
+    return {"SELECT generation FROM boutique.etat", {}};
+}
+
+ReponseServeur generationDe(pg_conn* connexion, pg_result* resultat, long long& generation) {
+    std::string texte;
+    const ReponseServeur reponse = valeurDeLEtat(connexion, resultat, QUOI_GENERATION, texte);
+    if (reponse.fait && !entierDe(texte.c_str(), INT64_MIN, INT64_MAX, generation)) {
+        return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") +
+                                QUOI_GENERATION + ".");
+    }
+    return reponse;
 }
 
 ReponseServeur lireGeneration(pg_conn* connexion, long long& generation) {
-    const char* quoi = "la génération de la boutique";
-    std::string texte;
-    const ReponseServeur reponse =
-        lireEtat(connexion, "SELECT generation FROM boutique.etat", quoi, texte);
-    if (reponse.fait && !entierDe(texte.c_str(), INT64_MIN, INT64_MAX, generation)) {
-        return refusDuProgramme(std::string("La table boutique.etat ne tient pas ") + quoi + ".");
-    }
-    return reponse;
+    const ResultatServeur r = executer(connexion, requeteDeLaGeneration().texte.c_str());
+    return generationDe(connexion, r.get(), generation);
 }
 
 ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee) {
@@ -426,30 +526,40 @@ ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& a
     return reponse;
 }
 
+Requete requeteDAvancement(long long attendue) {
+    // A division by zero when no row was raised.
+    static_assert(std::string_view(AVANCEMENT_REFUSE) == "22012", "a division by zero");
+    return {
+        "WITH avancee AS (UPDATE boutique.etat SET generation = generation + 1"
+        " WHERE generation = $1::bigint RETURNING 1) SELECT 1 / count(*) FROM avancee",
+        {std::to_string(attendue)}};
+}
+
 ReponseServeur sauvegardeConnue(pg_conn* connexion, const std::string& jeton, bool& connue) {
     return demanderOuiNon(connexion,
                           "SELECT EXISTS (SELECT 1 FROM boutique.sauvegardes WHERE jeton = $1)",
                           {jeton.c_str()}, connue);
 }
 
-ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note) {
+Requete requeteDeNote(const NoteDeSauvegarde& note, bool siClientInscrit) {
     // Each value as text, a null left out (nullopt).
     const auto montant = [](const std::optional<float>& m) {
         return m ? std::optional<std::string>(texteDuReel(reelCommeEcrit(*m))) : std::nullopt;
     };
-    const auto valeur = [](const std::optional<std::string>& t) {
-        return t ? t->c_str() : nullptr;
-    };
     const std::optional<std::string> client =
         note.client != -1 ? std::optional<std::string>(std::to_string(note.client)) : std::nullopt;
-    const std::optional<std::string> avant = montant(note.cagnotteAvant);
-    const std::optional<std::string> apres = montant(note.cagnotteApres);
-    const std::optional<std::string> credits = montant(note.credits);
-    const std::optional<std::string> deduction = montant(note.deduction);
-    return lancerRequete(connexion,
-                         "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
-                         " cagnotte_apres, credits, deduction, sorte)"
-                         " VALUES ($1, $2::int, $3, $4, $5, $6, $7)",
-                         {note.jeton.c_str(), valeur(client), valeur(avant), valeur(apres),
-                          valeur(credits), valeur(deduction), note.sorte});
+    return {siClientInscrit ? "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
+                              " cagnotte_apres, credits, deduction, sorte)"
+                              " SELECT $1, $2::int, $3, $4, $5, $6, $7 WHERE EXISTS"
+                              " (SELECT 1 FROM boutique.clients WHERE numero = $2::int)"
+                            : "INSERT INTO boutique.sauvegardes (jeton, client, cagnotte_avant,"
+                              " cagnotte_apres, credits, deduction, sorte)"
+                              " VALUES ($1, $2::int, $3, $4, $5, $6, $7)",
+            {note.jeton, client, montant(note.cagnotteAvant), montant(note.cagnotteApres),
+             montant(note.credits), montant(note.deduction), std::string(note.sorte)}};
+}
+
+ReponseServeur noterSauvegarde(pg_conn* connexion, const NoteDeSauvegarde& note) {
+    const std::vector<ResultatServeur> r = executerEnsemble(connexion, {requeteDeNote(note)});
+    return reponseDe(connexion, r[0].get());
 }

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -35,8 +36,29 @@ struct Suivi {
     std::string demarrage;  // the server's start, as seconds since the epoch
     // A connection made only to end another's process: its own silence ends nothing.
     bool auxiliaire = false;
+    // The process and the server's start, to ask with the connection's first exchange.
+    bool aDemander = false;
+    // The buffers to cover with the next exchange (see couvrirAuProchainEchange).
+    bool couvrir = false;
     Silence silence;
 };
+
+// The exchanges of this run (see echangesFaits).
+long echanges = 0;
+
+// What the process that serves a connection and the server's start are asked with: in a
+// transaction of its own, so that the statements that follow it in the same write begin theirs
+// as they would alone.
+const char* const REQUETE_PROCESSUS =
+    "SELECT extract(epoch FROM pg_catalog.pg_postmaster_start_time())::text,"
+    " (SELECT extract(epoch FROM backend_start)::text FROM pg_catalog.pg_stat_activity"
+    " WHERE pid = pg_catalog.pg_backend_pid())";
+
+// couvrirEchanges's statement: its value is longer than the statement and the values before the
+// word, either way.
+Requete requeteDeCouverture() {
+    return {"SELECT $1::text", {std::string(1024, '-')}};
+}
 
 // Never destroyed: a connection kept in a static object may be closed after it would be.
 std::map<pg_conn*, Suivi>& suivis() {
@@ -118,7 +140,8 @@ Attente attendreResultat(pg_conn* connexion, Horloge::time_point limite) {
     return Attente::Pret;
 }
 
-ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire);
+ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire,
+                           const char* nomApplication);
 
 // Ends the server's process that served a connection closed for its silence, or found lost,
 // from a new connection, so that what it holds (its locks, a commit waiting for a standby) goes
@@ -129,7 +152,7 @@ void finirLeProcessus(const Suivi& suivi) {
         return;
     }
     std::string message;
-    const ConnexionServeur nouvelle = connecter(suivi.chaine, message, true);
+    const ConnexionServeur nouvelle = connecter(suivi.chaine, message, true, nomDesConnexions());
     if (nouvelle == nullptr) {
         return;
     }
@@ -191,6 +214,7 @@ Horloge::time_point debutDEchange(pg_conn* connexion) {
 
 // Sends the statement that libpq holds, then awaits its results (see recevoir).
 ResultatServeur echanger(pg_conn* connexion, Horloge::time_point limite) {
+    ++echanges;
     bool silence = false;
     if (!envoyer(connexion, limite, silence)) {
         if (silence) {
@@ -201,7 +225,8 @@ ResultatServeur echanger(pg_conn* connexion, Horloge::time_point limite) {
     return recevoir(connexion, limite);
 }
 
-ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire) {
+ConnexionServeur connecter(const std::string& chaine, std::string& message, bool auxiliaire,
+                           const char* nomApplication) {
     const std::string inactivite = std::to_string(KEEPALIVE_INACTIVITE_S);
     const std::string intervalle = std::to_string(KEEPALIVE_INTERVALLE_S);
     const std::string sondes = std::to_string(KEEPALIVE_SONDES);
@@ -220,7 +245,7 @@ ConnexionServeur connecter(const std::string& chaine, std::string& message, bool
                                 nullptr};
     const char* const valeurs[] = {
         "1",           inactivite.c_str(), intervalle.c_str(), sondes.c_str(), sansAccuse.c_str(),
-        delai.c_str(), nomDesConnexions(), chaine.c_str(),     nullptr};
+        delai.c_str(), nomApplication,     chaine.c_str(),     nullptr};
     ConnexionServeur connexion(pq().connectdbParams(cles, valeurs, 1));
     if (connexion == nullptr) {
         message = "Connexion impossible au serveur : mémoire épuisée.";
@@ -241,27 +266,23 @@ ConnexionServeur connecter(const std::string& chaine, std::string& message, bool
     const int sansAccuseMs = optionEntiere(connexion.get(), "tcp_user_timeout", 0);
     suivi.delaiMs = std::max(sansAccuseMs > 0 ? sansAccuseMs : DELAI_SANS_ACCUSE_MS,
                              static_cast<int>(ATTENTE_VERROU_MAX.count()) + MARGE_REPONSE_MS);
-    if (!auxiliaire) {
-        // The process that serves this connection, and the server's start: what ends the
-        // process if the server stops answering, and tells a restart from a lost connection.
-        const ResultatServeur r = executer(
-            connexion.get(),
-            "SELECT extract(epoch FROM pg_catalog.pg_postmaster_start_time())::text,"
-            " (SELECT extract(epoch FROM backend_start)::text FROM pg_catalog.pg_stat_activity"
-            " WHERE pid = pg_catalog.pg_backend_pid())");
-        if (r != nullptr && pq().resultStatus(r.get()) == PGRES_TUPLES_OK &&
-            pq().ntuples(r.get()) == 1) {
-            suivi.demarrage = pq().getvalue(r.get(), 0, 0);
-            suivi.debut = pq().getvalue(r.get(), 0, 1);
-            suivi.processus = std::to_string(pq().backendPID(connexion.get()));
-        }
-    }
+    // The process that serves this connection, and the server's start: what ends the process if
+    // the server stops answering, and tells a restart from a lost connection. Asked with the
+    // first exchange, which then costs no round trip more.
+    suivi.aDemander = !auxiliaire;
     return connexion;
 }
 
 }  // namespace
 
 void FermerConnexionServeur::operator()(pg_conn* connexion) const {
+    // The buffers that no exchange covered since a secret went through them.
+    if (Suivi* suivi = suiviDe(connexion); suivi != nullptr && suivi->couvrir) {
+        suivi->couvrir = false;
+        if (pq().status(connexion) == CONNECTION_OK) {
+            couvrirEchanges(connexion);
+        }
+    }
     suivis().erase(connexion);
     pq().finish(connexion);
 }
@@ -271,19 +292,32 @@ void LibererResultat::operator()(pg_result* resultat) const {
 }
 
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message) {
-    return connecter(chaine, message, false);
+    return connecter(chaine, message, false, nomDesConnexions());
 }
 
-ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom,
-                                 std::string& message) {
+ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message,
+                                 const char* nomApplication) {
     if (!libpqPrete(message)) {
         return nullptr;
     }
-    ConnexionServeur connexion = connecterServeur(chaine, message);
+    ConnexionServeur connexion = connecter(
+        chaine, message, false, nomApplication != nullptr ? nomApplication : nomDesConnexions());
     if (connexion != nullptr) {
         nom = nomDuServeur(connexion.get());
     }
     return connexion;
+}
+
+bool connexionPerdue(pg_conn* connexion) {
+    if (connexion == nullptr || pq().status(connexion) != CONNECTION_OK) {
+        return true;
+    }
+    const int fd = pq().socket(connexion);
+    pollfd attente{fd, POLLIN, 0};
+    if (fd >= 0 && ::poll(&attente, 1, 0) > 0 && pq().consumeInput(connexion) == 0) {
+        return true;
+    }
+    return pq().status(connexion) != CONNECTION_OK;
 }
 
 std::string optionDeConnexion(pg_conn* connexion, const char* cle) {
@@ -331,6 +365,17 @@ bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus) {
            pq().ntuples(r.get()) == 1;
 }
 
+bool processusHorsTransaction(pg_conn* connexion, const ProcessusServeur& processus) {
+    const ResultatServeur r =
+        executer(connexion,
+                 "SELECT count(*) = 0 OR bool_and(state IS NOT DISTINCT FROM 'idle')"
+                 " FROM pg_catalog.pg_stat_activity"
+                 " WHERE pid = $1::int AND extract(epoch FROM backend_start)::text = $2",
+                 {processus.pid.c_str(), processus.debut.c_str()});
+    return r != nullptr && pq().resultStatus(r.get()) == PGRES_TUPLES_OK &&
+           pq().ntuples(r.get()) == 1 && std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
+}
+
 int delaiDeReponseMs(pg_conn* connexion) {
     const Suivi* suivi = suiviDe(connexion);
     return suivi != nullptr && suivi->delaiMs > 0 ? suivi->delaiMs : DELAI_SANS_ACCUSE_MS;
@@ -346,46 +391,6 @@ std::string demarrageDuServeur(pg_conn* connexion) {
     return suivi != nullptr ? suivi->demarrage : std::string();
 }
 
-std::string nomDuServeur(pg_conn* connexion) {
-    const char* hote = pq().host(connexion);
-    const char* base = pq().db(connexion);
-    return std::string(hote != nullptr && *hote != '\0' ? hote : "(socket de libpq)") + " (base " +
-           (base != nullptr ? base : "") + ")";
-}
-
-std::string messageDuServeur(pg_conn* connexion, pg_result* resultat) {
-    return surUneLigne(resultat != nullptr ? pq().resultErrorMessage(resultat)
-                                           : pq().errorMessage(connexion));
-}
-
-std::string surUneLigne(const char* message) {
-    std::string ligne;
-    bool blanc = false;
-    bool saut = false;
-    bool retrait = false;
-    for (const char* c = message; c != nullptr && *c != '\0'; ++c) {
-        if (*c == '\n' || *c == '\r') {
-            blanc = saut = true;
-            retrait = false;
-            continue;
-        }
-        if (*c == '\t' || *c == ' ') {
-            blanc = true;
-            retrait = retrait || saut;
-            continue;
-        }
-        // libpq wraps a long sentence on an indented line that goes on in lower case; any other
-        // line is a sentence of its own.
-        const bool suite = retrait && !(*c >= 'A' && *c <= 'Z');
-        if (blanc && !ligne.empty()) {
-            ligne += saut && !suite ? "; " : " ";
-        }
-        blanc = saut = retrait = false;
-        ligne += *c;
-    }
-    return ligne;
-}
-
 namespace {
 
 // Runs `echange` on `connexion`; when it finds the connection lost (the server's end, a cut
@@ -393,9 +398,9 @@ namespace {
 // between this machine and the server may leave it running, with the session's locks, until its
 // own keepalives give up.
 template <typename Echange>
-ResultatServeur surveiller(pg_conn* connexion, Echange&& echange) {
+auto surveiller(pg_conn* connexion, Echange&& echange) {
     const bool ouverte = pq().status(connexion) == CONNECTION_OK;
-    ResultatServeur resultat = echange(debutDEchange(connexion));
+    auto resultat = echange(debutDEchange(connexion));
     const Suivi* suivi = suiviDe(connexion);
     if (ouverte && pq().status(connexion) == CONNECTION_BAD && suivi != nullptr &&
         !suivi->auxiliaire && !suivi->silence.survenu) {
@@ -441,17 +446,167 @@ ResultatServeur copierDans(pg_conn* connexion, const char* requete, const std::s
     return echanger(connexion, limite);
 }
 
+// Awaits, within `limite`, the results of the first `envoyees` statements of a pipeline sent on
+// `connexion` into `resultats`, then its Sync: each statement's result, then the null that ends
+// it. Stops at a silence (the connection then closed) or a lost connection, the results not come
+// left null. Whether the whole pipeline was read.
+bool recevoirEnsemble(pg_conn* connexion, Horloge::time_point limite,
+                      std::vector<ResultatServeur>& resultats, std::size_t envoyees) {
+    // The next result, null at the end of a statement's; false when none can come.
+    const auto suivant = [&](ResultatServeur& resultat) {
+        switch (attendreResultat(connexion, limite)) {
+            case Attente::Pret:
+                break;
+            case Attente::Silence:
+                fermerSansReponse(connexion, true);
+                return false;
+            case Attente::Perdue:
+                return false;
+        }
+        resultat.reset(pq().getResult(connexion));
+        return true;
+    };
+    for (std::size_t i = 0; i < envoyees; ++i) {
+        for (ResultatServeur r; suivant(r);) {
+            if (r == nullptr) {
+                break;
+            }
+            resultats[i] = std::move(r);
+            if (pq().status(connexion) == CONNECTION_BAD) {
+                return false;
+            }
+        }
+        if (pq().status(connexion) != CONNECTION_OK || resultats[i] == nullptr) {
+            return false;
+        }
+    }
+    ResultatServeur synchro;
+    return suivant(synchro) && synchro != nullptr &&
+           pq().resultStatus(synchro.get()) == PGRES_PIPELINE_SYNC;
+}
+
+// Writes `requetes` on `connexion` in pipeline mode, closed by one Sync, and awaits their results
+// within `limite` (see executerEnsemble).
+std::vector<ResultatServeur> echangerEnsemble(pg_conn* connexion,
+                                              const std::vector<Requete>& requetes,
+                                              Horloge::time_point limite) {
+    std::vector<ResultatServeur> resultats(requetes.size());
+    if (pq().enterPipelineMode(connexion) == 0) {
+        return resultats;
+    }
+    // Those that libpq took: a statement it refuses (libpq's message says why) ends the list.
+    std::size_t envoyees = 0;
+    std::vector<const char*> valeurs;
+    for (const Requete& r : requetes) {
+        valeurs.clear();
+        for (const std::optional<std::string>& v : r.valeurs) {
+            valeurs.push_back(v ? v->c_str() : nullptr);
+        }
+        if ((r.reponsesAvant && pq().sendFlushRequest(connexion) == 0) ||
+            pq().sendQueryParams(connexion, r.texte.c_str(), static_cast<int>(valeurs.size()),
+                                 nullptr, valeurs.data(), nullptr, nullptr, 0) == 0) {
+            break;
+        }
+        ++envoyees;
+    }
+    if (pq().pipelineSync(connexion) == 0) {
+        // A connection that is gone stays so: libpq's message says why, with nothing added.
+        if (pq().status(connexion) == CONNECTION_OK) {
+            pq().exitPipelineMode(connexion);
+        }
+        return resultats;
+    }
+    ++echanges;
+    bool silence = false;
+    bool lus = false;
+    if (envoyer(connexion, limite, silence)) {
+        lus = recevoirEnsemble(connexion, limite, resultats, envoyees);
+    } else if (silence) {
+        fermerSansReponse(connexion, false);
+    }
+    // A pipeline read whole leaves nothing to read: libpq goes back to one statement at a time.
+    // One that could not be is on a connection that is lost, or closed now, so that no later
+    // statement ever waits behind what it left.
+    if (!(lus && pq().exitPipelineMode(connexion) == 1) &&
+        pq().status(connexion) == CONNECTION_OK) {
+        fermerSansReponse(connexion, true);
+    }
+    return resultats;
+}
+
 }  // namespace
+
+std::vector<ResultatServeur> executerEnsemble(pg_conn* connexion,
+                                              const std::vector<Requete>& requetes) {
+    const auto seules = [&](const std::vector<Requete>& lot) {
+        return surveiller(connexion, [&](Horloge::time_point limite) {
+            return echangerEnsemble(connexion, lot, limite);
+        });
+    };
+    Suivi* suivi = suiviDe(connexion);
+    // What this module asks itself goes first in the same write, in a transaction of its own, so
+    // that the statements after it begin theirs as they would alone: the cover first, where the
+    // buffers begin, then the process and the server's start. Only between two transactions.
+    std::vector<Requete> lot;
+    if (suivi != nullptr && (suivi->couvrir || suivi->aDemander) &&
+        pq().transactionStatus(connexion) == PQTRANS_IDLE) {
+        lot.push_back({"BEGIN", {}});
+        if (suivi->couvrir) {
+            lot.push_back(requeteDeCouverture());
+        }
+        if (suivi->aDemander) {
+            lot.push_back({REQUETE_PROCESSUS, {}});
+        }
+        lot.push_back({"COMMIT", {}});
+    }
+    if (lot.empty()) {
+        return seules(requetes);
+    }
+    const std::size_t avant = lot.size();
+    const bool processus = suivi->aDemander;
+    suivi->couvrir = false;
+    lot.insert(lot.end(), requetes.begin(), requetes.end());
+    std::vector<ResultatServeur> resultats = seules(lot);
+    // No answer: the connection is gone, and so are the statements' answers.
+    if (resultats[avant - 1] == nullptr) {
+        return std::vector<ResultatServeur>(requetes.size());
+    }
+    suivi = suiviDe(connexion);
+    suivi->aDemander = false;
+    pg_result* lu = resultats[avant - 2].get();
+    if (pq().resultStatus(resultats[avant - 1].get()) != PGRES_COMMAND_OK) {
+        // A server that refuses them (one that does not let a role see its own process): the
+        // statements, skipped after them, go alone, once their transaction is rolled back.
+        if (pq().transactionStatus(connexion) != PQTRANS_INERROR) {
+            return seules(requetes);
+        }
+        std::vector<Requete> apresAnnulation = {{"ROLLBACK", {}}};
+        apresAnnulation.insert(apresAnnulation.end(), requetes.begin(), requetes.end());
+        resultats = seules(apresAnnulation);
+        resultats.erase(resultats.begin());
+        return resultats;
+    }
+    if (processus && pq().ntuples(lu) == 1) {
+        suivi->demarrage = pq().getvalue(lu, 0, 0);
+        suivi->debut = pq().getvalue(lu, 0, 1);
+        suivi->processus = std::to_string(pq().backendPID(connexion));
+    }
+    resultats.erase(resultats.begin(), resultats.begin() + static_cast<std::ptrdiff_t>(avant));
+    return resultats;
+}
+
+long echangesFaits() {
+    return echanges;
+}
 
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres) {
-    return surveiller(connexion, [&](Horloge::time_point limite) -> ResultatServeur {
-        if (pq().sendQueryParams(connexion, requete, static_cast<int>(parametres.size()), nullptr,
-                                 parametres.begin(), nullptr, nullptr, 0) == 0) {
-            return nullptr;
-        }
-        return echanger(connexion, limite);
-    });
+    Requete seule{requete, {}};
+    for (const char* p : parametres) {
+        seule.valeurs.push_back(p != nullptr ? std::optional<std::string>(p) : std::nullopt);
+    }
+    std::vector<ResultatServeur> resultats = executerEnsemble(connexion, {seule});
+    return std::move(resultats.front());
 }
 
 ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees) {
@@ -460,38 +615,12 @@ ResultatServeur copier(pg_conn* connexion, const char* requete, const std::strin
     });
 }
 
-std::string ligneDeCopie(std::initializer_list<std::string_view> champs) {
-    std::string ligne;
-    bool premier = true;
-    for (const std::string_view champ : champs) {
-        if (!premier) {
-            ligne += '\t';
-        }
-        premier = false;
-        for (const char c : champ) {
-            switch (c) {
-                case '\\':
-                    ligne += "\\\\";
-                    break;
-                case '\t':
-                    ligne += "\\t";
-                    break;
-                case '\n':
-                    ligne += "\\n";
-                    break;
-                case '\r':
-                    ligne += "\\r";
-                    break;
-                default:
-                    ligne += c;
-            }
-        }
-    }
-    return ligne + '\n';
+void couvrirEchanges(pg_conn* connexion) {
+    executerEnsemble(connexion, {requeteDeCouverture()});
 }
 
-void couvrirEchanges(pg_conn* connexion) {
-    // Longer than the statement and the values before the word, either way.
-    static const std::string couverture(1024, '-');
-    executer(connexion, "SELECT $1::text", {couverture.c_str()});
+void couvrirAuProchainEchange(pg_conn* connexion) {
+    if (Suivi* suivi = suiviDe(connexion); suivi != nullptr) {
+        suivi->couvrir = true;
+    }
 }

@@ -4,8 +4,11 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "app/core_logic/magasin/serveur/textes_serveur.hpp"
 
 struct pg_conn;
 struct pg_result;
@@ -40,33 +43,30 @@ using ResultatServeur = std::unique_ptr<pg_result, LibererResultat>;
 
 /// Connects to the server that the connection string `chaine` names (as given: libpq's own
 /// defaults, service file and PG* variables apply), with this program's keepalives, a
-/// connection delay and the run's name (nomDesConnexions), which the string may change. Null
-/// when it could not: `message` is then the French line, without its line break, that names the
-/// server (its host and database as libpq reports them, never a password) and gives libpq's
-/// message on one line.
+/// connection delay and the run's name (nomDesConnexions), which the string may change. The
+/// server's process that serves it and the server's start (processusDe, demarrageDuServeur) are
+/// asked with its first exchange, in the same write. Null when it could not: `message` is then
+/// the French line, without its line break, that names the server (its host and database as
+/// libpq reports them, never a password) and gives libpq's message on one line.
 ConnexionServeur connecterServeur(const std::string& chaine, std::string& message);
 
 /// Loads libpq (see libpqPrete), then connects to `chaine` as connecterServeur does, and names
 /// its server in `nom` (nomDuServeur). Null when it could not: `message` is then the French line,
-/// without its line break, that says why.
-ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message);
+/// without its line break, that says why. `nomApplication`, when given, is the connection's name
+/// instead of the run's: a connection made before the run's name is known gets the name it can
+/// have, and may touch nothing of the run's meanwhile (it is made in a thread of its own).
+ConnexionServeur ouvrirConnexion(const std::string& chaine, std::string& nom, std::string& message,
+                                 const char* nomApplication = nullptr);
 
-/// The server of `connexion` as the messages name it: its host (a socket's directory, a name or
-/// an address) and its database.
-std::string nomDuServeur(pg_conn* connexion);
+/// Whether `connexion` is lost, as libpq knows it or as one read of the socket shows without a
+/// round trip: what a server that closed it (a restart, an administrator's pg_terminate_backend)
+/// sent is read without waiting, its end of the stream seen only when it came first.
+bool connexionPerdue(pg_conn* connexion);
 
 /// The value of libpq's option `cle` ("sslmode", "tcp_user_timeout"…) for `connexion`, as libpq
 /// resolved it from the string, its service file, the PG* variables and its own defaults; empty
 /// when it has none.
 std::string optionDeConnexion(pg_conn* connexion, const char* cle);
-
-/// libpq's last message for `connexion` (or `resultat`, when given) on one line: its lines
-/// joined with "; ", but for an indented line that does not begin with a capital (the rest of
-/// a wrapped sentence), and its other runs of blanks made one space, without the final ones.
-std::string messageDuServeur(pg_conn* connexion, pg_result* resultat = nullptr);
-
-/// A message of libpq (null: none) on one line, as messageDuServeur gives it.
-std::string surUneLigne(const char* message);
 
 /// How much longer than the sessions' bounded lock wait (ATTENTE_VERROU_MAX) an exchange waits
 /// for the server's answer at least: a statement that waits for a lock as long as it may is
@@ -86,12 +86,14 @@ struct Silence {
 };
 Silence silenceDe(pg_conn* connexion);
 
-/// When the server that `connexion` reached had started, as it said at connection (empty when it
-/// could not say): a later connection that reads another time reached a server that restarted.
+/// When the server that `connexion` reached had started, as it said at its first exchange (empty
+/// before it, or when it could not say): a later connection that reads another time reached a
+/// server that restarted.
 std::string demarrageDuServeur(pg_conn* connexion);
 
-/// The server's process that served a connection, as recorded at connection: its pid and its
-/// backend_start (seconds since the epoch); both empty when the server could not say.
+/// The server's process that served a connection, as recorded at its first exchange: its pid and
+/// its backend_start (seconds since the epoch); both empty before it, or when the server could
+/// not say.
 struct ProcessusServeur {
     std::string pid;
     std::string debut;
@@ -107,6 +109,11 @@ void terminerProcessus(pg_conn* connexion, const ProcessusServeur& processus);
 /// (matched on its pid and its start); false when the server cannot say.
 bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus);
 
+/// Whether `processus` is gone from the server of `connexion`, or waits there for a command
+/// outside any transaction (idle): it runs no transaction of its own, and one that is being
+/// ended runs none again. False when the server cannot say (another role's process).
+bool processusHorsTransaction(pg_conn* connexion, const ProcessusServeur& processus);
+
 /// Runs one statement whose values are all passed apart from its text, as parameters $1, $2…
 /// (text, or null): no text that anyone types is ever part of a statement. It is sent without
 /// blocking and its answer awaited for delaiDeReponseMs at most: past that, the connection is
@@ -118,17 +125,45 @@ bool processusEnVie(pg_conn* connexion, const ProcessusServeur& processus);
 ResultatServeur executer(pg_conn* connexion, const char* requete,
                          std::initializer_list<const char*> parametres = {});
 
+/// One statement of an exchange that runs several (executerEnsemble): its text, and its values
+/// ($1, $2…, each a text or null) apart from it, as executer takes them.
+struct Requete {
+    std::string texte;
+    std::vector<std::optional<std::string>> valeurs;
+    /// The server is asked to send the answers to the statements before this one before it runs
+    /// it (a Flush): a COMMIT that then gets no answer is known to have been reached, as one sent
+    /// alone is.
+    bool reponsesAvant = false;
+};
+
+/// Runs `requetes` in one exchange: written together in libpq's pipeline mode and closed by one
+/// Sync, so that they cost one round trip, their answers awaited within the bound of one
+/// exchange, as executer does (a silent server's connection closed and its process ended, a
+/// connection found lost the same). The server runs them in one transaction but for those that
+/// open and close their own (BEGIN … COMMIT); once one fails, it skips the rest up to the Sync
+/// (their results are PGRES_PIPELINE_ABORTED), and a transaction that the failure left open
+/// stays open, aborted. Their results in their order, each null when its answer did not come:
+/// the connection lost, the server silent past the bound (see silenceDe), or the statement not
+/// sent (libpq's message says why). REQUIRES: no COPY among them (see copier).
+std::vector<ResultatServeur> executerEnsemble(pg_conn* connexion,
+                                              const std::vector<Requete>& requetes);
+
+/// How many exchanges the connections of this run have made: each write of statements to a
+/// server followed by the wait for its answer, a connection's start-up not counted.
+long echangesFaits();
+
 /// Runs `requete`, a COPY … FROM STDIN, with `donnees` as its data (COPY's text format, which
 /// ligneDeCopie makes), within the same bound as executer: a value sent as data is never part of
 /// a statement, which a server may write in its log.
 ResultatServeur copier(pg_conn* connexion, const char* requete, const std::string& donnees);
-
-/// One row of COPY's text format: the fields separated by tabs, each one's backslashes, tabs,
-/// line breaks and carriage returns escaped, and the line break that ends the row.
-std::string ligneDeCopie(std::initializer_list<std::string_view> champs);
 
 /// Runs a statement of no effect whose one parameter, sent and sent back, covers what
 /// `connexion` last sent and received: libpq keeps the messages of a connection in buffers that
 /// only the next ones overwrite, so that a secret passed or read as a value (an enciphered
 /// password) would otherwise stay in memory until then.
 void couvrirEchanges(pg_conn* connexion);
+
+/// Has the next exchange on `connexion` run couvrirEchanges's statement first, in the same write
+/// (executerEnsemble), or its close run it, when none comes before: the buffers are covered
+/// without a round trip of their own when a step follows at once.
+void couvrirAuProchainEchange(pg_conn* connexion);

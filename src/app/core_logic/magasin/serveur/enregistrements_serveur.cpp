@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
@@ -107,23 +109,57 @@ Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
     NoteDeSauvegarde note;
     note.jeton = s.jetonDuDepart;
     note.sorte = SAUVEGARDE_BUREAU;
-    bool connue = false, avancee = true, ecrire = true;
+    bool connue = false, avancee = true;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = enTransaction(reprise, message, SERIALISABLE, ecrire, [&] {
-        const bool dejaTentee = s.departTente;
-        s.departTente = true;
-        ReponseServeur e = chercherJeton(note.jeton, dejaTentee, connue);
-        if (e.fait && !connue) {
-            e = avancerGeneration(connexion(), s.generation, avancee);
-        }
-        if (!e.fait || connue || !avancee) {
-            ecrire = false;
+    ReponseServeur r = avecReprise(reprise, message, [&] {
+        return rejouerSelon(REJEU_DES_SESSIONS, [&] {
+            const bool dejaTentee = s.departTente;
+            s.departTente = true;
+            connue = false;
+            avancee = true;
+            // A save tried before looks its token up first, in its transaction: an exchange more.
+            if (dejaTentee) {
+                ReponseServeur e = commencer(connexion(), SERIALISABLE);
+                if (e.fait) {
+                    e = chercherJeton(note.jeton, true, connue);
+                }
+                if (!e.fait || connue) {
+                    if (!e.connexionPerdue) {
+                        annuler(connexion());
+                    }
+                    return e;
+                }
+            }
+            // One write: the generation raised, both tables, the note, and COMMIT.
+            std::vector<Requete> lot = {requeteDAvancement(s.generation)};
+            for (Requete& q : requetesDeLaSauvegardeResponsable(t, origine, s.identitesChargees)) {
+                lot.push_back(std::move(q));
+            }
+            const std::size_t rangNote = lot.size();
+            lot.push_back(requeteDeNote(note));
+            std::vector<ResultatServeur> lus;
+            const ReponseServeur e =
+                essayerEnUneFois(connexion(), SERIALISABLE, dejaTentee, std::move(lot), lus);
+            if (e.fait) {
+                return e;
+            }
+            // Another office saved meanwhile; or the token was noted already: the save landed
+            // before. Either way this one was rolled back.
+            if (reponseDe(connexion(), lus[0].get()).code == AVANCEMENT_REFUSE) {
+                avancee = false;
+                return ReponseServeur{};
+            }
+            if (reponseDe(connexion(), lus[rangNote].get()).code == "23505") {
+                connue = true;
+                return ReponseServeur{};
+            }
             return e;
-        }
-        e = ecrireSauvegardeResponsable(connexion(), t, origine, s.identitesChargees);
-        return e.fait ? noter(note, connue, ecrire) : e;
+        });
     });
+    bool arrivee = false;
+    r = verifierLArrivee(note.jeton, r, arrivee);
+    connue = connue || arrivee;
     if (r.fait && !connue && !avancee) {
         finir(
             "Un autre bureau a enregistré pendant la coupure : les modifications de cette session "
@@ -167,26 +203,66 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
     note.cagnotteApres = fin;
     note.credits = fin + t.deduction - t.cagnotteLue;
     note.deduction = t.deduction;
-    bool trouve = false, tenue = true, connue = false, ecrire = true;
+    bool trouve = false, tenue = true, connue = false;
     float ecrite = fin;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = enTransaction(reprise, message, CAGNOTTE, ecrire, [&] {
-        const bool dejaTentee = t.departTente;
-        t.departTente = true;
-        tenue = true;
-        ReponseServeur e = chercherJeton(note.jeton, dejaTentee, connue);
-        if (!e.fait || connue) {
-            ecrire = false;
+    ReponseServeur r = avecReprise(reprise, message, [&] {
+        return rejouerSelon(REJEU_DES_SESSIONS, [&] {
+            const bool dejaTentee = t.departTente;
+            t.departTente = true;
+            tenue = true;
+            connue = false;
+            // The first try of a save that no cut came before is one exchange: the kitty, then
+            // its note, only while the register holds the client, and COMMIT. A save tried
+            // before (its token looked up first) or after a cut (its credits and deduction
+            // applied on the row as it is now, which its note then gives) takes an exchange
+            // more for each.
+            const bool gardee = session().coupureDepuisLaLecture;
+            const bool apart = dejaTentee || gardee;
+            if (apart) {
+                ReponseServeur e = commencer(connexion(), CAGNOTTE);
+                if (e.fait) {
+                    e = chercherJeton(note.jeton, dejaTentee, connue);
+                }
+                if (e.fait && !connue && gardee) {
+                    e = ecrireCagnotteGardee(connexion(), numero_client, t.cagnotteLue, fin,
+                                             *note.credits, t.deduction, trouve, tenue, ecrite);
+                }
+                if (!e.fait || connue) {
+                    if (!e.connexionPerdue) {
+                        annuler(connexion());
+                    }
+                    return e;
+                }
+            }
+            note.cagnotteApres = ecrite;
+            std::vector<Requete> lot;
+            if (!gardee) {
+                lot.push_back(requeteDeCagnotte(numero_client, fin));
+            }
+            if (!gardee || trouve) {
+                lot.push_back(requeteDeNote(note, !gardee));
+            }
+            std::vector<ResultatServeur> lus;
+            const ReponseServeur e =
+                essayerEnUneFois(connexion(), CAGNOTTE, apart, std::move(lot), lus);
+            if (!gardee) {
+                cagnotteEcriteDe(connexion(), lus[0].get(), trouve);
+            }
+            // A token noted already: the save landed before, and this one is rolled back.
+            const std::size_t rangNote = gardee ? 0 : 1;
+            if (!e.fait && lus.size() > rangNote &&
+                reponseDe(connexion(), lus[rangNote].get()).code == "23505") {
+                connue = true;
+                return ReponseServeur{};
+            }
             return e;
-        }
-        e = session().coupureDepuisLaLecture
-                ? ecrireCagnotteGardee(connexion(), numero_client, t.cagnotteLue, fin,
-                                       *note.credits, t.deduction, trouve, tenue, ecrite)
-                : ecrireCagnotte(connexion(), numero_client, fin, trouve);
-        note.cagnotteApres = ecrite;
-        return e.fait && trouve ? noter(note, connue, ecrire) : e;
+        });
     });
+    bool arrivee = false;
+    r = verifierLArrivee(note.jeton, r, arrivee);
+    connue = connue || arrivee;
     if (r.fait && !trouve && !connue) {
         ecrireErreur(
             "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",

@@ -115,6 +115,28 @@ Resultat apresEcriture(Reprise reprise, const std::string& message, const Repons
     return echec(0);
 }
 
+ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool& arrivee) {
+    arrivee = false;
+    if (!r.envoyeeEntiere || connexion() == nullptr) {
+        return r;
+    }
+    const ProcessusServeur ancien = processusDe(connexion());
+    std::string message;
+    const ConnexionServeur c = connecterServeur(session().chaine, message);
+    bool connue = false;
+    // Ended first, again: a server that was slow rather than gone would otherwise still run it.
+    if (c != nullptr && !ancien.pid.empty()) {
+        terminerProcessus(c.get(), ancien);
+    }
+    if (c != nullptr && !ancien.pid.empty() && processusHorsTransaction(c.get(), ancien) &&
+        sauvegardeConnue(c.get(), jeton, connue).fait) {
+        arrivee = connue;
+        return connue ? ReponseServeur{} : r;
+    }
+    r.peutEtreFait = true;
+    return r;
+}
+
 // The token of a save already tried looked up: `connue` when it landed. A save tried for the
 // first time cannot have landed.
 ReponseServeur chercherJeton(const std::string& jeton, bool dejaTentee, bool& connue) {

@@ -101,6 +101,13 @@ Resultat apresReprise(Reprise reprise, const std::string& message);
 /// What a save gives, once said when the server did not do it.
 Resultat apresEcriture(Reprise reprise, const std::string& message, const ReponseServeur& r);
 
+/// `r` for a save of token `jeton` whose whole write got no answer (envoyeeEntiere): asked of
+/// the server on a new connection, once the process that served the write is ended or idle
+/// outside a transaction, so that it can no longer run it. Done when the save landed; `r` as it
+/// is (nothing saved) when it did not; maybe done (peutEtreFait) when the server cannot tell.
+/// `r` itself otherwise. `arrivee` says whether it was found landed.
+ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool& arrivee);
+
 /// The token of a save already tried looked up: `connue` when it landed.
 ReponseServeur chercherJeton(const std::string& jeton, bool dejaTentee, bool& connue);
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -13,6 +15,20 @@ constexpr const char* BIBLIOTHEQUE = "libpq.so.5";
 
 FonctionsLibpq fonctions;
 bool chargee = false;
+
+// What the loader's words say of a function `nom` that the library lacks: for one of pipeline
+// mode's, that the library is older than the version the program needs.
+std::string absente(const char* nom) {
+    for (const char* depuis14 :
+         {"PQenterPipelineMode", "PQexitPipelineMode", "PQpipelineSync", "PQsendFlushRequest"}) {
+        if (std::strcmp(nom, depuis14) == 0) {
+            return std::string(BIBLIOTHEQUE) + " est antérieure à la version " +
+                   std::to_string(VERSION_LIBPQ_MIN) + " que ce programme demande (" + nom +
+                   " absent)";
+        }
+    }
+    return std::string(BIBLIOTHEQUE) + " : " + nom + " absent";
+}
 
 }  // namespace
 
@@ -32,7 +48,7 @@ bool chargerLibpq(std::string& erreur) {
 #define LIBPQ_TROUVER(nom)                                                                     \
     trouvees.nom = reinterpret_cast<decltype(trouvees.nom)>(::dlsym(bibliotheque, "PQ" #nom)); \
     if (trouvees.nom == nullptr) {                                                             \
-        erreur = std::string(BIBLIOTHEQUE) + " : PQ" #nom " absent";                           \
+        erreur = absente("PQ" #nom);                                                           \
         ::dlclose(bibliotheque);                                                               \
         return false;                                                                          \
     }

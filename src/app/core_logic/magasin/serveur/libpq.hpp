@@ -18,8 +18,10 @@
     X(conninfoParse)       \
     X(consumeInput)        \
     X(db)                  \
+    X(enterPipelineMode)   \
     X(errorMessage)        \
     X(escapeIdentifier)    \
+    X(exitPipelineMode)    \
     X(finish)              \
     X(flush)               \
     X(freemem)             \
@@ -29,11 +31,13 @@
     X(host)                \
     X(isBusy)              \
     X(ntuples)             \
+    X(pipelineSync)        \
     X(putCopyData)         \
     X(putCopyEnd)          \
     X(resultErrorField)    \
     X(resultErrorMessage)  \
     X(resultStatus)        \
+    X(sendFlushRequest)    \
     X(sendQueryParams)     \
     X(setNoticeProcessor)  \
     X(setnonblocking)      \
@@ -41,6 +45,7 @@
     X(sslAttribute)        \
     X(sslInUse)            \
     X(status)              \
+    X(transactionStatus)   \
     X(user)
 
 /// libpq's functions, each typed as libpq-fe.h declares it: pq().finish(connexion).
@@ -50,8 +55,13 @@ struct FonctionsLibpq {
 #undef LIBPQ_DECLARER
 };
 
+/// The first version of libpq that has every function the program calls: pipeline mode
+/// (PQenterPipelineMode and its kin) came with libpq 14.
+inline constexpr int VERSION_LIBPQ_MIN = 14;
+
 /// Loads libpq (libpq.so.5) and its functions, once. True when they are there; false with the
-/// loader's message in `erreur` otherwise.
+/// loader's message in `erreur` otherwise, or, for a libpq older than VERSION_LIBPQ_MIN, with the
+/// French words that name the version needed and the function missing.
 bool chargerLibpq(std::string& erreur);
 
 /// Loads libpq as chargerLibpq does; false with the French line, without its line break, that

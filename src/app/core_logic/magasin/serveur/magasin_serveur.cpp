@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core_logic/boutique/clients.hpp"
 #include "app/core_logic/boutique/mot_de_passe.hpp"
@@ -18,13 +20,13 @@
 #include "app/core_logic/magasin/fichiers/donnees.hpp"
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
-#include "app/core_logic/magasin/serveur/configuration_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/detenteurs.hpp"
 #include "app/core_logic/magasin/serveur/en_attente.hpp"
 #include "app/core_logic/magasin/serveur/enregistrements_serveur.hpp"
 #include "app/core_logic/magasin/serveur/etapes_serveur.hpp"
 #include "app/core_logic/magasin/serveur/etat_serveur.hpp"
+#include "app/core_logic/magasin/serveur/jonction_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
 #include "app/core_logic/magasin/serveur/sauvegarde_responsable.hpp"
 #include "app/core_logic/magasin/serveur/session_serveur.hpp"
@@ -33,24 +35,50 @@ namespace magasin_serveur {
 
 namespace {
 
+// The run's connection is the one made while the person read (see anticiperLaJonction).
+bool jointeEnAvance = false;
+
+// Keeps `instantane`, read with the register's `generation`, as the session's last load.
+void charge(Instantane& t, const InstantaneServeur& instantane, long long generation) {
+    t = instantane;
+    sauvegardes().identitesChargees = {instantane.identite, instantane.nbClients};
+    sauvegardes().generation = generation;
+}
+
 // One consistent read of both tables into the session's, with the register's generation when
 // the session holds the manager's lock.
 Resultat lire(Instantane& t) {
+    // Read already by the exchange just made (the opening's, or the manager's lock's).
+    if (const std::optional<Avance> lue = avance();
+        lue && lue->tables && lue->avecGeneration == session().responsable) {
+        charge(t, lue->instantane, lue->generation);
+        return {};
+    }
     InstantaneServeur instantane;
     long long generation = 0;
-    bool ecrire = true;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = enTransaction(reprise, message, LECTURE_SEULE, ecrire, [&] {
-        ReponseServeur lu = lireTables(connexion(), instantane);
-        return lu.fait && session().responsable ? lireGeneration(connexion(), generation) : lu;
+    const ReponseServeur r = avecReprise(reprise, message, [&] {
+        return rejouerSelon(REJEU_DES_SESSIONS, [&] {
+            std::vector<Requete> lecture = requetesDesTables();
+            if (session().responsable) {
+                lecture.push_back(requeteDeLaGeneration());
+            }
+            std::vector<ResultatServeur> lus;
+            ReponseServeur lu =
+                essayerEnUneFois(connexion(), LECTURE_SEULE, false, std::move(lecture), lus);
+            if (lu.fait) {
+                lu = tablesDe(connexion(), lus[0].get(), lus[1].get(), instantane);
+            }
+            return lu.fait && session().responsable
+                       ? generationDe(connexion(), lus[2].get(), generation)
+                       : lu;
+        });
     });
     if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
         return dit;
     }
-    t = instantane;
-    sauvegardes().identitesChargees = {instantane.identite, instantane.nbClients};
-    sauvegardes().generation = generation;
+    charge(t, instantane, generation);
     return {};
 }
 
@@ -61,21 +89,22 @@ Resultat joindre() {
     if (s.lien != nullptr) {
         return {};
     }
-    // libpq first: reading the string needs it.
-    std::string message;
-    if (!libpqPrete(message)) {
-        return refuser(message);
+    bool finieAvant = false;
+    std::optional<Jonction> j = jonctionAnticipee(finieAvant);
+    jointeEnAvance = j.has_value();
+    // Made while the person read: a server that failed it before the answer came, or closed it
+    // since (a restart), is joined again now, as a run that joins only now would be.
+    if (!j || (j->serveurEnFaute && finieAvant) ||
+        (j->lien != nullptr && connexionPerdue(j->lien.get()))) {
+        j = joindreLeServeur(nullptr);
+        jointeEnAvance = false;
     }
-    const ConfigurationServeur configuration = lireConfigurationServeur(FICHIER_SERVEUR);
-    if (configuration.refus != RefusServeur::Aucun) {
-        return refuser(texteDuRefus(configuration, FICHIER_SERVEUR));
+    if (j->lien == nullptr) {
+        return refuser(j->refus);
     }
-    s.lien = ouvrirConnexion(configuration.chaine, s.nom, message);
-    if (s.lien == nullptr) {
-        return refuser(message);
-    }
-    s.chaine = configuration.chaine;
-    s.demarrage = demarrageDuServeur(connexion());
+    s.lien = std::move(j->lien);
+    s.nom = std::move(j->nom);
+    s.chaine = std::move(j->chaine);
     return {};
 }
 
@@ -91,49 +120,127 @@ const std::string& nom() {
     return nomServeur();
 }
 
-Resultat ouvrir() {
-    EtatBoutique etat = EtatBoutique::Courante;
-    if (const Resultat ouverte = ouvrirLaBoutique(&etat); !ouverte.fait()) {
+Resultat ouvrir(Ouverture ouverture) {
+    Ouverte lue;
+    Resultat ouverte = ouvrirLaBoutique(ouverture, lue);
+    // A connection made while the person read that the server closed unseen (its end not yet on
+    // the socket when joindre looked): the opening once more on a new one.
+    if (!ouverte.fait() && jointeEnAvance && coupee()) {
+        jointeEnAvance = false;
+        session().lien.reset();
+        Jonction j = joindreLeServeur(nullptr);
+        if (j.lien == nullptr) {
+            return refuser(j.refus);
+        }
+        session().lien = std::move(j.lien);
+        lue = {};
+        ouverte = ouvrirLaBoutique(ouverture, lue);
+    }
+    // The server's start as the session's first exchange gave it: a later connection that reads
+    // another reached a server that restarted.
+    session().demarrage = demarrageDuServeur(connexion());
+    if (!ouverte.fait()) {
         // No save kept here can reach a shop moved back to the files: set aside, so that no
         // folder is stuck with them.
-        if (etat == EtatBoutique::Demenagee) {
+        if (lue.etat == EtatBoutique::Demenagee) {
             mettreDeCoteLesSauvegardesGardees("la boutique a été ramenée dans des fichiers");
         }
         return ouverte;
     }
     // The shop this session opened: another one in the same database is not.
-    if (const ReponseServeur r = lireIdentite(connexion(), session().identite); !r.fait) {
-        return lectureRefusee(r);
+    if (!lue.identiteLue.fait) {
+        return lectureRefusee(lue.identiteLue);
     }
-    // What an earlier session of this folder could not save goes first, once.
+    session().identite = lue.identite;
+    // What an earlier session of this folder could not save goes first, once: what the opening
+    // read ahead is read again after it (see avance).
     envoyerLesSauvegardesGardees();
     return {};
 }
 
 namespace {
 
+// Runs `verrou`, a statement that tries a lock and gives one value (`valeur`, empty when null),
+// in a transaction of its own, then both tables (and the register's generation when
+// `avecGeneration`) in one read-only transaction that begins once the lock is held, in one
+// exchange, on the session's connection made whole again when it is gone. What the read gave
+// in `instantane` and `generation`, and its outcome in `lue`; the lock's outcome. Not run again
+// on the same connection: a lock taken twice would have to be given back twice.
+ReponseServeur verrouPuisTables(const Requete& verrou, bool avecGeneration, std::string& valeur,
+                                InstantaneServeur& instantane, long long& generation,
+                                ReponseServeur& lue, Reprise& reprise, std::string& message) {
+    return avecReprise(reprise, message, [&] {
+        std::vector<Requete> lot = {{"BEGIN", {}}, verrou, {"COMMIT", {}}};
+        std::vector<Requete> lecture = requetesDesTables();
+        if (avecGeneration) {
+            lecture.push_back(requeteDeLaGeneration());
+        }
+        const std::size_t nombre = lecture.size();
+        const std::size_t debut = ajouterTransaction(lot, LECTURE_SEULE, std::move(lecture));
+        const std::vector<ResultatServeur> lus = executerEnsemble(connexion(), lot);
+        const ReponseServeur pris = reponseDe(connexion(), lus[1].get());
+        lue = pris;
+        if (pris.fait) {
+            valeur =
+                pq().getisnull(lus[1].get(), 0, 0) != 0 ? "" : pq().getvalue(lus[1].get(), 0, 0);
+            lue = issueDeTransaction(connexion(), lus, debut, nombre);
+        }
+        if (lue.fait) {
+            lue = tablesDe(connexion(), lus[debut + 1].get(), lus[debut + 2].get(), instantane);
+        }
+        if (lue.fait && avecGeneration) {
+            lue = generationDe(connexion(), lus[debut + 3].get(), generation);
+        }
+        if (!lue.fait && !lue.connexionPerdue) {
+            refermer();
+        }
+        // A connection lost before the read's answer came: all of it again on a new one, where
+        // the lock is taken anew (the former process ended, its lock with it).
+        return pris.fait && !lue.fait && lue.connexionPerdue ? lue : pris;
+    });
+}
+
+// The manager's lock, and the load that follows it at once read in the same exchange (see
+// avance); a load that failed is made again by the load itself, which says why.
 Resultat prendreSessionResponsable() {
-    bool pris = false;
+    const std::string cle = std::to_string(CLE_BOUTIQUE);
+    const std::string objet = std::to_string(OBJET_RESPONSABLE);
+    std::string pris;
+    Avance lue;
+    ReponseServeur lecture;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = avecReprise(reprise, message, [&] {
-        return essayerVerrouConsultatif(connexion(), CLE_BOUTIQUE, OBJET_RESPONSABLE, false, pris);
-    });
+    const ReponseServeur r =
+        verrouPuisTables({"SELECT pg_try_advisory_lock($1::int, $2::int)", {cle, objet}}, true,
+                         pris, lue.instantane, lue.generation, lecture, reprise, message);
     if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
         return dit;
     }
-    session().responsable = pris;
-    return pris ? Resultat{} : Resultat{Issue::Occupe, 0};
+    session().responsable = pris == "t";
+    if (!session().responsable) {
+        return {Issue::Occupe, 0};
+    }
+    if (lecture.fait) {
+        lue.tables = true;
+        lue.avecGeneration = true;
+        garderAvance(std::move(lue));
+    }
+    return {};
 }
 
 Resultat ouvrirInterfaceResponsable() {
     bool responsable = false;
-    Reprise reprise = Reprise::Faite;
-    std::string message;
-    const ReponseServeur r = avecReprise(
-        reprise, message, [&] { return lireDroitResponsable(connexion(), responsable); });
-    if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
-        return dit;
+    if (const std::optional<Avance> lue = avance(); lue && lue->droit) {
+        // Read by the opening's exchange.
+        responsable = lue->responsable;
+    } else {
+        Reprise reprise = Reprise::Faite;
+        std::string message;
+        const ReponseServeur r = avecReprise(
+            reprise, message, [&] { return lireDroitResponsable(connexion(), responsable); });
+        if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
+            return dit;
+        }
     }
     if (!responsable) {
         return refuser("Ce poste se connecte au serveur " + nomServeur() +
@@ -150,27 +257,33 @@ Resultat prendreClient(int numero, Instantane& t) {
             numero);
         return echec(EBUSY);
     }
-    const auto relire = [&] {
-        exiger(lire(t));
-        return trouver_index_client(numero, t.numClient, t.nbClients);
-    };
-    if (relire() < 0) {
-        return echec(ENOENT);
-    }
-    bool pris = false;
+    const std::string cle = std::to_string(CLE_CLIENT);
+    const std::string objet = std::to_string(numero);
+    // The client's lock as the register is now: not asked (null) for a number it does not hold;
+    // then the tables, read once it is held: another session of this client may have saved its
+    // kitty meanwhile.
+    std::string verrou;
+    InstantaneServeur instantane;
+    long long generation = 0;
+    ReponseServeur lue;
     Reprise reprise = Reprise::Faite;
     std::string message;
-    const ReponseServeur r = avecReprise(reprise, message, [&] {
-        return essayerVerrouConsultatif(connexion(), CLE_CLIENT, numero, false, pris);
-    });
-    exiger(apresLecture(reprise, message, r));
-    if (!pris) {
+    ReponseServeur r = verrouPuisTables(
+        {"SELECT CASE WHEN EXISTS (SELECT 1 FROM boutique.clients WHERE numero = $2::int)"
+         " THEN pg_try_advisory_lock($1::int, $2::int) END",
+         {cle, objet}},
+        false, verrou, instantane, generation, lue, reprise, message);
+    exiger(apresLecture(reprise, message, r.fait ? lue : r));
+    charge(t, instantane, generation);
+    if (verrou.empty()) {
+        return echec(ENOENT);
+    }
+    if (verrou != "t") {
         return {Issue::Occupe, 0};
     }
     session().client = numero;
-    // Another session of this client may have saved its kitty between the lookup and the lock;
-    // a client removed meanwhile is given back.
-    const int rang = relire();
+    // A client removed between the lock and the read is given back.
+    const int rang = trouver_index_client(numero, t.numClient, t.nbClients);
     if (rang < 0) {
         session().client = -1;
         rendreVerrouConsultatif(connexion(), CLE_CLIENT, numero);
@@ -239,21 +352,28 @@ int verifierMotDePasse(char* saisi, std::size_t longueur) {
     std::string message;
     const ReponseServeur r = avecReprise(
         reprise, message, [&] { return lireMotDePasse(connexion(), chiffre, decalage, present); });
-    if (connexion() != nullptr) {
-        couvrirEchanges(connexion());
+    const Resultat dit = apresLecture(reprise, message, r);
+    int code = MDP_ILLISIBLE;
+    if (dit.fait() && present) {
+        code = !chiffre.empty() && comparerMotDePasse(saisi, longueur, chiffre.data(),
+                                                      chiffre.size(), decalage) == 0
+                   ? MDP_CORRECT
+                   : MDP_INCORRECT;
     }
-    if (const Resultat dit = apresLecture(reprise, message, r); !dit.fait()) {
-        ecrireErreur("%s\n", raisonRetenue().c_str());
-        return MDP_ILLISIBLE;
-    }
-    if (!present) {
-        return MDP_ILLISIBLE;
-    }
-    const int compare = chiffre.empty() ? MDP_INCORRECT
-                                        : comparerMotDePasse(saisi, longueur, chiffre.data(),
-                                                             chiffre.size(), decalage);
     explicit_bzero(chiffre.data(), chiffre.size());
-    return compare == 0 ? MDP_CORRECT : MDP_INCORRECT;
+    // The word's answer covered in libpq's buffers: by the exchange that takes the manager's
+    // lock when it opens the session, which follows at once, or now.
+    if (connexion() != nullptr) {
+        if (code == MDP_CORRECT) {
+            couvrirAuProchainEchange(connexion());
+        } else {
+            couvrirEchanges(connexion());
+        }
+    }
+    if (!dit.fait()) {
+        ecrireErreur("%s\n", raisonRetenue().c_str());
+    }
+    return code;
 }
 
 bool signalerPerdu() {

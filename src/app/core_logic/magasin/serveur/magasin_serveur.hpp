@@ -33,9 +33,9 @@ const std::string& nom();
 /// most the files' budget. Done; Serveur (see raisonRetenue) when the database holds no shop
 /// this program uses or cannot be read; AReessayer when boutique-init, or any connection that
 /// takes the shop's lock exclusively, keeps the shop longer than that (its operations'
-/// quiRetient names it).
+/// quiRetient names it). What `ouverture` says the run does next is read in the same exchange.
 /// REQUIRES: joindre done.
-Resultat ouvrir();
+Resultat ouvrir(Ouverture ouverture = Ouverture::Seule);
 
 /// The operations of the server's store.
 const OperationsDuMagasin& operations();

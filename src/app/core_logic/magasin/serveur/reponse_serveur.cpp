@@ -54,14 +54,17 @@ ReponseServeur refusDuProgramme(std::string message) {
     return reponse;
 }
 
-// Runs a statement that returns no rows.
+ReponseServeur ouiNonDe(pg_conn* connexion, pg_result* resultat, bool& oui) {
+    const ReponseServeur reponse = reponseDe(connexion, resultat);
+    oui = reponse.fait && pq().ntuples(resultat) == 1 &&
+          std::strcmp(pq().getvalue(resultat, 0, 0), "t") == 0;
+    return reponse;
+}
+
 ReponseServeur demanderOuiNon(pg_conn* connexion, const char* requete,
                               std::initializer_list<const char*> parametres, bool& oui) {
     const ResultatServeur r = executer(connexion, requete, parametres);
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    oui = reponse.fait && pq().ntuples(r.get()) == 1 &&
-          std::strcmp(pq().getvalue(r.get(), 0, 0), "t") == 0;
-    return reponse;
+    return ouiNonDe(connexion, r.get(), oui);
 }
 
 ReponseServeur lancerRequete(pg_conn* connexion, const char* requete,

@@ -23,6 +23,10 @@ struct ReponseServeur {
     /// A COMMIT had gone whole to the server when it stopped answering (see valider): the
     /// transaction may have been done.
     bool peutEtreFait = false;
+    /// A write that held its transaction's COMMIT had gone whole to the server when it stopped
+    /// answering, before the answers that come ahead of the COMMIT's: the transaction may have
+    /// been done all the same, which only the server can tell (see verifierLArrivee).
+    bool envoyeeEntiere = false;
     /// A serialisation failure or a deadlock (40001, 40P01): the transaction may be run again.
     bool aRejouer() const { return code == "40001" || code == "40P01"; }
     /// The role of this connection may not do it (42501).
@@ -41,6 +45,9 @@ ReponseServeur lancerRequete(pg_conn* connexion, const char* requete,
 /// `oui` when it gave one row whose first value is true.
 ReponseServeur demanderOuiNon(pg_conn* connexion, const char* requete,
                               std::initializer_list<const char*> parametres, bool& oui);
+
+/// The outcome of `resultat`, a statement's that gives one boolean, as demanderOuiNon reads it.
+ReponseServeur ouiNonDe(pg_conn* connexion, pg_result* resultat, bool& oui);
 
 /// A failure of this program's own making (a value the server holds that no file would), said
 /// by `message`.

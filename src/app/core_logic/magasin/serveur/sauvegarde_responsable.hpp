@@ -1,12 +1,13 @@
-// The manager's save on the shop's server, as one try of its transaction makes it: each row of
-// the register followed from the session's last load to the rows the server holds now by its
-// identity, so that a kitty that a till saved since the load stands, then both tables written.
+// The manager's save on the shop's server, as the statements of one write: the catalogue
+// replaced, then each row of the register followed from the session's last load to the rows the
+// server holds now by its identity, on the server itself, so that a kitty that a till saved since
+// the load stands without a read of its own.
 #pragma once
 
-#include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
-#include "app/core_logic/tables.hpp"
+#include <vector>
 
-struct pg_conn;
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
+#include "app/core_logic/tables.hpp"
 
 /// The identity of each row of the register as the session's last load read it (see
 /// InstantaneServeur), and how many rows it read: the manager's save follows its rows by them.
@@ -15,13 +16,15 @@ struct IdentitesChargees {
     int nb = 0;
 };
 
-/// One try of the manager's save of `t`: reads the register as the server holds it now; a row of
-/// `t` whose `origine` is a row loaded (see `chargees`) that the server still holds for the row's
-/// number takes the kitty the server has now and keeps that row's identity, every other row keeps
-/// its own kitty and gets a new identity; then replaces the catalogue and the register by the
-/// rows of `t`, every amount as the files' writer leaves it (see reelCommeEcrit).
-/// REQUIRES: within one transaction, so that both tables are written or neither. The answer of
-/// the first statement that fails, written or not.
-ReponseServeur ecrireSauvegardeResponsable(pg_conn* connexion, const Instantane& t,
-                                           const ColonneInt& origine,
-                                           const IdentitesChargees& chargees);
+/// The statements of the manager's save of `t`, to run in one transaction (both tables are
+/// written or neither), in one exchange with what else it holds: the catalogue replaced by the
+/// rows of `t`; then the register: a row of `t` whose `origine` is a row loaded (see `chargees`)
+/// that the server still holds for the row's number takes the kitty the server holds now, and
+/// the first such row keeps that row's identity; every other row keeps its own kitty and gets a
+/// new identity; the rows the server holds that no row of `t` follows are removed. Every amount
+/// as the files' writer leaves it (see reelCommeEcrit), on the server too for the kitties it
+/// keeps. A row is written only when it changes: a till that saved another kitty meanwhile is no
+/// conflict.
+std::vector<Requete> requetesDeLaSauvegardeResponsable(const Instantane& t,
+                                                       const ColonneInt& origine,
+                                                       const IdentitesChargees& chargees);

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -312,27 +313,34 @@ ReponseServeur creerRole(pg_conn* connexion, const char* role, bool peut, bool& 
 
 }  // namespace
 
-ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version) {
+std::vector<Requete> requetesDeLEtat() {
+    return {
+        // The catalogue says whether the table is there whatever this role may read.
+        {"SELECT 1 FROM pg_catalog.pg_class c"
+         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+         " WHERE n.nspname = 'boutique' AND c.relname = 'etat'",
+         {}},
+        // The version alone first: a newer schema may hold the rest otherwise.
+        {"SELECT version FROM boutique.etat", {}},
+        {"SELECT demenagee FROM boutique.etat", {}},
+    };
+}
+
+ReponseServeur etatDe(pg_conn* connexion, const std::function<pg_result*(std::size_t)>& resultat,
+                      EtatBoutique& etat, int& version) {
     etat = EtatBoutique::Absente;
     version = 0;
-    // The catalogue says whether the table is there whatever this role may read.
-    const ResultatServeur table =
-        executer(connexion,
-                 "SELECT 1 FROM pg_catalog.pg_class c"
-                 " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                 " WHERE n.nspname = 'boutique' AND c.relname = 'etat'");
-    ReponseServeur reponse = reponseDe(connexion, table.get());
-    if (!reponse.fait || pq().ntuples(table.get()) == 0) {
+    pg_result* table = resultat(0);
+    ReponseServeur reponse = reponseDe(connexion, table);
+    if (!reponse.fait || pq().ntuples(table) == 0) {
         return reponse;
     }
-    // The version alone first: a newer schema may hold the rest otherwise.
-    const ResultatServeur lue = executer(connexion, "SELECT version FROM boutique.etat");
-    reponse = reponseDe(connexion, lue.get());
+    pg_result* lue = resultat(1);
+    reponse = reponseDe(connexion, lue);
     if (!reponse.fait) {
         return reponse;
     }
-    if (pq().ntuples(lue.get()) != 1 || !entierDe(pq().getvalue(lue.get(), 0, 0), version) ||
-        version < 1) {
+    if (pq().ntuples(lue) != 1 || !entierDe(pq().getvalue(lue, 0, 0), version) || version < 1) {
         version = 0;
         return refusDuProgramme("La table boutique.etat ne tient pas la version du schéma.");
     }
@@ -340,13 +348,12 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
         etat = EtatBoutique::Recente;
         return reponse;
     }
-    const ResultatServeur marque = executer(connexion, "SELECT demenagee FROM boutique.etat");
-    reponse = reponseDe(connexion, marque.get());
+    pg_result* marque = resultat(2);
+    reponse = reponseDe(connexion, marque);
     if (!reponse.fait) {
         return reponse;
     }
-    if (pq().ntuples(marque.get()) == 1 &&
-        std::strcmp(pq().getvalue(marque.get(), 0, 0), "t") == 0) {
+    if (pq().ntuples(marque) == 1 && std::strcmp(pq().getvalue(marque, 0, 0), "t") == 0) {
         etat = EtatBoutique::Demenagee;
     } else {
         etat = version < VERSION_SCHEMA ? EtatBoutique::Ancienne : EtatBoutique::Courante;
@@ -354,16 +361,35 @@ ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& ver
     return reponse;
 }
 
-ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
+// Each statement run when the reading comes to it: a shop that is not there, or of a newer
+// schema, is never asked what it may not hold.
+ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version) {
+    const std::vector<Requete> requetes = requetesDeLEtat();
+    std::vector<ResultatServeur> lus(requetes.size());
+    return etatDe(
+        connexion,
+        [&](std::size_t i) {
+            lus[i] = executer(connexion, requetes[i].texte.c_str());
+            return lus[i].get();
+        },
+        etat, version);
+}
+
+Requete requeteDuDroitResponsable() {
     // One right per call: a list of rights asks whether any of them is held.
-    return demanderOuiNon(connexion,
-                          "SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')"
-                          " AND has_table_privilege('boutique.mot_de_passe', 'INSERT')"
-                          " AND has_table_privilege('boutique.articles', 'INSERT')"
-                          " AND has_table_privilege('boutique.articles', 'DELETE')"
-                          " AND has_table_privilege('boutique.clients', 'INSERT')"
-                          " AND has_table_privilege('boutique.clients', 'DELETE')",
-                          {}, responsable);
+    return {
+        "SELECT has_table_privilege('boutique.mot_de_passe', 'SELECT')"
+        " AND has_table_privilege('boutique.mot_de_passe', 'INSERT')"
+        " AND has_table_privilege('boutique.articles', 'INSERT')"
+        " AND has_table_privilege('boutique.articles', 'DELETE')"
+        " AND has_table_privilege('boutique.clients', 'INSERT')"
+        " AND has_table_privilege('boutique.clients', 'DELETE')",
+        {}};
+}
+
+ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable) {
+    const ResultatServeur r = executer(connexion, requeteDuDroitResponsable().texte.c_str());
+    return ouiNonDe(connexion, r.get(), responsable);
 }
 
 ReponseServeur lireDroitCaisse(pg_conn* connexion, bool& caisse) {

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core_logic/magasin/preparation.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 
 /// The group roles: a till's may read the catalogue, the register and the shop's state, change
@@ -25,10 +29,20 @@ inline constexpr const char* SAUVEGARDE_MOT_DE_PASSE = "mot de passe";
 /// (0 when Absente).
 ReponseServeur lireEtatBoutique(pg_conn* connexion, EtatBoutique& etat, int& version);
 
+/// lireEtatBoutique's three statements, to run together in one exchange (executerEnsemble), and
+/// what their results give, as lireEtatBoutique: `resultat(i)` gives the i-th's when the reading
+/// comes to it (a shop that is not there, or of a newer schema, makes the next ones fail, and
+/// they are not read then).
+std::vector<Requete> requetesDeLEtat();
+ReponseServeur etatDe(pg_conn* connexion, const std::function<pg_result*(std::size_t)>& resultat,
+                      EtatBoutique& etat, int& version);
+
 /// Whether the role of `connexion` may do the manager's work on the shop (read the password,
 /// write the catalogue and the register's rows): false for a till's role. REQUIRES: a shop
 /// there (EtatBoutique other than Absente); a role without any right on it gets 42501.
 ReponseServeur lireDroitResponsable(pg_conn* connexion, bool& responsable);
+/// lireDroitResponsable's statement, to run with others; its result is read by ouiNonDe.
+Requete requeteDuDroitResponsable();
 
 /// Whether the role of `connexion` may do a till's work on the shop (read the shop's state, the
 /// catalogue and the register, change kitties): true for the manager's role too. REQUIRES: a

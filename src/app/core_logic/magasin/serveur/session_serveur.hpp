@@ -4,16 +4,33 @@
 // work belongs to the session, not to its connection.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/core_logic/magasin/preparation.hpp"
 #include "app/core_logic/magasin/resultat.hpp"
+#include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 
 struct pg_conn;
 
 namespace magasin_serveur {
+
+/// What an exchange read ahead for the step that follows it at once (see avance).
+struct Avance {
+    /// echangesFaits() once it was read: it serves while no exchange came since.
+    long echange = -1;
+    /// Both tables, as one consistent read gives them, and the register's generation when
+    /// `avecGeneration` (the manager's load).
+    bool tables = false;
+    InstantaneServeur instantane;
+    bool avecGeneration = false;
+    long long generation = 0;
+    /// Whether the run's role may open the manager's interface (lireDroitResponsable).
+    bool droit = false;
+    bool responsable = false;
+};
 
 /// What the server's store knows of its session.
 struct Session {
@@ -46,6 +63,8 @@ struct Session {
     /// Once set, the session writes nothing more: the line that says why, said once.
     std::string fin;
     bool finDite = false;
+    /// What the last exchange read ahead, if anything.
+    Avance avance;
 };
 
 /// The session of this run.
@@ -66,11 +85,31 @@ Resultat lectureRefusee(const ReponseServeur& r);
 /// The session's connection (null when none is open).
 pg_conn* connexion();
 
-/// The lock wait and the shop's shared lock, then the shop's state read under it, as a session
-/// opens (see magasin_serveur::ouvrir). Done; AReessayer when boutique-init keeps the shop
-/// longer than the files' budget; Serveur with the line that says why otherwise.
-/// `etat`, when given, is the state read (Courante until then).
-Resultat ouvrirLaBoutique(EtatBoutique* etat = nullptr);
+/// What an opening read of the shop besides the lock: its state (Courante until read) and, for a
+/// shop of this program's schema, its identity, or why it could not be read.
+struct Ouverte {
+    EtatBoutique etat = EtatBoutique::Courante;
+    std::string identite;
+    ReponseServeur identiteLue;
+};
+
+/// The lock wait and the shop's shared lock, then the shop's state and identity read under it,
+/// with what `ouverture` reads ahead (see avance), as a session opens (see
+/// magasin_serveur::ouvrir): one exchange when the lock is free. Done once the shop is of this
+/// program's schema (whether its identity was read is in `ouverte`); AReessayer when
+/// boutique-init keeps the shop longer than the files' budget; Serveur with the line that says
+/// why otherwise.
+Resultat ouvrirLaBoutique(Ouverture ouverture, Ouverte& ouverte);
+
+/// What the exchange just made read ahead, kept for the step that follows it (see avance).
+void garderAvance(Avance avance);
+
+/// What was read ahead, when the exchange that read it was the last one: the step that follows
+/// it at once needs none of its own. Forgotten once asked.
+std::optional<Avance> avance();
+
+/// Rolls back a transaction that a failure left open on the session's connection, if any.
+void refermer();
 
 /// How a reconnection ended.
 enum class Reprise {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/libpq.hpp"
@@ -48,23 +49,89 @@ void pauserAvantDeRejouer(const PolitiqueDeRejeu& politique, int essai) {
         std::uniform_int_distribution<long>(0, static_cast<long>(borne.count()))(hasard)));
 }
 
-ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
-    const std::string debut = std::string("BEGIN ISOLATION LEVEL ") + isolation;
-    return lancerRequete(connexion, debut.c_str());
+Requete requeteDeDebut(const char* isolation) {
+    return {std::string("BEGIN ISOLATION LEVEL ") + isolation, {}};
 }
 
-ReponseServeur valider(pg_conn* connexion) {
-    const ResultatServeur r = executer(connexion, "COMMIT");
-    ReponseServeur reponse = reponseDe(connexion, r.get());
-    reponse.peutEtreFait = reponse.sansReponse && silenceDe(connexion).apresEnvoi;
+ReponseServeur commencer(pg_conn* connexion, const char* isolation) {
+    return lancerRequete(connexion, requeteDeDebut(isolation).texte.c_str());
+}
+
+ReponseServeur reponseDuCommit(pg_conn* connexion, pg_result* resultat, bool envoye) {
+    ReponseServeur reponse = reponseDe(connexion, resultat);
+    reponse.peutEtreFait = reponse.sansReponse && envoye;
     // A transaction that had failed ends in a rollback that COMMIT reports as done.
-    if (reponse.fait && std::strcmp(pq().cmdStatus(r.get()), "COMMIT") != 0) {
+    if (reponse.fait && std::strcmp(pq().cmdStatus(resultat), "COMMIT") != 0) {
         reponse = refusDuProgramme("La transaction avait échoué : rien n'a été écrit.");
         reponse.code = "25P02";
     }
     return reponse;
 }
 
+ReponseServeur valider(pg_conn* connexion) {
+    const ResultatServeur r = executer(connexion, "COMMIT");
+    return reponseDuCommit(connexion, r.get(), silenceDe(connexion).apresEnvoi);
+}
+
 void annuler(pg_conn* connexion) {
     executer(connexion, "ROLLBACK");
+}
+
+std::size_t ajouterTransaction(std::vector<Requete>& lot, const char* isolation,
+                               std::vector<Requete> requetes) {
+    const std::size_t debut = lot.size();
+    lot.push_back(requeteDeDebut(isolation));
+    for (Requete& r : requetes) {
+        lot.push_back(std::move(r));
+    }
+    // The answers before the COMMIT come first: a COMMIT that then gets none was reached.
+    lot.push_back({"COMMIT", {}, true});
+    return debut;
+}
+
+namespace {
+
+// The outcome of the statements of `lus` from `premier` up to the COMMIT at `commit`: the first
+// that failed, or COMMIT's (see reponseDuCommit).
+ReponseServeur issueJusquAuCommit(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t premier, std::size_t commit) {
+    ReponseServeur reponse;
+    for (std::size_t i = premier; i < commit && reponse.fait; ++i) {
+        reponse = reponseDe(connexion, lus[i].get());
+    }
+    return reponse.fait ? reponseDuCommit(connexion, lus[commit].get(), true) : reponse;
+}
+
+}  // namespace
+
+ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t debut, std::size_t nombre) {
+    return issueJusquAuCommit(connexion, lus, debut, debut + nombre + 1);
+}
+
+ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool commencee,
+                                std::vector<Requete> requetes,
+                                std::vector<ResultatServeur>& resultats) {
+    const std::size_t nombre = requetes.size();
+    std::vector<Requete> lot;
+    if (commencee) {
+        lot = std::move(requetes);
+        lot.push_back({"COMMIT", {}, true});
+    } else {
+        ajouterTransaction(lot, isolation, std::move(requetes));
+    }
+    std::vector<ResultatServeur> lus = executerEnsemble(connexion, lot);
+    const std::size_t premier = commencee ? 0 : 1;
+    ReponseServeur reponse = issueJusquAuCommit(connexion, lus, 0, premier + nombre);
+    reponse.envoyeeEntiere =
+        reponse.sansReponse && !reponse.peutEtreFait && silenceDe(connexion).apresEnvoi;
+    if (!reponse.fait && !reponse.connexionPerdue &&
+        pq().transactionStatus(connexion) != PQTRANS_IDLE) {
+        annuler(connexion);
+    }
+    resultats.clear();
+    for (std::size_t i = 0; i < nombre; ++i) {
+        resultats.push_back(std::move(lus[premier + i]));
+    }
+    return reponse;
 }

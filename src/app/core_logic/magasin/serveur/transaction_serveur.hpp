@@ -4,8 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <vector>
 
 #include "app/core_logic/magasin/fichiers/verrous.hpp"
+#include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "app/core_logic/magasin/serveur/reponse_serveur.hpp"
 
 struct pg_conn;
@@ -15,6 +18,39 @@ struct pg_conn;
 ReponseServeur commencer(pg_conn* connexion, const char* isolation);
 ReponseServeur valider(pg_conn* connexion);
 void annuler(pg_conn* connexion);
+
+/// BEGIN with `isolation`, as commencer sends it, to run with other statements
+/// (executerEnsemble).
+Requete requeteDeDebut(const char* isolation);
+
+/// What the COMMIT that gave `resultat` on `connexion` says: peutEtreFait when it got no answer
+/// once `envoye` (it had gone whole to the server); a transaction that had failed, which COMMIT
+/// ends in a rollback, is refused (25P02).
+ReponseServeur reponseDuCommit(pg_conn* connexion, pg_result* resultat, bool envoye);
+
+/// Appends to `lot` a transaction of `isolation`: BEGIN, `requetes`, then COMMIT with the answers
+/// to the statements before it asked first (see Requete::reponsesAvant), to run in one exchange
+/// with what else `lot` holds. The rank of its BEGIN in `lot`.
+std::size_t ajouterTransaction(std::vector<Requete>& lot, const char* isolation,
+                               std::vector<Requete> requetes);
+
+/// The outcome of the transaction of `nombre` statements that ajouterTransaction put at `debut`
+/// in a lot whose results are `lus`: the first statement that failed, or COMMIT's (see
+/// reponseDuCommit: once every other answer came, one that does not come is peutEtreFait).
+ReponseServeur issueDeTransaction(pg_conn* connexion, const std::vector<ResultatServeur>& lus,
+                                  std::size_t debut, std::size_t nombre);
+
+/// One try of a transaction of `isolation` in one exchange (executerEnsemble): BEGIN (none when
+/// `commencee`: a BEGIN ran already), `requetes`, then COMMIT, the answers to the statements
+/// before it asked first, under one Sync. Their results in `resultats`, one per statement of
+/// `requetes`. The outcome of the first statement that failed (those after it, COMMIT
+/// included, were skipped), or COMMIT's (see reponseDuCommit: once every other answer came, one
+/// that does not come is peutEtreFait; a write sent whole that got no answer before it is
+/// envoyeeEntiere); a transaction that a failure left open is rolled back, but on a connection
+/// that is lost.
+ReponseServeur essayerEnUneFois(pg_conn* connexion, const char* isolation, bool commencee,
+                                std::vector<Requete> requetes,
+                                std::vector<ResultatServeur>& resultats);
 
 /// How a transaction that the server refused for another transaction's sake is run again.
 struct PolitiqueDeRejeu {
@@ -63,6 +99,21 @@ std::chrono::microseconds bornePause(const PolitiqueDeRejeu& politique, int essa
 /// Sleeps a pause drawn below bornePause(politique, essai).
 void pauserAvantDeRejouer(const PolitiqueDeRejeu& politique, int essai);
 
+/// Runs `essai` (one try of a transaction, which gives a ReponseServeur) until aRejouerSelon
+/// says that its outcome is not run again under `politique`, with its pauses between two tries.
+/// The last try's outcome.
+template <typename Essai>
+ReponseServeur rejouerSelon(const PolitiqueDeRejeu& politique, Essai&& essai) {
+    const auto debut = std::chrono::steady_clock::now();
+    for (int rang = 1;; ++rang) {
+        ReponseServeur r = essai();
+        if (!aRejouerSelon(politique, r, rang, debut)) {
+            return r;
+        }
+        pauserAvantDeRejouer(politique, rang);
+    }
+}
+
 /// Runs `etapes` (which give a ReponseServeur) in one transaction of `isolation`
 /// ("SERIALIZABLE", "REPEATABLE READ READ ONLY"…) on `connexion`: committed when they are done
 /// and `ecrire` (made true before each try) is still true, rolled back otherwise; run again as
@@ -70,8 +121,7 @@ void pauserAvantDeRejouer(const PolitiqueDeRejeu& politique, int essai);
 template <typename Etapes>
 ReponseServeur enTransaction(pg_conn* connexion, const char* isolation,
                              const PolitiqueDeRejeu& politique, bool& ecrire, Etapes&& etapes) {
-    const auto debut = std::chrono::steady_clock::now();
-    for (int essai = 1;; ++essai) {
+    return rejouerSelon(politique, [&] {
         ecrire = true;
         ReponseServeur r = commencer(connexion, isolation);
         if (r.fait) {
@@ -82,9 +132,6 @@ ReponseServeur enTransaction(pg_conn* connexion, const char* isolation,
         } else if (!r.connexionPerdue) {
             annuler(connexion);
         }
-        if (!aRejouerSelon(politique, r, essai, debut)) {
-            return r;
-        }
-        pauserAvantDeRejouer(politique, essai);
-    }
+        return r;
+    });
 }
