@@ -510,9 +510,11 @@ std::vector<ResultatServeur> echangerEnsemble(pg_conn* connexion,
         ++envoyees;
     }
     if (pq().pipelineSync(connexion) == 0) {
-        // A connection that is gone stays so: libpq's message says why, with nothing added.
-        if (pq().status(connexion) == CONNECTION_OK) {
-            pq().exitPipelineMode(connexion);
+        // A connection that is gone stays so: libpq's message says why, with nothing added. One
+        // that keeps statements it could not close with a Sync is closed, so that no later
+        // exchange reads their results as its own.
+        if (pq().status(connexion) == CONNECTION_OK && pq().exitPipelineMode(connexion) == 0) {
+            fermerSansReponse(connexion, false);
         }
         return resultats;
     }
@@ -590,6 +592,10 @@ std::vector<ResultatServeur> executerEnsemble(pg_conn* connexion,
         suivi->demarrage = pq().getvalue(lu, 0, 0);
         suivi->debut = pq().getvalue(lu, 0, 1);
         suivi->processus = std::to_string(pq().backendPID(connexion));
+        // Known only now: a silence later in this same exchange could not end it then.
+        if (silenceDe(connexion).survenu && !suivi->auxiliaire) {
+            finirLeProcessus(*suivi);
+        }
     }
     resultats.erase(resultats.begin(), resultats.begin() + static_cast<std::ptrdiff_t>(avant));
     return resultats;

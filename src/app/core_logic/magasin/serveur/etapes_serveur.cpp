@@ -125,10 +125,11 @@ ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool
     const ConnexionServeur c = connecterServeur(session().chaine, message);
     bool connue = false;
     // Ended first, again: a server that was slow rather than gone would otherwise still run it.
-    if (c != nullptr && !ancien.pid.empty()) {
+    const bool connu = !ancien.pid.empty() && !ancien.debut.empty();
+    if (c != nullptr && connu) {
         terminerProcessus(c.get(), ancien);
     }
-    if (c != nullptr && !ancien.pid.empty() && processusHorsTransaction(c.get(), ancien) &&
+    if (c != nullptr && connu && processusHorsTransaction(c.get(), ancien) &&
         sauvegardeConnue(c.get(), jeton, connue).fait) {
         arrivee = connue;
         return connue ? ReponseServeur{} : r;

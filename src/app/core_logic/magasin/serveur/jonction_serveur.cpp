@@ -22,7 +22,8 @@ namespace {
 struct Anticipation {
     std::thread fil;
     std::atomic<bool> finie{false};
-    Jonction jonction;  // written by the thread, read once it is joined
+    bool laissee = false;  // still being made at the run's end: the process ends without it
+    Jonction jonction;     // written by the thread, read once it is joined
 };
 
 // Never destroyed: the process may end while the thread still runs (see laisserLaJonction).
@@ -85,11 +86,16 @@ std::optional<Jonction> jonctionAnticipee(bool& finieAvant) {
 }
 
 bool jonctionEnCours() {
-    return anticipation != nullptr && anticipation->fil.joinable() && !anticipation->finie;
+    return anticipation != nullptr && anticipation->laissee;
 }
 
 void laisserLaJonction() {
-    if (anticipation == nullptr || !anticipation->fil.joinable() || !anticipation->finie) {
+    if (anticipation == nullptr || !anticipation->fil.joinable()) {
+        return;
+    }
+    // Decided once: a thread that ends after this read is left all the same.
+    if (!anticipation->finie) {
+        anticipation->laissee = true;
         return;
     }
     anticipation->fil.join();

@@ -35,8 +35,8 @@ void anticiperLaJonction();
 /// had ended before it was asked for; nothing when none was started.
 std::optional<Jonction> jonctionAnticipee(bool& finieAvant);
 
-/// Whether a connection that anticiperLaJonction started is still being made: the run then
-/// ends without waiting for it (see main).
+/// Whether laisserLaJonction left a connection still being made: the run then ends without
+/// waiting for it (see main).
 bool jonctionEnCours();
 
 /// At the run's end: a connection made in advance and never used is closed; one still being made

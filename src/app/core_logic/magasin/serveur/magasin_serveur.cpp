@@ -196,7 +196,7 @@ ReponseServeur verrouPuisTables(const Requete& verrou, bool avecGeneration, std:
         }
         // A connection lost before the read's answer came: all of it again on a new one, where
         // the lock is taken anew (the former process ended, its lock with it).
-        return pris.fait && !lue.fait && lue.connexionPerdue ? lue : pris;
+        return pris.fait && !lue.fait && (lue.connexionPerdue || connexionCoupee(lue)) ? lue : pris;
     });
 }
 
