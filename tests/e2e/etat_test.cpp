@@ -76,6 +76,9 @@ void verifierEtat(const std::string& travail, const std::string& attendu, int st
 const std::string ARTICLES = e2e::ligneArticle(12, 1.5, 2, 3.99) + e2e::ligneArticle(30, 10, 0, 1) +
                              e2e::ligneArticle(31, 0.25, 0.5, 12);
 const std::string CLIENTS = e2e::ligneClient(7, 12.5, 0) + e2e::ligneClient(15, 0, 1);
+// A whole donnee/: both tables, the password (secret, shift 3) and the sessions' lock file.
+const e2e::Donnees DONNEE_ENTIERE = {
+    {"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", "vhfuhw 3"}, {".verrou", ""}};
 
 // The report's lines from the lock file's to the verdict, for a folder without a session.
 const std::string SANS_SESSION =
@@ -92,10 +95,7 @@ const std::string DOSSIER =
     "dossier accès : écriture permise à ce compte\n";
 
 TEST(InitEtat, UnDossierEntierEtRienNeChange) {
-    const std::string travail = travailAvec({{"articles.txt", ARTICLES},
-                                             {"client.txt", CLIENTS},
-                                             {"mdp.txt", "vhfuhw 3"},
-                                             {".verrou", ""}});
+    const std::string travail = travailAvec(DONNEE_ENTIERE);
     ::chmod((travail + "/donnee/client.txt").c_str(), 0640);
     ::chmod((travail + "/donnee/mdp.txt").c_str(), 0600);
     ::chmod((travail + "/donnee/.verrou").c_str(), 0660);
@@ -225,10 +225,7 @@ const std::string ENTIER = DOSSIER +
 // and the clients served leave the status 0; a data lock held as long as a session waits, as a
 // run that holds all of donnee/ holds it, gives 1.
 TEST(InitEtat, LesSessionsOuvertesAilleurs) {
-    const std::string travail = travailAvec({{"articles.txt", ARTICLES},
-                                             {"client.txt", CLIENTS},
-                                             {"mdp.txt", "vhfuhw 3"},
-                                             {".verrou", ""}});
+    const std::string travail = travailAvec(DONNEE_ENTIERE);
     {
         const essai::AutreSession bureau(OCTET_RESPONSABLE, travail);
         const essai::AutreSession client7(octetDuClient(7), travail);

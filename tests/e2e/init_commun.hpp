@@ -17,6 +17,45 @@ inline std::string programme() {
         .string();
 }
 
+/// The statement that a line of guidance gives an administrator: from its first "(GRANT " to
+/// the ";" that ends it ("<aucun>" when it gives none).
+inline std::string statementDonne(const std::string& ligne) {
+    const std::size_t debut = ligne.find("(GRANT ");
+    const std::size_t fin = ligne.find(";)", debut);
+    return debut == std::string::npos || fin == std::string::npos
+               ? "<aucun>"
+               : ligne.substr(debut + 1, fin - debut - 1);
+}
+
+/// What a run of boutique-init gave.
+struct Passage {
+    int statut = -1;
+    std::string sortie;
+    std::string erreur;
+};
+
+/// Runs boutique-init once in `poste` with `arguments` and `entree`; `avant` comes first on the
+/// command line (strace and its options, the program then follows a "--").
+inline Passage passer(const std::string& poste, const std::vector<std::string>& arguments,
+                      const std::string& entree = "", std::vector<std::string> avant = {}) {
+    const std::string dossier = e2e::dossierTemporaire();
+    e2e::ecrireFichier(dossier + "/entree", entree);
+    std::string programme = init::programme();
+    if (!avant.empty()) {
+        avant.push_back("--");
+        avant.push_back(programme);
+        programme = avant.front();
+        avant.erase(avant.begin());
+    }
+    avant.insert(avant.end(), arguments.begin(), arguments.end());
+    Passage run;
+    run.statut = e2e::executer(poste, programme, avant, dossier + "/entree", dossier + "/sortie",
+                               dossier + "/erreur");
+    run.sortie = e2e::lireFichier(dossier + "/sortie").value_or("");
+    run.erreur = e2e::lireFichier(dossier + "/erreur").value_or("");
+    return run;
+}
+
 inline const std::string DEBUT = "Préparation de la boutique dans ce dossier.\n";
 inline const std::string INVITE_MDP =
     "Nouveau mot de passe responsable (1 à 20 caractères, sans espace) : ";

@@ -33,34 +33,7 @@ namespace fs = std::filesystem;
 // The answers to a password dialogue: the word twice, then the shift (patron, 3: sdwurq 3).
 const std::string MOT_DE_PASSE = "patron\npatron\n3\n";
 
-// What a run of boutique-init gave.
-struct Passage {
-    int statut = -1;
-    std::string sortie;
-    std::string erreur;
-};
-
-// Runs boutique-init in `poste` with `arguments` and `entree`; `avant` comes first on the
-// command line (strace and its options, the program then follows a "--").
-Passage init(const std::string& poste, const std::vector<std::string>& arguments,
-             const std::string& entree = "", std::vector<std::string> avant = {}) {
-    const std::string dossier = e2e::dossierTemporaire();
-    e2e::ecrireFichier(dossier + "/entree", entree);
-    std::string programme = init::programme();
-    if (!avant.empty()) {
-        avant.push_back("--");
-        avant.push_back(programme);
-        programme = avant.front();
-        avant.erase(avant.begin());
-    }
-    avant.insert(avant.end(), arguments.begin(), arguments.end());
-    Passage run;
-    run.statut = e2e::executer(poste, programme, avant, dossier + "/entree", dossier + "/sortie",
-                               dossier + "/erreur");
-    run.sortie = e2e::lireFichier(dossier + "/sortie").value_or("");
-    run.erreur = e2e::lireFichier(dossier + "/erreur").value_or("");
-    return run;
-}
+using init::Passage;
 
 // A working directory whose donnee/ holds `fichiers` (by name; none: no donnee/ at all).
 std::string poste(const e2e::Donnees& fichiers, bool avecDonnee = true) {
@@ -189,7 +162,7 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
     ASSERT_FALSE(base.chaine.empty());
     const e2e::Donnees fichiers = demo();
     const std::string ici = poste(fichiers);
-    const Passage aller = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
+    const Passage aller = init::passer(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
     EXPECT_EQ(aller.erreur, "");
     EXPECT_EQ(aller.sortie, QUESTIONS + demenagee(base));
     ASSERT_EQ(aller.statut, 0);
@@ -201,7 +174,7 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
 
     // Back, on another till that names the same server.
     const std::string la = poste({{"serveur.conf", base.chaine + "\n"}});
-    const Passage retour = init(la, {"--fichiers"});
+    const Passage retour = init::passer(la, {"--fichiers"});
     EXPECT_EQ(retour.erreur, "");
     EXPECT_EQ(retour.sortie, ramenee(base));
     ASSERT_EQ(retour.statut, 0);
@@ -222,7 +195,7 @@ TEST(Demenagement, AllerRetourDeLaDemo) {
     }
 
     // There again: the shop moved out is replaced, its password taken from the file now.
-    const Passage encore = init(la, {"--serveur", base.chaine});
+    const Passage encore = init::passer(la, {"--serveur", base.chaine});
     EXPECT_EQ(encore.erreur, "");
     EXPECT_EQ(encore.sortie, demenagee(base));
     ASSERT_EQ(encore.statut, 0);
@@ -249,9 +222,9 @@ TEST(Demenagement, FichiersRetouchesRevenusLigneALigne) {
     const std::string ici = poste({{"articles.txt", "  101 1.5 2\t3.99\n\n102   +0.1 1e1 7\n"},
                                    {"client.txt", "1 12.5 0\n1 3 1\n   7   0.125  2"},
                                    {"mdp.txt", "  sdwurq\n3\n"}});
-    ASSERT_EQ(init(ici, {"--serveur", base.chaine}).statut, 0);
+    ASSERT_EQ(init::passer(ici, {"--serveur", base.chaine}).statut, 0);
     const std::string la = poste({{"serveur.conf", base.chaine + "\n"}});
-    ASSERT_EQ(init(la, {"--fichiers"}).statut, 0);
+    ASSERT_EQ(init::passer(la, {"--fichiers"}).statut, 0);
     EXPECT_EQ(
         contenu(la),
         (e2e::Donnees{{"articles.txt", essai::ligneArticle(101, 1.5, 2, 3.99) +
@@ -263,7 +236,7 @@ TEST(Demenagement, FichiersRetouchesRevenusLigneALigne) {
     // An empty donnee/ moves an empty shop, with the password asked.
     const Base vide("v");
     const std::string neuf = poste({});
-    const Passage run = init(neuf, {"--serveur", vide.chaine}, MOT_DE_PASSE);
+    const Passage run = init::passer(neuf, {"--serveur", vide.chaine}, MOT_DE_PASSE);
     EXPECT_EQ(run.sortie, QUESTIONS + demenagee(vide));
     EXPECT_EQ(run.statut, 0);
     EXPECT_EQ(vide.boutique(), "tenue |  |  | sdwurq 3");
@@ -276,11 +249,11 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
     ASSERT_FALSE(base.chaine.empty());
     const essai::Boutique boutique{essai::ligneArticle(101, 1.5, 2, 3.99),
                                    essai::ligneClient(1, 12.5, 0)};
-    ASSERT_EQ(init(poste(boutique.fichiers()), {"--serveur", base.chaine}).statut, 0);
+    ASSERT_EQ(init::passer(poste(boutique.fichiers()), {"--serveur", base.chaine}).statut, 0);
     for (const bool avecDonnee : {true, false}) {
         SCOPED_TRACE(avecDonnee ? "donnee/ vide" : "sans donnee/");
         const std::string caisse = poste({}, avecDonnee);
-        const Passage run = init(caisse, {"--serveur", base.chaine});
+        const Passage run = init::passer(caisse, {"--serveur", base.chaine});
         EXPECT_EQ(run.erreur, "");
         EXPECT_EQ(run.sortie, "Ce poste utilise désormais la boutique du serveur " +
                                   base.serveur() + " (donnee/serveur.conf créé).\n");
@@ -298,7 +271,7 @@ TEST(Demenagement, RejoindreUneBoutiqueDuServeur) {
     }
     const std::string tenue = base.boutique();
     const std::string autre = poste(boutique.fichiers());
-    const Passage run = init(autre, {"--serveur", base.chaine});
+    const Passage run = init::passer(autre, {"--serveur", base.chaine});
     EXPECT_EQ(run.erreur, dite("le serveur " + base.serveur() +
                                " tient déjà une boutique, et donnee/ a ses propres fichiers : "
                                "déplacez-les ailleurs pour rejoindre celle du serveur, ou "
@@ -432,7 +405,7 @@ TEST(Demenagement, RefusDuDemenagementVersLeServeur) {
         if (c.session) {
             session.emplace(ici);
         }
-        const Passage run = init(ici, {"--serveur", c.chaine}, MOT_DE_PASSE);
+        const Passage run = init::passer(ici, {"--serveur", c.chaine}, MOT_DE_PASSE);
         EXPECT_EQ(run.erreur, dite(c.ligne));
         EXPECT_EQ(run.sortie, "");
         EXPECT_EQ(run.statut, 1);
@@ -445,7 +418,7 @@ TEST(Demenagement, RefusDuDemenagementVersLeServeur) {
                                                {"--serveur", base.chaine, "--fichiers"},
                                                {"--fichiers", base.chaine}}) {
         const std::string ici = poste(fichiers);
-        const Passage run = init(ici, arguments);
+        const Passage run = init::passer(ici, arguments);
         EXPECT_TRUE(commencePar(run.erreur, "usage : boutique-init [--serveur")) << run.erreur;
         EXPECT_EQ(run.statut, 2);
         EXPECT_EQ(contenu(ici), fichiers);
@@ -459,7 +432,7 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
     const essai::Boutique boutique{essai::ligneArticle(101, 1.5, 2, 3.99),
                                    essai::ligneClient(1, 12.5, 0)};
     const Base sans("s");
-    ASSERT_EQ(init(poste(boutique.fichiers()), {"--serveur", base.chaine}).statut, 0);
+    ASSERT_EQ(init::passer(poste(boutique.fichiers()), {"--serveur", base.chaine}).statut, 0);
     const std::string tenue = base.boutique();
     const std::string conf = base.chaine + "\n";
     struct Cas {
@@ -503,7 +476,7 @@ TEST(Demenagement, RefusDuRetourDansLesFichiers) {
                      base_essai::valeur(session.get(), "SELECT pg_backend_pid()") +
                      "), sans client ni bureau.";
         }
-        const Passage run = init(ici, {"--fichiers"});
+        const Passage run = init::passer(ici, {"--fichiers"});
         EXPECT_EQ(run.erreur, dite(ligne));
         EXPECT_EQ(run.sortie, "");
         EXPECT_EQ(run.statut, 1);
@@ -528,14 +501,14 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
         essai::RunEnAttente session(ici, erreurs + "/fichiers", {e2e::programmeBoutique()});
         session.taper(debut);
         ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
-        const Passage run = init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
+        const Passage run = init::passer(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
         EXPECT_EQ(run.erreur,
                   dite("une autre session utilise déjà donnee/ ; réessayez plus tard."));
         EXPECT_EQ(run.statut, 1);
         EXPECT_EQ(base.boutique(), "aucune");
         EXPECT_EQ(session.finir(fin), 0);
     }
-    ASSERT_EQ(init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE).statut, 0);
+    ASSERT_EQ(init::passer(ici, {"--serveur", base.chaine}, MOT_DE_PASSE).statut, 0);
     EXPECT_EQ(base.tables().second, registre);
 
     const auto [articles, clients] = base.tables();
@@ -544,7 +517,7 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
         essai::RunEnAttente session(ici, erreurs + "/serveur", {e2e::programmeBoutique()});
         session.taper(debut);
         ASSERT_TRUE(session.attendreInvite("Vous choisissez: "));
-        const Passage run = init(ici, {"--fichiers"});
+        const Passage run = init::passer(ici, {"--fichiers"});
         // The open session is named, as the server shows it.
         const ConnexionServeur c = base_essai::connecter(base.chaine);
         const std::string nom = base_essai::valeur(
@@ -561,7 +534,7 @@ TEST(Demenagement, UneSessionOuverteRetientLeDemenagement) {
         EXPECT_TRUE(fs::exists(ici + "/donnee/serveur.conf"));
         EXPECT_EQ(session.finir(fin), 0);
     }
-    ASSERT_EQ(init(ici, {"--fichiers"}).statut, 0);
+    ASSERT_EQ(init::passer(ici, {"--fichiers"}).statut, 0);
     EXPECT_EQ(e2e::lireFichier(ici + "/donnee/client.txt"), registre);
     EXPECT_EQ(e2e::lireFichier(erreurs + "/fichiers").value_or("?"), "");
     EXPECT_EQ(e2e::lireFichier(erreurs + "/serveur").value_or("?"), "");
@@ -613,13 +586,13 @@ std::vector<std::string> strace(const PointDArret& p) {
 void couper(const std::string& ici, const Base& base, const std::vector<std::string>& arguments,
             const PointDArret& point, essai::Relais* relais = nullptr) {
     if (point.perdue.empty()) {
-        const Passage run = init(ici, arguments, MOT_DE_PASSE, strace(point));
+        const Passage run = init::passer(ici, arguments, MOT_DE_PASSE, strace(point));
         ASSERT_EQ(run.statut, 128 + SIGKILL) << run.erreur;
         return;
     }
     ASSERT_NE(relais, nullptr);
     relais->couperAuCommit(point.fois);
-    const Passage run = init(ici, arguments, MOT_DE_PASSE);
+    const Passage run = init::passer(ici, arguments, MOT_DE_PASSE);
     relais->passer();
     EXPECT_TRUE(relais->commitCoupe()) << "le COMMIT attendu n'est pas venu";
     EXPECT_TRUE(commencePar(run.erreur, "boutique-init : le serveur " + base.serveur() + " ") &&
@@ -635,9 +608,10 @@ std::vector<int> envoisDeCommit(const e2e::Donnees& fichiers,
                                 const std::vector<std::string>& arguments) {
     const std::string ici = poste(fichiers);
     const std::string trace = ici + "/trace";
-    const Passage run = init(ici, arguments, MOT_DE_PASSE,
-                             {"/usr/bin/strace", "-f", "-qq", "-E", sansFuites(), "-s", "32", "-o",
-                              trace, "-e", "trace=sendto", "-e", "signal=none"});
+    const Passage run =
+        init::passer(ici, arguments, MOT_DE_PASSE,
+                     {"/usr/bin/strace", "-f", "-qq", "-E", sansFuites(), "-s", "32", "-o", trace,
+                      "-e", "trace=sendto", "-e", "signal=none"});
     EXPECT_EQ(run.statut, 0) << run.erreur;
     std::istringstream lignes(e2e::lireFichier(trace).value_or(""));
     std::string ligne;
@@ -663,7 +637,7 @@ std::vector<int> envoisDeCommit(const e2e::Donnees& fichiers,
 int commitsParLeRelais(const essai::Relais& relais, const std::string& ici,
                        const std::vector<std::string>& arguments) {
     const int avant = relais.commits();
-    const Passage run = init(ici, arguments, MOT_DE_PASSE);
+    const Passage run = init::passer(ici, arguments, MOT_DE_PASSE);
     EXPECT_EQ(run.statut, 0) << run.erreur;
     EXPECT_GT(relais.commits(), avant) << "aucun COMMIT vu par le relais";
     return relais.commits() - avant;
@@ -748,7 +722,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
     // The first move on the server may create the roles: it makes more statements than the next.
     const Base premier("p");
     ASSERT_FALSE(premier.chaine.empty());
-    ASSERT_EQ(init(poste(fichiers), {"--serveur", premier.chaine}, MOT_DE_PASSE).statut, 0);
+    ASSERT_EQ(init::passer(poste(fichiers), {"--serveur", premier.chaine}, MOT_DE_PASSE).statut, 0);
     const Base reference("r");
     // The move's own transaction is its last.
     const int envoi = envoisDeCommit(fichiers, {"--serveur", reference.chaine}).back();
@@ -784,17 +758,18 @@ TEST(Demenagement, TueEnCoursDeRouteVersLeServeurPuisRelance) {
         const bool marqueLa = fs::exists(ici + "/" + marque);
         if (marqueLa) {
             const e2e::Donnees avant = contenu(ici);
-            const Passage ailleurs = init(ici, {"--serveur", premier.chaine}, MOT_DE_PASSE);
+            const Passage ailleurs = init::passer(ici, {"--serveur", premier.chaine}, MOT_DE_PASSE);
             EXPECT_EQ(ailleurs.erreur,
                       dite("un déménagement vers un autre serveur est en cours (" + marque +
                            ") : lancez boutique-init sans option pour le finir."));
             EXPECT_EQ(ailleurs.statut, 1);
-            const Passage retour = init(ici, {"--fichiers"});
+            const Passage retour = init::passer(ici, {"--fichiers"});
             EXPECT_EQ(retour.statut, 1);
             EXPECT_EQ(contenu(ici), avant);
         }
-        const Passage relance = marqueLa ? init(ici, {}, MOT_DE_PASSE)
-                                         : init(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
+        const Passage relance = marqueLa
+                                    ? init::passer(ici, {}, MOT_DE_PASSE)
+                                    : init::passer(ici, {"--serveur", base.chaine}, MOT_DE_PASSE);
         EXPECT_EQ(relance.erreur, "");
         EXPECT_TRUE(relance.sortie.ends_with(demenagee(base))) << relance.sortie;
         EXPECT_EQ(relance.statut, 0);
@@ -817,7 +792,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         return d;
     }();
     const auto surLeServeur = [&](const Base& base) {
-        ASSERT_EQ(init(poste(fichiers), {"--serveur", base.chaine}).statut, 0);
+        ASSERT_EQ(init::passer(poste(fichiers), {"--serveur", base.chaine}).statut, 0);
     };
     essai::Relais relais(serveur_essai::dossier());
     ASSERT_FALSE(relais.dossier().empty());
@@ -857,7 +832,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
         e2e::Donnees ramenes = fichiers;
         ramenes["client.txt"] =
             sessionApresLArret(ici, base, fichiers.at("client.txt"), servi, point.ou);
-        const Passage relance = init(ici, {"--fichiers"});
+        const Passage relance = init::passer(ici, {"--fichiers"});
         EXPECT_EQ(relance.erreur, "");
         EXPECT_EQ(relance.sortie, ramenee(base));
         EXPECT_EQ(relance.statut, 0);
@@ -874,7 +849,7 @@ TEST(Demenagement, TueEnCoursDeRouteVersLesFichiersPuisRelance) {
     ASSERT_NO_FATAL_FAILURE(couper(ici, base, {"--fichiers"}, marqueurRetire));
     fs::remove(ici + "/donnee/serveur.conf");
     ASSERT_EQ(sur_serveur::lancerDans(ici, SESSION_CLIENT).statut, 0);
-    const Passage encore = init(ici, {"--serveur", base.chaine});
+    const Passage encore = init::passer(ici, {"--serveur", base.chaine});
     EXPECT_EQ(encore.erreur, "");
     EXPECT_EQ(encore.statut, 0);
     EXPECT_EQ(contenu(ici),

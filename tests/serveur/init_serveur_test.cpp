@@ -295,16 +295,6 @@ TEST(InitServeur, RolesACreerParUnAdministrateur) {
 
 }  // namespace
 
-// The statement that a line of guidance gives an administrator: from its first "(GRANT " to the
-// ";" that ends it.
-std::string statementDonne(const std::string& ligne) {
-    const std::size_t debut = ligne.find("(GRANT ");
-    const std::size_t fin = ligne.find(";)", debut);
-    return debut == std::string::npos || fin == std::string::npos
-               ? "<aucun>"
-               : ligne.substr(debut + 1, fin - debut - 1);
-}
-
 // What the server refuses to this login (42501) is said in one line from what the run was doing,
 // not in the server's words, with the statement an administrator runs, the login quoted as an
 // identifier; nothing is written. Run as given, that statement lets the next run go on. A login
@@ -372,7 +362,7 @@ TEST(InitServeur, CeQueLeServeurRefuseNEcritRien) {
         EXPECT_EQ(p.apres, fichiers);
         EXPECT_EQ(contenu(proprietaire.get()), avant);
 
-        sql(proprietaire.get(), statementDonne(p.erreur));
+        sql(proprietaire.get(), init::statementDonne(p.erreur));
         const Passage encore = passer(fichiers, REPONSES);
         EXPECT_TRUE(encore.erreur.starts_with(nomme(c.ensuite))) << encore.erreur;
         if (c.boutique) {

@@ -41,24 +41,7 @@ const Magasin MAGASIN{{{101, 1.5, 2, 3.99}}, {{1, 12.5, 0}, {2, 20, 0}}};
 // A client's session: client 1 buys nothing and leaves without using its kitty.
 const std::string SESSION_CLIENT = "2\n1\n0\n100\n100\n9\n0\n";
 
-// What a run of boutique-init gave.
-struct Passage {
-    int statut = -1;
-    std::string sortie;
-    std::string erreur;
-};
-
-Passage init(const std::string& poste, const std::vector<std::string>& arguments,
-             const std::string& entree = "") {
-    const std::string dossier = e2e::dossierTemporaire();
-    e2e::ecrireFichier(dossier + "/entree", entree);
-    Passage run;
-    run.statut = e2e::executer(poste, init::programme(), arguments, dossier + "/entree",
-                               dossier + "/sortie", dossier + "/erreur");
-    run.sortie = e2e::lireFichier(dossier + "/sortie").value_or("");
-    run.erreur = e2e::lireFichier(dossier + "/erreur").value_or("");
-    return run;
-}
+using init::Passage;
 
 // A working directory whose donnee/ holds `fichiers`, by path under donnee/ (their folders
 // made); without donnee/ at all when `avecDonnee` is false.
@@ -117,7 +100,7 @@ TEST(Rejoindre, UnPosteChangeDeRoleSansToucherUnFichier) {
     const std::string remplace = "Ce poste utilise désormais la boutique du serveur " + nom +
                                  " (donnee/serveur.conf remplacé).\n";
 
-    const Passage enCaisse = init(ici, {"--rejoindre", caisse});
+    const Passage enCaisse = init::passer(ici, {"--rejoindre", caisse});
     EXPECT_EQ(enCaisse.erreur, "");
     EXPECT_EQ(enCaisse.sortie, remplace);
     EXPECT_EQ(enCaisse.statut, 0);
@@ -135,7 +118,7 @@ TEST(Rejoindre, UnPosteChangeDeRoleSansToucherUnFichier) {
         EXPECT_EQ(sur_serveur::lancerDans(ici, SESSION_CLIENT).statut, 0);
     }
 
-    const Passage enBureau = init(ici, {"--rejoindre", boutique.chaine});
+    const Passage enBureau = init::passer(ici, {"--rejoindre", boutique.chaine});
     EXPECT_EQ(enBureau.erreur, "");
     EXPECT_EQ(enBureau.sortie, remplace);
     EXPECT_EQ(enBureau.statut, 0);
@@ -144,7 +127,7 @@ TEST(Rejoindre, UnPosteChangeDeRoleSansToucherUnFichier) {
     EXPECT_EQ(sur_serveur::lancerDans(ici, "1\npatron\n12\n").statut, 0);
 
     const std::string neuf = poste({}, false);
-    const Passage rejointe = init(neuf, {"--rejoindre", caisse});
+    const Passage rejointe = init::passer(neuf, {"--rejoindre", caisse});
     EXPECT_EQ(rejointe.erreur, "");
     EXPECT_EQ(rejointe.sortie, "Ce poste utilise désormais la boutique du serveur " + nom +
                                    " (donnee/serveur.conf créé).\n");
@@ -259,23 +242,13 @@ TEST(Rejoindre, RefusSansRienChanger) {
         const std::string ici = poste(c.fichiers);
         const e2e::Donnees avant = contenu(ici);
         const std::string tenue = sur_serveur::fichiersDuServeur(boutique.connexion.get()).second;
-        const Passage run = init(ici, {"--rejoindre", c.chaine});
+        const Passage run = init::passer(ici, {"--rejoindre", c.chaine});
         EXPECT_EQ(run.erreur, "boutique-init : " + c.ligne + "\n");
         EXPECT_EQ(run.sortie, "");
         EXPECT_EQ(run.statut, 1);
         EXPECT_EQ(contenu(ici), avant);
         EXPECT_EQ(sur_serveur::fichiersDuServeur(boutique.connexion.get()).second, tenue);
     }
-}
-
-// The statement that a line of guidance gives an administrator: from its first "(GRANT " to the
-// ";" that ends it.
-std::string statementDonne(const std::string& ligne) {
-    const std::size_t debut = ligne.find("(GRANT ");
-    const std::size_t fin = ligne.find(";)", debut);
-    return debut == std::string::npos || fin == std::string::npos
-               ? "<aucun>"
-               : ligne.substr(debut + 1, fin - debut - 1);
 }
 
 // At each step of boutique and of boutique-init that a login's missing right stops, the line
@@ -386,7 +359,7 @@ TEST(DroitsRefuses, ChaqueEtapeDitCeQuiManqueEtCommentLeDonner) {
                 const sur_serveur::Run r = sur_serveur::lancerDans(ici, SESSION_CLIENT);
                 return Passage{r.statut, r.sortie, r.erreur};
             }
-            return init(ici, arguments, "patron\npatron\n3\n");
+            return init::passer(ici, arguments, "patron\npatron\n3\n");
         };
         const auto nomme = [&](std::string texte) {
             for (const auto& [marque, mot] :
@@ -413,7 +386,7 @@ TEST(DroitsRefuses, ChaqueEtapeDitCeQuiManqueEtCommentLeDonner) {
         if (c.ensuite.empty() && c.boutique == Boutique::Ramenee) {
             continue;  // no statement: only the owner may
         }
-        const std::string donne = statementDonne(run.erreur);
+        const std::string donne = init::statementDonne(run.erreur);
         sql(admin, donne);
         const Passage encore = passer();
         EXPECT_EQ(encore.statut, 0) << donne << "\n" << encore.erreur;
@@ -471,13 +444,13 @@ TEST(DroitsRefuses, LeRetourNommeLesSessionsOuvertes) {
         ligne += (i > 0 ? " ; " : "") + nommees[i].second;
     }
     const std::string ici = boutique.poste();
-    const Passage refuse = init(ici, {"--fichiers"});
+    const Passage refuse = init::passer(ici, {"--fichiers"});
     EXPECT_EQ(refuse.erreur, ligne + ".\n");
     EXPECT_EQ(refuse.statut, 1);
     for (std::size_t i = 0; i < ouvertes.size(); ++i) {
         EXPECT_EQ(ouvertes[i]->finir(sessions[i].reste), 0);
     }
-    const Passage ramene = init(ici, {"--fichiers"});
+    const Passage ramene = init::passer(ici, {"--fichiers"});
     EXPECT_EQ(ramene.erreur, "");
     EXPECT_EQ(ramene.statut, 0);
 }

@@ -335,18 +335,26 @@ std::string marquerLeDemenagement(const std::string& chaine, bool dossier) {
     return jeton;
 }
 
+// How both moves onto a server begin: connects `serveur` to `chaine`, holds donnee/ when this
+// folder has one, then reads in `etat` what the server holds. Whether donnee/ is there.
+bool joindreEtLire(Serveur& serveur, const std::string& chaine, EtatDuServeur& etat) {
+    connecter(serveur, chaine);
+    const bool dossier = existe(DOSSIER_DONNEES);
+    if (dossier) {
+        reserverDonnee();
+    }
+    etat = lireEtat(serveur);
+    return dossier;
+}
+
 CompteRendu deplacer(const char* argument, SaisieDuMotDePasse saisir) {
     Marque marque;
     const bool reprise = lireMarque(marque);
     const bool conf = existe(FICHIER_SERVEUR);
     const std::string chaine = chaineDuDemenagement(argument, marque, reprise, conf);
     Serveur serveur;
-    connecter(serveur, chaine);
-    const bool dossier = existe(DOSSIER_DONNEES);
-    if (dossier) {
-        reserverDonnee();
-    }
-    const EtatDuServeur etat = lireEtat(serveur);
+    EtatDuServeur etat;
+    const bool dossier = joindreEtLire(serveur, chaine, etat);
     if (!reprise) {
         exigerSansAvantServeur();
         if (!etat.libre()) {
@@ -401,12 +409,8 @@ CompteRendu rejoindreSeulement(const char* argument) {
                 texteDuRefus(configuration, "la chaîne de connexion donnée"));
     }
     Serveur serveur;
-    connecter(serveur, chaine);
-    const bool dossier = existe(DOSSIER_DONNEES);
-    if (dossier) {
-        reserverDonnee();
-    }
-    const EtatDuServeur etat = lireEtat(serveur);
+    EtatDuServeur etat;
+    const bool dossier = joindreEtLire(serveur, chaine, etat);
     switch (etat.etat) {
         case EtatBoutique::Courante:
             break;

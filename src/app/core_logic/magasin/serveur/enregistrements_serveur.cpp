@@ -157,9 +157,7 @@ Resultat sauverResponsable(const Instantane& t, const ColonneInt& origine) {
             return e;
         });
     });
-    bool arrivee = false;
-    r = verifierLArrivee(note.jeton, r, arrivee);
-    connue = connue || arrivee;
+    r = verifierLArrivee(note.jeton, r, connue);
     if (r.fait && !connue && !avancee) {
         finir(
             "Un autre bureau a enregistré pendant la coupure : les modifications de cette session "
@@ -260,9 +258,7 @@ Resultat sauverCagnotteClient(int numero_client, const ColonneInt& numClient,
             return e;
         });
     });
-    bool arrivee = false;
-    r = verifierLArrivee(note.jeton, r, arrivee);
-    connue = connue || arrivee;
+    r = verifierLArrivee(note.jeton, r, connue);
     if (r.fait && !trouve && !connue) {
         ecrireErreur(
             "Le client %d n'est plus dans le registre : sa cagnotte n'est pas enregistrée.\n",

@@ -115,24 +115,23 @@ Resultat apresEcriture(Reprise reprise, const std::string& message, const Repons
     return echec(0);
 }
 
-ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool& arrivee) {
-    arrivee = false;
+ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool& connue) {
     if (!r.envoyeeEntiere || connexion() == nullptr) {
         return r;
     }
     const ProcessusServeur ancien = processusDe(connexion());
     std::string message;
     const ConnexionServeur c = connecterServeur(session().chaine, message);
-    bool connue = false;
     // Ended first, again: a server that was slow rather than gone would otherwise still run it.
-    const bool connu = !ancien.pid.empty() && !ancien.debut.empty();
-    if (c != nullptr && connu) {
+    const bool connu = c != nullptr && !ancien.pid.empty() && !ancien.debut.empty();
+    if (connu) {
         terminerProcessus(c.get(), ancien);
     }
-    if (c != nullptr && connu && processusHorsTransaction(c.get(), ancien) &&
-        sauvegardeConnue(c.get(), jeton, connue).fait) {
-        arrivee = connue;
-        return connue ? ReponseServeur{} : r;
+    bool trouvee = false;
+    if (connu && processusHorsTransaction(c.get(), ancien) &&
+        sauvegardeConnue(c.get(), jeton, trouvee).fait) {
+        connue = connue || trouvee;
+        return trouvee ? ReponseServeur{} : r;
     }
     r.peutEtreFait = true;
     return r;

@@ -105,8 +105,8 @@ Resultat apresEcriture(Reprise reprise, const std::string& message, const Repons
 /// the server on a new connection, once the process that served the write is ended or idle
 /// outside a transaction, so that it can no longer run it. Done when the save landed; `r` as it
 /// is (nothing saved) when it did not; maybe done (peutEtreFait) when the server cannot tell.
-/// `r` itself otherwise. `arrivee` says whether it was found landed.
-ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool& arrivee);
+/// `r` itself otherwise. `connue` is set when it was found landed, and left as it is otherwise.
+ReponseServeur verifierLArrivee(const std::string& jeton, ReponseServeur r, bool& connue);
 
 /// The token of a save already tried looked up: `connue` when it landed.
 ReponseServeur chercherJeton(const std::string& jeton, bool dejaTentee, bool& connue);
