@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/core_logic/magasin/serveur/connexion_serveur.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/serveur_essai.hpp"
+#include "support/processus.hpp"
 
 namespace base_essai {
 
@@ -53,6 +55,20 @@ inline ResultatServeur sql(PGconn* connexion, const std::string& requete) {
 inline std::string valeur(PGconn* connexion, const std::string& requete) {
     const ResultatServeur r = sql(connexion, requete);
     return PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "<aucune>";
+}
+
+/// Runs `requete` until it gives `attendu`, within essai::DELAI_INVITE: true once it did. A run
+/// that has ended gives its locks back only when its server process ends, a moment later.
+inline bool attendreValeur(PGconn* connexion, const std::string& requete,
+                           const std::string& attendu) {
+    const auto limite = std::chrono::steady_clock::now() + essai::DELAI_INVITE;
+    while (valeur(connexion, requete) != attendu) {
+        if (std::chrono::steady_clock::now() >= limite) {
+            return false;
+        }
+        ::usleep(1000);
+    }
+    return true;
 }
 
 /// Creates, as the superuser essai, the database `base` owned by `proprietaire` (a login role

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <map>
@@ -337,14 +335,7 @@ class Poste {
     // What `requete` gives on the test's connection until it gives `attendu` (within
     // DELAI_INVITE): true once it did.
     bool attendre(const std::string& requete, const std::string& attendu) {
-        const auto limite = std::chrono::steady_clock::now() + essai::DELAI_INVITE;
-        while (base_essai::valeur(regard(), requete) != attendu) {
-            if (std::chrono::steady_clock::now() >= limite) {
-                return false;
-            }
-            ::usleep(1000);
-        }
-        return true;
+        return base_essai::attendreValeur(regard(), requete, attendu);
     }
     // On the server, the sessions that hold the shop (its shared lock) now; 0 on the files.
     int sessionsOuvertes() {

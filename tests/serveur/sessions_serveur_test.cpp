@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core_logic/magasin/serveur/boutique_serveur.hpp"
+#include "app/core_logic/magasin/serveur/schema_serveur.hpp"
 #include "e2e/commun.hpp"
 #include "e2e/execution.hpp"
 #include "serveur/base_essai.hpp"
@@ -123,6 +124,14 @@ TEST(SessionsServeur, CoteACote) {
     }
     // 50 + 2 credited - 20 paid: 32, saved while the other till waits.
     EXPECT_EQ(premier.finir("3\n101\n2\n9\n1\n20\n"), 0);
+    // Client 1 is free once the first till's server process has ended, a moment after the run.
+    EXPECT_TRUE(base_essai::attendreValeur(
+        boutique.connexion.get(),
+        "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND classid = " +
+            std::to_string(CLE_CLIENT) +
+            " AND objid = 1 AND objsubid = 2 AND database = (SELECT oid FROM pg_database WHERE "
+            "datname = current_database())",
+        "0"));
     // The till that waited takes the 32 saved: + 1 credited - 3 paid.
     EXPECT_EQ(attente.finir("1\n0\n100\n100\n3\n101\n1\n9\n1\n3\n"), 0);
     EXPECT_NE(attente.sortie().find("Il vous reste 30.00 euros dans votre cagnotte.\n"),
