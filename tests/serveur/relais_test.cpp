@@ -282,10 +282,11 @@ TEST(Relais, ChronometreChaqueDemarrage) {
     EXPECT_GE(*d->prete - d->acceptee, 100ms);
     relais.passer();
     const Connexion seconde = parLeRelais(relais);
-    const std::vector<essai::Demarrage> tous = relais.demarrages();
-    ASSERT_EQ(tous.size(), 2u);
-    ASSERT_TRUE(tous[1].prete.has_value());
-    EXPECT_GE(tous[1].acceptee, *d->prete);
+    // Its end is timed once the relay's send has returned, which the client may beat.
+    const std::optional<essai::Demarrage> apres = relais.attendreDemarrage(1, 5s);
+    ASSERT_TRUE(apres.has_value());
+    EXPECT_EQ(relais.demarrages().size(), 2u);
+    EXPECT_GE(apres->acceptee, *d->prete);
 }
 
 // A relay that ends while its connections are open, one frozen, closes them.
