@@ -12,18 +12,11 @@
 // straight, the time of a connection of the benchmark's own, made just before, likewise.
 #include "distance.hpp"
 
-#include <fcntl.h>
 #include <libpq-fe.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -32,6 +25,7 @@
 #include "serveur.hpp"
 #include "serveur_ronde.hpp"
 #include "support/relais.hpp"
+#include "support/tubes.hpp"
 #include "verification.hpp"
 
 extern char** environ;
@@ -136,116 +130,65 @@ double ms(Horloge::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The benchmark's own environment, as "NAME=value" each: the runs get it whole.
+std::vector<std::string> environnement() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.emplace_back(*e);
+    }
+    return env;
+}
+
 // A run of the program in `dossier`: its pipes, and what it wrote so far.
 class Seance {
   public:
-    Seance(const std::string& programme, const fs::path& dossier) : dossier_(dossier) {
-        int entree[2];
-        int sortie[2];
-        if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
-            echouer(std::string("tube impossible : ") + std::strerror(errno));
-        }
-        std::string chemin = fs::absolute(programme).string();
-        char* argv[] = {chemin.data(), nullptr};
-        const std::string erreur = (dossier / "erreur").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dossier.c_str());
-        posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(entree[0]);
-        ::close(sortie[1]);
-        entree_ = entree[1];
-        sortie_ = sortie[0];
-        if (rc != 0) {
-            echouer("le programme ne se lance pas : " + std::string(std::strerror(rc)));
+    Seance(const std::string& programme, const fs::path& dossier)
+        : dossier_(dossier),
+          run_(dossier.string(), (dossier / "erreur").string(), {fs::absolute(programme).string()},
+               environnement()) {
+        if (!run_.panne().empty()) {
+            echouer(run_.panne());
         }
     }
-    ~Seance() {
-        if (entree_ >= 0) {
-            ::close(entree_);
-        }
-        if (sortie_ >= 0) {
-            ::close(sortie_);
-        }
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Seance(const Seance&) = delete;
-    Seance& operator=(const Seance&) = delete;
 
     void taper(const std::string& t) {
-        std::size_t fait = 0;
-        while (fait < t.size()) {
-            const ssize_t n = ::write(entree_, t.data() + fait, t.size() - fait);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                echouer("le programme ne lit plus son entrée" + etat());
-            }
-            fait += static_cast<std::size_t>(n);
+        if (!run_.taper(t)) {
+            echouer("le programme ne lit plus son entrée" + etat());
         }
-        depuis_ = lu_.size();
+        depuis_ = run_.sortie().size();
     }
 
     // Reads until what came since the last answer ends with `invite` (empty: until the end of
     // the output, then the program's end, which must be a success).
     void attendre(const std::string& invite) {
-        const auto limite = Horloge::now() + DELAI_MAX;
-        for (;;) {
-            if (!invite.empty() && lu_.size() >= depuis_ + invite.size() &&
-                lu_.compare(lu_.size() - invite.size(), invite.size(), invite) == 0) {
-                return;
-            }
-            const auto reste =
-                std::chrono::duration_cast<std::chrono::milliseconds>(limite - Horloge::now());
-            pollfd p{sortie_, POLLIN, 0};
-            if (reste.count() <= 0 || ::poll(&p, 1, static_cast<int>(reste.count())) == 0) {
-                echouer("le programme n'a pas écrit « " + invite + " » à temps" + etat());
-            }
-            char bloc[65536];
-            const ssize_t n = ::read(sortie_, bloc, sizeof bloc);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n > 0) {
-                lu_.append(bloc, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (!invite.empty()) {
-                echouer("le programme a fini avant « " + invite + " »" + etat());
-            }
-            int statut = 0;
-            while (::waitpid(pid_, &statut, 0) < 0 && errno == EINTR) {
-            }
-            pid_ = -1;
+        if (invite.empty()) {
+            const int statut = run_.attendreLaFin();
             const std::string erreur = lireTout(dossier_ / "erreur");
-            if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0 || !erreur.empty()) {
+            if (statut != 0 || !erreur.empty()) {
                 echouer("le programme a fini en échec ; sortie d'erreur : " + erreur + etat());
             }
             return;
+        }
+        switch (run_.lireJusqua(invite, depuis_, Horloge::now() + DELAI_MAX)) {
+            case essai::RunSurTubes::Lecture::Vue:
+                return;
+            case essai::RunSurTubes::Lecture::Tard:
+                echouer("le programme n'a pas écrit « " + invite + " » à temps" + etat());
+            case essai::RunSurTubes::Lecture::Finie:
+                echouer("le programme a fini avant « " + invite + " »" + etat());
         }
     }
 
   private:
     std::string etat() const {
         const std::size_t garde = 600;
+        const std::string& lu = run_.sortie();
         return "\n  dans " + dossier_.string() +
-               ", sa sortie finit par : " + lu_.substr(lu_.size() > garde ? lu_.size() - garde : 0);
+               ", sa sortie finit par : " + lu.substr(lu.size() > garde ? lu.size() - garde : 0);
     }
 
     fs::path dossier_;
-    pid_t pid_ = -1;
-    int entree_ = -1;
-    int sortie_ = -1;
-    std::string lu_;
+    essai::RunSurTubes run_;
     std::size_t depuis_ = 0;
 };
 

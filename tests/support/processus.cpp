@@ -4,10 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,13 +18,6 @@ namespace essai {
 
 namespace {
 
-void fermer(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 // The lock file of the shop whose working directory is `dossier`.
 std::string fichierVerrou(const std::string& dossier) {
     return dossier + "/" + FICHIER_VERROU;
@@ -42,30 +31,6 @@ struct flock verrouDe(off_t octet) {
     verrou.l_start = octet;
     verrou.l_len = 1;
     return verrou;
-}
-
-// Writes the whole of `texte` on `fd`; false when a write fails.
-bool ecrireTout(int fd, const std::string& texte) {
-    const char* p = texte.data();
-    std::size_t reste = texte.size();
-    while (reste > 0) {
-        const ssize_t n = ::write(fd, p, reste);
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        reste -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Appends to `lu` what `fd` gives until its end.
-void lireJusquAuBout(int fd, std::string& lu) {
-    char tampon[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, tampon, sizeof tampon)) > 0) {
-        lu.append(tampon, static_cast<std::size_t>(n));
-    }
 }
 
 // Forks a child that runs `enfant` with the write end of a pipe, then ends with status 0. Returns
@@ -107,27 +72,6 @@ std::vector<std::string> environnementDesRuns() {
     return env;
 }
 
-std::vector<char*> pointeurs(std::vector<std::string>& chaines) {
-    std::vector<char*> p;
-    for (std::string& c : chaines) {
-        p.push_back(c.data());
-    }
-    p.push_back(nullptr);
-    return p;
-}
-
-int attendreStatut(pid_t pid) {
-    int etat = 0;
-    while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
-    }
-    return WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : WEXITSTATUS(etat);
-}
-
-void tuer(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    attendreStatut(pid);
-}
-
 pid_t sessionDansUnFils(bool (*prendre)()) {
     int lecture = -1;
     const pid_t pid = fourcherAvecTube(
@@ -166,78 +110,26 @@ std::string dansUnFils(const std::function<std::string()>& piece) {
 }
 
 RunEnAttente::RunEnAttente(const std::string& dossier, const std::string& fichierErreur,
-                           const std::vector<std::string>& commande) {
-    int entree[2];
-    int sortie[2];
-    if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe";
-        return;
+                           const std::vector<std::string>& commande)
+    : run_(dossier, fichierErreur, commande, environnementDesRuns()) {
+    if (!run_.panne().empty()) {
+        ADD_FAILURE() << run_.panne();
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dossier.c_str());
-    posix_spawn_file_actions_adddup2(&actions, entree[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, sortie[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, fichierErreur.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> env = environnementDesRuns();
-    std::vector<std::string> arguments = commande;
-    const std::vector<char*> envp = pointeurs(env);
-    const std::vector<char*> argv = pointeurs(arguments);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(entree[0]);
-    ::close(sortie[1]);
-    entree_ = entree[1];
-    sortie_ = sortie[0];
-    if (rc != 0) {
-        ADD_FAILURE() << "posix_spawn : " << rc;
-        pid_ = -1;
-    }
-}
-
-RunEnAttente::~RunEnAttente() {
-    if (pid_ > 0) {
-        tuer(pid_);
-    }
-    fermer(entree_);
-    fermer(sortie_);
 }
 
 void RunEnAttente::taper(const std::string& texte) {
-    ASSERT_TRUE(ecrireTout(entree_, texte));
+    ASSERT_TRUE(run_.taper(texte));
 }
 
 bool RunEnAttente::attendreInvite(const std::string& invite) {
-    const auto limite = std::chrono::steady_clock::now() + DELAI_INVITE;
-    while (lu_.size() < invite.size() ||
-           lu_.compare(lu_.size() - invite.size(), invite.size(), invite) != 0) {
-        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-            limite - std::chrono::steady_clock::now());
-        if (reste.count() <= 0) {
-            return false;
-        }
-        pollfd p{sortie_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) {
-            return false;
-        }
-        char tampon[4096];
-        const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
-        if (n <= 0) {
-            return false;
-        }
-        lu_.append(tampon, static_cast<std::size_t>(n));
-    }
-    return true;
+    return run_.lireJusqua(invite, 0, std::chrono::steady_clock::now() + DELAI_INVITE) ==
+           RunSurTubes::Lecture::Vue;
 }
 
 int RunEnAttente::finir(const std::string& reste) {
     taper(reste);
-    fermer(entree_);
-    lireJusquAuBout(sortie_, lu_);
-    const int statut = attendreStatut(pid_);
-    pid_ = -1;
-    return statut;
+    run_.fermerEntree();
+    return run_.attendreLaFin();
 }
 
 int tenirVerrou(const std::string& dossier, off_t octet) {

@@ -12,21 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/tubes.hpp"
+
 namespace essai {
 
 /// The environment of every run of a built program: a French locale (which must change nothing
 /// in what the program reads or prints), a fixed PATH, and the test's own TMPDIR and sanitizer
 /// options, as "NAME=value".
 std::vector<std::string> environnementDesRuns();
-
-/// The strings of `chaines` as the array of pointers ended by a null one that exec and
-/// posix_spawn take; it points into `chaines`, which must outlive it unchanged.
-std::vector<char*> pointeurs(std::vector<std::string>& chaines);
-
-/// Waits for the child `pid` to end and returns its exit status; 128 + n when signal n killed it.
-int attendreStatut(pid_t pid);
-/// Kills the child `pid` (SIGKILL) and waits for it to end.
-void tuer(pid_t pid);
 
 /// Another session, in a child process of the test program: `prendre` takes its locks (true when
 /// all were taken); the child then holds them until it is killed (tuer). Returns its pid once
@@ -47,9 +40,6 @@ class RunEnAttente {
     /// file `fichierErreur`. A run that cannot start is a test failure.
     RunEnAttente(const std::string& dossier, const std::string& fichierErreur,
                  const std::vector<std::string>& commande);
-    ~RunEnAttente();
-    RunEnAttente(const RunEnAttente&) = delete;
-    RunEnAttente& operator=(const RunEnAttente&) = delete;
 
     /// Types `texte` on the run's standard input.
     void taper(const std::string& texte);
@@ -59,14 +49,11 @@ class RunEnAttente {
     /// Types the rest of the session, closes standard input and returns the exit status.
     int finir(const std::string& reste);
     /// Everything the run wrote on standard output so far.
-    const std::string& sortie() const { return lu_; }
-    pid_t pid() const { return pid_; }
+    const std::string& sortie() const { return run_.sortie(); }
+    pid_t pid() const { return run_.pid(); }
 
   private:
-    pid_t pid_ = -1;
-    int entree_ = -1;
-    int sortie_ = -1;
-    std::string lu_;
+    RunSurTubes run_;
 };
 
 /// Takes, as another session would, the lock of `octet` in the lock file of `dossier`/donnee
