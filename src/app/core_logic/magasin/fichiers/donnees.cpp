@@ -104,24 +104,42 @@ bool arretDeLecture(const Chargement& chargement, ArretDeLecture& arret) {
     return true;
 }
 
-std::string nomDuCompte(uid_t uid) {
-    std::vector<char> tampon(64 * 1024);
+// The size of the buffer that the account and group lookups are given: enough for any entry
+// of a sane system (a group with thousands of members included).
+constexpr std::size_t TAMPON_DES_COMPTES = 64 * 1024;
+
+std::optional<Compte> compteDe(uid_t uid) {
+    std::vector<char> tampon(TAMPON_DES_COMPTES);
     passwd p{};
     passwd* trouve = nullptr;
-    if (::getpwuid_r(uid, &p, tampon.data(), tampon.size(), &trouve) == 0 && trouve != nullptr) {
-        return trouve->pw_name;
+    if (::getpwuid_r(uid, &p, tampon.data(), tampon.size(), &trouve) != 0 || trouve == nullptr) {
+        return std::nullopt;
     }
-    return std::to_string(uid);
+    return Compte{trouve->pw_name, trouve->pw_dir, trouve->pw_gid};
+}
+
+std::optional<Groupe> groupeDe(gid_t gid) {
+    std::vector<char> tampon(TAMPON_DES_COMPTES);
+    group g{};
+    group* trouve = nullptr;
+    if (::getgrgid_r(gid, &g, tampon.data(), tampon.size(), &trouve) != 0 || trouve == nullptr) {
+        return std::nullopt;
+    }
+    Groupe groupe{trouve->gr_name, {}};
+    for (char** membre = trouve->gr_mem; *membre != nullptr; ++membre) {
+        groupe.membres.emplace_back(*membre);
+    }
+    return groupe;
+}
+
+std::string nomDuCompte(uid_t uid) {
+    const std::optional<Compte> compte = compteDe(uid);
+    return compte ? compte->nom : std::to_string(uid);
 }
 
 std::string nomDuGroupe(gid_t gid) {
-    std::vector<char> tampon(64 * 1024);
-    group g{};
-    group* trouve = nullptr;
-    if (::getgrgid_r(gid, &g, tampon.data(), tampon.size(), &trouve) == 0 && trouve != nullptr) {
-        return trouve->gr_name;
-    }
-    return std::to_string(gid);
+    const std::optional<Groupe> groupe = groupeDe(gid);
+    return groupe ? groupe->nom : std::to_string(gid);
 }
 
 void retenirErreurDeChargement(const char* chemin, int erreur) {

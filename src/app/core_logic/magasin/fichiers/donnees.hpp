@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core_logic/console/flux.hpp"
 #include "app/core_logic/tables.hpp"
@@ -176,6 +178,21 @@ void relireEnregistrements(Relecture& relu, const char* chemin, Lire&& lire, Ran
     lireEnregistrements(relu.chargement, relu.fd, TAILLE_MAX, lire, ranger);
 }
 
+/// An account as the system's account database gives it.
+struct Compte {
+    std::string nom;
+    std::string dossier;  // its home directory
+    gid_t groupe = 0;     // its main group
+};
+/// The account `uid`; none when the database has no entry for it or cannot be read.
+std::optional<Compte> compteDe(uid_t uid);
+/// A group as the system's group database gives it.
+struct Groupe {
+    std::string nom;
+    std::vector<std::string> membres;  // the accounts it lists besides those of its main group
+};
+/// The group `gid`; none when the database has no entry for it or cannot be read.
+std::optional<Groupe> groupeDe(gid_t gid);
 /// The name of the account `uid`, or its number when it has none (as chown takes either).
 std::string nomDuCompte(uid_t uid);
 /// The name of the group `gid`, or its number when it has none (as chgrp takes either).

@@ -2,15 +2,14 @@
 #include "app/core_logic/magasin/fichiers/remplacement.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/core_logic/console/flux.hpp"
 #include "app/core_logic/console/format.hpp"
@@ -41,30 +40,16 @@ int refusDEcriture(const char* chemin) {
 
 // Whether the account `uid` belongs to the group `gid` (as its main group or as a member).
 bool membreDuGroupe(uid_t uid, gid_t gid) {
-    std::vector<char> tampon(16 * 1024);
-    passwd compte{};
-    passwd* trouve = nullptr;
-    if (::getpwuid_r(uid, &compte, tampon.data(), tampon.size(), &trouve) != 0 ||
-        trouve == nullptr) {
+    const std::optional<Compte> compte = compteDe(uid);
+    if (!compte) {
         return false;
     }
-    if (compte.pw_gid == gid) {
+    if (compte->groupe == gid) {
         return true;
     }
-    const std::string nom = compte.pw_name;
-    group groupe{};
-    group* g = nullptr;
-    std::vector<char> tamponGroupe(64 * 1024);
-    if (::getgrgid_r(gid, &groupe, tamponGroupe.data(), tamponGroupe.size(), &g) != 0 ||
-        g == nullptr) {
-        return false;
-    }
-    for (char** membre = groupe.gr_mem; *membre != nullptr; ++membre) {
-        if (nom == *membre) {
-            return true;
-        }
-    }
-    return false;
+    const std::optional<Groupe> groupe = groupeDe(gid);
+    return groupe && std::find(groupe->membres.begin(), groupe->membres.end(), compte->nom) !=
+                         groupe->membres.end();
 }
 
 // The read and write bits that the permission class of a file gives someone, from its mode.

@@ -3,13 +3,13 @@
 // statements that may write nothing and none of the shop's advisory locks taken.
 #include "app/core_logic/magasin/serveur/etat_serveur.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,14 +37,8 @@ std::string certificatRacine(pg_conn* c) {
     if (!racine.empty()) {
         return racine;
     }
-    std::vector<char> tampon(16 * 1024);
-    passwd p{};
-    passwd* trouve = nullptr;
-    if (::getpwuid_r(::geteuid(), &p, tampon.data(), tampon.size(), &trouve) != 0 ||
-        trouve == nullptr) {
-        return {};
-    }
-    return std::string(trouve->pw_dir) + "/.postgresql/root.crt";
+    const std::optional<Compte> compte = compteDe(::geteuid());
+    return compte ? compte->dossier + "/.postgresql/root.crt" : std::string();
 }
 
 // Whether libpq checked the certificate of the server `c` reached: always with verify-full
