@@ -516,14 +516,11 @@ ReponseServeur lireGeneration(pg_conn* connexion, long long& generation) {
 }
 
 ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee) {
-    const std::string a = std::to_string(attendue);
-    const ResultatServeur r = executer(connexion,
-                                       "UPDATE boutique.etat SET generation = generation + 1"
-                                       " WHERE generation = $1::bigint RETURNING 1",
-                                       {a.c_str()});
-    const ReponseServeur reponse = reponseDe(connexion, r.get());
-    avancee = reponse.fait && pq().ntuples(r.get()) == 1;
-    return reponse;
+    const std::vector<ResultatServeur> r =
+        executerEnsemble(connexion, {requeteDAvancement(attendue)});
+    const ReponseServeur reponse = reponseDe(connexion, r[0].get());
+    avancee = reponse.fait;
+    return reponse.code == AVANCEMENT_REFUSE ? ReponseServeur{} : reponse;
 }
 
 Requete requeteDAvancement(long long attendue) {

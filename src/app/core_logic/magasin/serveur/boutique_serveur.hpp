@@ -119,8 +119,9 @@ ReponseServeur lireGeneration(pg_conn* connexion, long long& generation);
 Requete requeteDeLaGeneration();
 ReponseServeur generationDe(pg_conn* connexion, pg_result* resultat, long long& generation);
 
-/// Raises the shop's generation by one if it is still `attendue`: `avancee` says whether it was
-/// (false, nothing written, when another save raised it meanwhile).
+/// Raises the shop's generation by one if it is still `attendue`, by its statement run alone
+/// (requeteDAvancement): `avancee` says whether it was (false, nothing written, when another
+/// save raised it meanwhile).
 ReponseServeur avancerGeneration(pg_conn* connexion, long long attendue, bool& avancee);
 
 /// avancerGeneration's statement, to run before the others of a save in one exchange: it fails

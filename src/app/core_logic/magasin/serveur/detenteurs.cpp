@@ -170,13 +170,8 @@ ReponseServeur lireSessionsOuvertes(pg_conn* connexion, std::vector<SessionOuver
     std::vector<SessionOuverte> lues;
     for (int i = 0; i < pq().ntuples(r.get()); ++i) {
         SessionOuverte s;
-        Detenteur& d = s.connexion;
-        d.processus = pq().getvalue(r.get(), i, 0);
-        d.vu = vrai(i, 1);
-        d.application = pq().getvalue(r.get(), i, 2);
-        d.roleConnu = vrai(i, 3);
-        d.role = pq().getvalue(r.get(), i, 4);
-        d.enAttente = vrai(i, 5);
+        s.connexion = detenteurDe(r.get(), i, 0);
+        s.connexion.enAttente = vrai(i, 5);
         static_cast<void>(entierDe(pq().getvalue(r.get(), i, 6), s.client));
         s.bureau = vrai(i, 7);
         lues.push_back(std::move(s));

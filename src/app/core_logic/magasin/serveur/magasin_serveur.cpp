@@ -126,13 +126,10 @@ Resultat ouvrir(Ouverture ouverture) {
     // A connection made while the person read that the server closed unseen (its end not yet on
     // the socket when joindre looked): the opening once more on a new one.
     if (!ouverte.fait() && jointeEnAvance && coupee()) {
-        jointeEnAvance = false;
         session().lien.reset();
-        Jonction j = joindreLeServeur(nullptr);
-        if (j.lien == nullptr) {
-            return refuser(j.refus);
+        if (const Resultat j = joindre(); !j.fait()) {
+            return j;
         }
-        session().lien = std::move(j.lien);
         lue = {};
         ouverte = ouvrirLaBoutique(ouverture, lue);
     }
