@@ -141,6 +141,39 @@ ResultatVerrou verrouillerOctet(off_t octet) {
     }
 }
 
+// Asks `essayer` again until it says the wait is over (true) or `limite` has passed, pausing
+// between tries, the pause doubled each time from 200 µs up to 5 ms: a lock held for
+// milliseconds is met soon after its end without the wait spinning.
+template <typename Essai>
+void essayerJusqua(std::chrono::steady_clock::time_point limite, Essai essayer) {
+    auto pause = std::chrono::microseconds(200);
+    while (!essayer() && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+}
+
+// Asks `fd` which lock of another open stands on the bytes [debut, fin) (fin -1: to no end):
+// true with its bytes in [debutTenu, finTenu) when there is one, false when there is none or
+// the system cannot say (`erreur`).
+bool verrouSur(int fd, off_t debut, off_t fin, off_t& debutTenu, off_t& finTenu, int& erreur) {
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = debut;
+    verrou.l_len = fin < 0 ? 0 : fin - debut;
+    if (::fcntl(fd, F_OFD_GETLK, &verrou) != 0) {
+        erreur = errno;
+        return false;
+    }
+    if (verrou.l_type == F_UNLCK) {
+        return false;
+    }
+    debutTenu = verrou.l_start;
+    finTenu = verrou.l_len == 0 ? -1 : verrou.l_start + verrou.l_len;
+    return true;
+}
+
 }  // namespace
 
 ResultatVerrou preparerVerrous() {
@@ -236,16 +269,11 @@ ResultatVerrou prendreVerrouDonnees() {
     // run never waits forever.
     const auto debut = std::chrono::steady_clock::now();
     const auto limite = debut + (attenteCommune ? attenteRestante : ATTENTE_VERROU_MAX);
-    auto pause = std::chrono::microseconds(200);
     ResultatVerrou resultat;
-    for (;;) {
+    essayerJusqua(limite, [&] {
         resultat = verrouillerOctet(OCTET_DONNEES);
-        if (resultat.issue != IssueVerrou::Occupe || std::chrono::steady_clock::now() >= limite) {
-            break;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
-    }
+        return resultat.issue != IssueVerrou::Occupe;
+    });
     if (attenteCommune) {
         attenteRestante -= std::min(attenteRestante, std::chrono::steady_clock::now() - debut);
     }
@@ -285,12 +313,11 @@ bool clientServiAilleurs(int numero) {
         return false;
     }
     // The system says which lock would stand in the way of this one; this run's own are none.
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_start = octetDuClient(numero);
-    verrou.l_len = 1;
-    return ::fcntl(fdVerrou, F_OFD_GETLK, &verrou) == 0 && verrou.l_type != F_UNLCK;
+    const off_t octet = octetDuClient(numero);
+    off_t debut = 0;
+    off_t fin = 0;
+    int erreur = 0;
+    return verrouSur(fdVerrou, octet, octet + 1, debut, fin, erreur);
 }
 
 namespace {
@@ -298,27 +325,6 @@ namespace {
 // The longest run of client bytes that one lock may hold and still be listed client by client:
 // past it, the lock holds them all (a run that holds all of donnee/ holds them to no end).
 constexpr off_t CLIENTS_LISTES_MAX = 4096;
-
-// Asks `fd` which lock of another open stands on the bytes [debut, fin) (fin -1: to no end):
-// true with its bytes in [debutTenu, finTenu) when there is one, false when there is none or
-// the system cannot say (`erreur`).
-bool verrouSur(int fd, off_t debut, off_t fin, off_t& debutTenu, off_t& finTenu, int& erreur) {
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_start = debut;
-    verrou.l_len = fin < 0 ? 0 : fin - debut;
-    if (::fcntl(fd, F_OFD_GETLK, &verrou) != 0) {
-        erreur = errno;
-        return false;
-    }
-    if (verrou.l_type == F_UNLCK) {
-        return false;
-    }
-    debutTenu = verrou.l_start;
-    finTenu = verrou.l_len == 0 ? -1 : verrou.l_start + verrou.l_len;
-    return true;
-}
 
 // Notes in `tenus` the sessions that a lock on the bytes [debut, fin) (fin -1: to no end)
 // stands for.
@@ -357,17 +363,13 @@ int lireVerrousTenus(VerrousTenus& tenus) {
     }
     VerrousTenus lus;
     // The data lock, waited for as a session waits for it.
-    const auto limite = std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX;
-    auto pause = std::chrono::microseconds(200);
-    while (erreur == 0) {
-        off_t debut = 0;
-        off_t fin = 0;
-        lus.donnees = verrouSur(fd, OCTET_DONNEES, OCTET_DONNEES + 1, debut, fin, erreur);
-        if (!lus.donnees || std::chrono::steady_clock::now() >= limite) {
-            break;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    if (erreur == 0) {
+        essayerJusqua(std::chrono::steady_clock::now() + ATTENTE_VERROU_MAX, [&] {
+            off_t debut = 0;
+            off_t fin = 0;
+            lus.donnees = verrouSur(fd, OCTET_DONNEES, OCTET_DONNEES + 1, debut, fin, erreur);
+            return !lus.donnees;
+        });
     }
     // The sessions' bytes: the system names one lock at a time, in no given order, so that the
     // bytes on either side of each lock found are asked again, until none is left.
