@@ -36,4 +36,12 @@ double mediane(std::vector<double> valeurs) {
     return n % 2 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
 }
 
+std::string medianeEtPire(const std::vector<double>& valeurs, int decimales) {
+    const double m = valeurs.empty() ? 0 : mediane(valeurs);
+    const double p = valeurs.empty() ? 0 : *std::max_element(valeurs.begin(), valeurs.end());
+    char t[64];
+    std::snprintf(t, sizeof t, "%.*f ; %.*f", decimales, m, decimales, p);
+    return t;
+}
+
 }  // namespace banc

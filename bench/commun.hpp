@@ -20,4 +20,8 @@ void ecrireTout(const std::filesystem::path& chemin, const std::string& contenu)
 /// The median of the values of the repetitions (at least one).
 double mediane(std::vector<double> valeurs);
 
+/// "<median> ; <worst>" of `valeurs`, each with `decimales` decimals ("0 ; 0" for none), as the
+/// report's tables give times.
+std::string medianeEtPire(const std::vector<double>& valeurs, int decimales);
+
 }  // namespace banc

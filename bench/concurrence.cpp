@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "charge.hpp"
+#include "commun.hpp"
 
 namespace banc {
 
@@ -100,10 +101,7 @@ const char* verdict(bool atteint) {
 }
 
 std::string msMedianePire(const std::vector<double>& v) {
-    char t[96];
-    std::snprintf(t, sizeof t, "%.2f ; %.2f (%zu sessions)", concurrence::mediane(v),
-                  concurrence::pire(v), v.size());
-    return t;
+    return medianeEtPire(v, 2) + " (" + std::to_string(v.size()) + " sessions)";
 }
 
 // The first faults of a store's rounds, one line each, and how many more there were.
@@ -215,11 +213,8 @@ void rapporterConcurrence(const Concurrence& f, const std::optional<Concurrence>
           msMedianePire(f.sorties), s ? msMedianePire(s->sorties) : "", msMedianePire(c.sorties));
     std::string attente = "non mesurée (strace absent)";
     if (f.avecStrace) {
-        char t[160];
-        std::snprintf(t, sizeof t, "%.3f ; %.3f (%zu prises, %d trouvant le verrou tenu)",
-                      concurrence::mediane(f.attentes), concurrence::pire(f.attentes),
-                      f.attentes.size(), f.contestees);
-        attente = t;
+        attente = medianeEtPire(f.attentes, 3) + " (" + std::to_string(f.attentes.size()) +
+                  " prises, " + std::to_string(f.contestees) + " trouvant le verrou tenu)";
     }
     ligne("attente du verrou de données à la sortie, ms, médiane ; pire", attente,
           "sans objet (verrous du serveur)", "sans objet (verrous du serveur)");

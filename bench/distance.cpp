@@ -288,12 +288,6 @@ fs::path poste(const fs::path& dossier, const std::string& nom, const std::strin
     return travail;
 }
 
-std::string msMedianePire(const std::vector<double>& v) {
-    char t[64];
-    std::snprintf(t, sizeof t, "%.1f ; %.1f", concurrence::mediane(v), concurrence::pire(v));
-    return t;
-}
-
 std::string allersRetours(const std::vector<int>& v) {
     const auto [min, max] = std::minmax_element(v.begin(), v.end());
     return *min == *max ? std::to_string(*max)
@@ -366,8 +360,9 @@ void rapporterDistance(const Distance& d) {
     for (const auto* pas : {&d.client, &d.responsable}) {
         for (const PasDistance& p : *pas) {
             std::printf("| %s | %s (%d) | %s | %s | %.1f (%.0f) |\n", p.nom.c_str(),
-                        allersRetours(p.echanges).c_str(), p.cible, msMedianePire(p.direct).c_str(),
-                        msMedianePire(p.relais).c_str(), ecart(p), ecartMax(p));
+                        allersRetours(p.echanges).c_str(), p.cible,
+                        medianeEtPire(p.direct, 1).c_str(), medianeEtPire(p.relais, 1).c_str(),
+                        ecart(p), ecartMax(p));
             echanges =
                 echanges && *std::max_element(p.echanges.begin(), p.echanges.end()) <= p.cible;
             temps = temps && ecart(p) <= ecartMax(p);
@@ -378,8 +373,8 @@ void rapporterDistance(const Distance& d) {
         "(%zu connexions, %d établies avant la première réponse) ; sans relais, une du banc, %s "
         "(retirée du premier pas sans relais quand le programme se connecte pendant ce pas, "
         "comme celle du programme l'est avec relais)\n",
-        msMedianePire(d.connexions).c_str(), d.connexions.size(), d.pretesAvant,
-        msMedianePire(d.connexionsDirectes).c_str());
+        medianeEtPire(d.connexions, 1).c_str(), d.connexions.size(), d.pretesAvant,
+        medianeEtPire(d.connexionsDirectes, 1).c_str());
     std::printf("\nObjectifs :\n");
     std::printf("  allers-retours de chaque pas au plus son objectif : %s\n",
                 echanges ? "atteint" : "MANQUÉ");
