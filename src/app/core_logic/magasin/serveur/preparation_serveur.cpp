@@ -21,7 +21,17 @@ Resultat refuserServeur(std::string raison) {
     return {Issue::Serveur, 0};
 }
 
-Resultat refusDuServeurSur(const char* quoi, const ReponseServeur& r) {
+// The line of a refused right that guides the person (lectureInterdite and the like).
+using LigneDuDroitRefuse = std::string (*)(pg_conn*, const std::string&);
+
+// The server's refusal of `quoi`, as it said it; a refused right said by `droitRefuse`'s line,
+// when given.
+Resultat refusDuServeurSur(const char* quoi, const ReponseServeur& r,
+                           LigneDuDroitRefuse droitRefuse = nullptr) {
+    if (r.droitRefuse() && droitRefuse != nullptr) {
+        return refuserServeur(
+            droitRefuse(magasin_serveur::connexionJointe(), magasin_serveur::nom()));
+    }
     return refuserServeur("Le serveur " + magasin_serveur::nom() + " a refusé " + quoi + " : " +
                           r.message);
 }
@@ -37,8 +47,7 @@ ReponseServeur droitsDuProprietaire(const char* action, std::string& refus) {
 // still holds it then, and with the server's refusal of `quoi` (a refused right said by
 // `droitRefuse`'s line, when given).
 template <typename Etapes>
-Resultat seulSurLaBoutique(const char* quoi,
-                           std::string (*droitRefuse)(pg_conn*, const std::string&), bool& ecrire,
+Resultat seulSurLaBoutique(const char* quoi, LigneDuDroitRefuse droitRefuse, bool& ecrire,
                            Etapes&& etapes) {
     bool prise = false;
     ReponseServeur r =
@@ -54,11 +63,7 @@ Resultat seulSurLaBoutique(const char* quoi,
             rendreBoutique(magasin_serveur::connexionJointe());
         }
     }
-    if (r.droitRefuse() && droitRefuse != nullptr) {
-        return refuserServeur(
-            droitRefuse(magasin_serveur::connexionJointe(), magasin_serveur::nom()));
-    }
-    return r.fait ? Resultat{} : refusDuServeurSur(quoi, r);
+    return r.fait ? Resultat{} : refusDuServeurSur(quoi, r, droitRefuse);
 }
 
 }  // namespace
@@ -71,11 +76,8 @@ Resultat boutiqueDuServeur(EtatBoutique& etat, int& version) {
     if (!r.connexionPerdue) {
         annuler(magasin_serveur::connexionJointe());
     }
-    if (r.droitRefuse()) {
-        return refuserServeur(
-            lectureInterdite(magasin_serveur::connexionJointe(), magasin_serveur::nom()));
-    }
-    return r.fait ? Resultat{} : refusDuServeurSur("la lecture de sa boutique", r);
+    return r.fait ? Resultat{}
+                  : refusDuServeurSur("la lecture de sa boutique", r, lectureInterdite);
 }
 
 Resultat verifierProprietaire() {
