@@ -176,22 +176,32 @@ void fermerSansReponse(pg_conn* connexion, bool apresEnvoi) {
     }
 }
 
+// The next result that libpq gives on `connexion` within `limite`, into `resultat` (null at the
+// end of a statement's); false when none can come: a silence (the connection then closed) or a
+// lost connection (libpq's result, asked for then, would add only that the socket is closed).
+bool resultatSuivant(pg_conn* connexion, Horloge::time_point limite, ResultatServeur& resultat) {
+    switch (attendreResultat(connexion, limite)) {
+        case Attente::Pret:
+            break;
+        case Attente::Silence:
+            fermerSansReponse(connexion, true);
+            return false;
+        case Attente::Perdue:
+            return false;
+    }
+    resultat.reset(pq().getResult(connexion));
+    return true;
+}
+
 // Awaits the results of the statement (or the copy) just sent on `connexion`, as PQexec gives
 // them: the last one, or the first that asks for a copy. Null when none came in time.
 ResultatServeur recevoir(pg_conn* connexion, Horloge::time_point limite) {
     ResultatServeur dernier;
     for (;;) {
-        switch (attendreResultat(connexion, limite)) {
-            case Attente::Pret:
-                break;
-            case Attente::Silence:
-                fermerSansReponse(connexion, true);
-                return nullptr;
-            case Attente::Perdue:
-                // Asked for now, libpq's result would add that the socket is closed.
-                return nullptr;
+        ResultatServeur suivant;
+        if (!resultatSuivant(connexion, limite, suivant)) {
+            return nullptr;
         }
-        ResultatServeur suivant(pq().getResult(connexion));
         if (suivant == nullptr) {
             return dernier;
         }
@@ -452,22 +462,8 @@ ResultatServeur copierDans(pg_conn* connexion, const char* requete, const std::s
 // left null. Whether the whole pipeline was read.
 bool recevoirEnsemble(pg_conn* connexion, Horloge::time_point limite,
                       std::vector<ResultatServeur>& resultats, std::size_t envoyees) {
-    // The next result, null at the end of a statement's; false when none can come.
-    const auto suivant = [&](ResultatServeur& resultat) {
-        switch (attendreResultat(connexion, limite)) {
-            case Attente::Pret:
-                break;
-            case Attente::Silence:
-                fermerSansReponse(connexion, true);
-                return false;
-            case Attente::Perdue:
-                return false;
-        }
-        resultat.reset(pq().getResult(connexion));
-        return true;
-    };
     for (std::size_t i = 0; i < envoyees; ++i) {
-        for (ResultatServeur r; suivant(r);) {
+        for (ResultatServeur r; resultatSuivant(connexion, limite, r);) {
             if (r == nullptr) {
                 break;
             }
@@ -481,7 +477,7 @@ bool recevoirEnsemble(pg_conn* connexion, Horloge::time_point limite,
         }
     }
     ResultatServeur synchro;
-    return suivant(synchro) && synchro != nullptr &&
+    return resultatSuivant(connexion, limite, synchro) && synchro != nullptr &&
            pq().resultStatus(synchro.get()) == PGRES_PIPELINE_SYNC;
 }
 
